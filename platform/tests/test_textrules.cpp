@@ -1,0 +1,152 @@
+#include "Errors.h"
+#include "Files.h"
+#include "TextRules.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+
+using namespace platform;
+
+class TestTextRules : public QObject {
+    Q_OBJECT
+private slots:
+    void StrToInt_Accepts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "190" << 190;
+        QTest::newRow("leading blank") << " 99" << 99;
+        QTest::newRow("many leading blanks") << "   7" << 7;
+        QTest::newRow("plus") << "+99" << 99;
+        QTest::newRow("minus") << "-99" << -99;
+        QTest::newRow("blank then minus") << " -5" << -5;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("dollar hex") << "$BE" << 190;
+        QTest::newRow("lower hex") << "$be" << 190;
+        QTest::newRow("x hex") << "xBE" << 190;
+        QTest::newRow("X hex") << "X10" << 16;
+        QTest::newRow("0x hex") << "0x1f" << 31;
+        QTest::newRow("0X hex") << "0X1F" << 31;
+        QTest::newRow("minus hex") << "-$10" << -16;
+        QTest::newRow("hex all bits") << "$FFFFFFFF" << -1;
+        QTest::newRow("hex min") << "$80000000" << std::numeric_limits<int>::min();
+        QTest::newRow("max") << "2147483647" << std::numeric_limits<int>::max();
+        QTest::newRow("min") << "-2147483648" << std::numeric_limits<int>::min();
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("minus zero") << "-0" << 0;
+    }
+    void StrToInt_Accepts() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(StrToInt(text), value);
+    }
+
+    void StrToInt_Rejects_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank only") << " ";
+        QTest::newRow("trailing blank") << "99 ";
+        QTest::newRow("inner blank") << "1 9";
+        QTest::newRow("blank after sign") << "- 5";
+        QTest::newRow("sign only") << "-";
+        QTest::newRow("two signs") << "+-5";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("dollar only") << "$";
+        QTest::newRow("0x only") << "0x";
+        QTest::newRow("hex digit in decimal") << "1A";
+        QTest::newRow("decimal point") << "1.5";
+        QTest::newRow("comma") << "1,5";
+        QTest::newRow("tab") << "\t5";
+        QTest::newRow("above max") << "2147483648";
+        QTest::newRow("below min") << "-2147483649";
+        QTest::newRow("huge") << "99999999999999999999999";
+        QTest::newRow("hex beyond 32 bits") << "$100000000";
+        QTest::newRow("arabic-indic digit") << QString::fromUtf8("\u0661");
+        QTest::newRow("fullwidth digit") << QString::fromUtf8("\uFF11");
+    }
+    void StrToInt_Rejects() {
+        QFETCH(QString, text);
+        QVERIFY(!TryStrToInt(text).has_value());
+        try {
+            StrToInt(text);
+            QFAIL("no exception");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("'%1' ist kein g\u00fcltiger Integerwert").arg(text));
+        }
+    }
+
+    void ErrorBoxText_FullStopByCharacterCode_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "abc" << "abc.";
+        QTest::newRow("digit") << "Fehler 5" << "Fehler 5.";
+        QTest::newRow("question") << "Wie?" << "Wie?.";
+        QTest::newRow("colon") << "a:" << "a:.";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("umlaut") << QString::fromUtf8("gr\u00fc\u00df") << QString::fromUtf8("gr\u00fc\u00df.");
+        QTest::newRow("full stop") << "Ende." << "Ende.";
+        QTest::newRow("bang") << "Halt!" << "Halt!";
+        QTest::newRow("paren") << "(x)" << "(x)";
+        QTest::newRow("quote") << "'x'" << "'x'";
+        QTest::newRow("comma") << "a," << "a,";
+        QTest::newRow("minus") << "a-" << "a-";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("convert error")
+            << QStringLiteral("'abc' ist kein g\u00fcltiger Integerwert")
+            << QStringLiteral("'abc' ist kein g\u00fcltiger Integerwert.");
+    }
+    void ErrorBoxText_FullStopByCharacterCode() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void CreateFileForWriting_Failures_NameThePathAndCause() {
+        QTemporaryDir dir;
+        // A missing folder and a path that is a folder fail even for root.
+        const QString missing = dir.filePath("nicht da/Chart.bmp");
+        try {
+            CreateFileForWriting(missing);
+            QFAIL("no exception");
+        } catch (const EFCreateError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. ").arg(missing)),
+                     qPrintable(e.Message()));
+            QVERIFY(e.Message().size() > missing.size() + 40);
+        }
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, CreateFileForWriting(dir.path()));
+    }
+
+    void CreateFileForWriting_UncommittedKeepsOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("\u00c4rger mit Leerzeichen.bmp"));
+        {
+            auto f = CreateFileForWriting(path);
+            f->write("whole");
+            CommitFile(*f);
+        }
+        {
+            auto f = CreateFileForWriting(path);
+            f->write("half");
+            // dropped without commit, as after a failure while encoding
+        }
+        QFile check(path);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("whole"));
+        const QString fresh = dir.filePath("neu.bmp");
+        { auto f = CreateFileForWriting(fresh); }
+        QVERIFY(!QFile::exists(fresh));
+    }
+
+    void CommitFile_DiskFull_Throws() {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        auto full = CreateFileForWriting(QStringLiteral("/dev/full"));
+        full->write(QByteArray(1 << 16, 'x'));
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, CommitFile(*full));
+        // The device is still a device, not a file renamed over it.
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextRules)
+#include "test_textrules.moc"
