@@ -56,7 +56,9 @@ std::int32_t StrToInt(const QString& text) {
     throw EConvertError(QStringLiteral("'%1' ist kein g\u00fcltiger Integerwert").arg(text));
 }
 
-QString IntToStr(std::int64_t value) { return QString::number(value); }
+QString IntToStr(std::int64_t value) {
+    return QString::number(value);
+}
 
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))

@@ -2,13 +2,27 @@
 
 namespace report {
 
-QString InstituteAddress() { return QStringLiteral("www.isln.example"); }
-QString InstituteUrl() { return QStringLiteral("https://www.isln.example/"); }
-QString ProductAddress() { return QStringLiteral("www.planwerk-ausdauer.example"); }
-QString ProductUrl() { return QStringLiteral("https://www.planwerk-ausdauer.example/"); }
-QString MakerAddress() { return QStringLiteral("www.zorvin.example"); }
-QString MakerUrl() { return QStringLiteral("https://www.zorvin.example/"); }
-QString MakerTagline() { return QStringLiteral("professionelle Software zur Leistungsdiagnostik"); }
+QString InstituteAddress() {
+    return QStringLiteral("www.isln.example");
+}
+QString InstituteUrl() {
+    return QStringLiteral("https://www.isln.example/");
+}
+QString ProductAddress() {
+    return QStringLiteral("www.planwerk-ausdauer.example");
+}
+QString ProductUrl() {
+    return QStringLiteral("https://www.planwerk-ausdauer.example/");
+}
+QString MakerAddress() {
+    return QStringLiteral("www.zorvin.example");
+}
+QString MakerUrl() {
+    return QStringLiteral("https://www.zorvin.example/");
+}
+QString MakerTagline() {
+    return QStringLiteral("professionelle Software zur Leistungsdiagnostik");
+}
 
 const QStringList& AdviceParagraphs() {
     static const QStringList paragraphs{

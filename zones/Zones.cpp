@@ -47,24 +47,36 @@ std::int64_t CentreUnchecked(std::int64_t hfmax, int level, int gender, int zone
 
 } // namespace
 
-const std::array<TZoneInfo, ZoneCount>& ZoneTable() { return kZones; }
-const std::array<const char*, 2>& GenderNames() { return kGenders; }
-const std::array<const char*, 1>& SportNames() { return kSports; }
+const std::array<TZoneInfo, ZoneCount>& ZoneTable() {
+    return kZones;
+}
+const std::array<const char*, 2>& GenderNames() {
+    return kGenders;
+}
+const std::array<const char*, 1>& SportNames() {
+    return kSports;
+}
 
 std::int32_t TZoneBounds::Low(int zone) const {
     switch (zone) {
-    case 0: return Zone1Low;
-    case 1: return Zone2Low;
-    case 2: return Zone3Low;
+    case 0:
+        return Zone1Low;
+    case 1:
+        return Zone2Low;
+    case 2:
+        return Zone3Low;
     }
     throw std::out_of_range("zone index");
 }
 
 std::int32_t TZoneBounds::High(int zone) const {
     switch (zone) {
-    case 0: return Zone1High;
-    case 1: return Zone2High;
-    case 2: return Zone3High;
+    case 0:
+        return Zone1High;
+    case 1:
+        return Zone2High;
+    case 2:
+        return Zone3High;
     }
     throw std::out_of_range("zone index");
 }
@@ -99,7 +111,8 @@ TZoneBounds ComputeZones(std::int32_t hfmax, int level, int gender, int sport) {
 
     TZoneBounds b;
     b.Zone3Low = Saturate(c3 - kHalfWidth);
-    b.Zone3High = Saturate(std::min<std::int64_t>(std::int64_t{hfmax} - kTopDistance, c3 + kHalfWidth));
+    b.Zone3High =
+        Saturate(std::min<std::int64_t>(std::int64_t{hfmax} - kTopDistance, c3 + kHalfWidth));
     b.Zone2High = Saturate(std::min<std::int64_t>(c2 + kHalfWidth, b.Zone3Low));
     b.Zone2Low = Saturate(std::min<std::int64_t>(c2 - kHalfWidth, b.Zone2High));
     b.Zone1High = Saturate(std::min<std::int64_t>(c1 + kHalfWidth, b.Zone2Low));

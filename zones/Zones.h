@@ -10,11 +10,11 @@ namespace zones {
 
 // One row of the fixed zone table. Colours are $00BBGGRR values.
 struct TZoneInfo {
-    const char* Label;        // UTF-8
-    std::uint32_t Colour;     // $00BBGGRR
-    double BarHeight;         // vertical position of the zone's bar, 0 ... 1
-    int IntensityTenths;      // k as tenths: 1.0 -> 10, 1.1 -> 11, 1.2 -> 12
-    int WomenHundredths;      // w as hundredths: 1.1 -> 110, 1.06 -> 106, 1.03 -> 103
+    const char* Label;    // UTF-8
+    std::uint32_t Colour; // $00BBGGRR
+    double BarHeight;     // vertical position of the zone's bar, 0 ... 1
+    int IntensityTenths;  // k as tenths: 1.0 -> 10, 1.1 -> 11, 1.2 -> 12
+    int WomenHundredths;  // w as hundredths: 1.1 -> 110, 1.06 -> 106, 1.03 -> 103
 };
 
 constexpr int ZoneCount = 3;

@@ -71,26 +71,40 @@ private slots:
             StrToInt(text);
             QFAIL("no exception");
         } catch (const EConvertError& e) {
-            QCOMPARE(e.Message(), QStringLiteral("'%1' ist kein g\u00fcltiger Integerwert").arg(text));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("'%1' ist kein g\u00fcltiger Integerwert").arg(text));
         }
     }
 
     void ErrorBoxText_FullStopByCharacterCode_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "abc" << "abc.";
-        QTest::newRow("digit") << "Fehler 5" << "Fehler 5.";
-        QTest::newRow("question") << "Wie?" << "Wie?.";
-        QTest::newRow("colon") << "a:" << "a:.";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("umlaut") << QString::fromUtf8("gr\u00fc\u00df") << QString::fromUtf8("gr\u00fc\u00df.");
-        QTest::newRow("full stop") << "Ende." << "Ende.";
-        QTest::newRow("bang") << "Halt!" << "Halt!";
-        QTest::newRow("paren") << "(x)" << "(x)";
-        QTest::newRow("quote") << "'x'" << "'x'";
-        QTest::newRow("comma") << "a," << "a,";
-        QTest::newRow("minus") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("digit") << "Fehler 5"
+                               << "Fehler 5.";
+        QTest::newRow("question") << "Wie?"
+                                  << "Wie?.";
+        QTest::newRow("colon") << "a:"
+                               << "a:.";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("umlaut") << QString::fromUtf8("gr\u00fc\u00df")
+                                << QString::fromUtf8("gr\u00fc\u00df.");
+        QTest::newRow("full stop") << "Ende."
+                                   << "Ende.";
+        QTest::newRow("bang") << "Halt!"
+                              << "Halt!";
+        QTest::newRow("paren") << "(x)"
+                               << "(x)";
+        QTest::newRow("quote") << "'x'"
+                               << "'x'";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("minus") << "a-"
+                               << "a-";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("convert error")
             << QStringLiteral("'abc' ist kein g\u00fcltiger Integerwert")
             << QStringLiteral("'abc' ist kein g\u00fcltiger Integerwert.");
@@ -109,7 +123,8 @@ private slots:
             CreateFileForWriting(missing);
             QFAIL("no exception");
         } catch (const EFCreateError& e) {
-            QVERIFY2(e.Message().startsWith(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. ").arg(missing)),
+            QVERIFY2(e.Message().startsWith(
+                         QStringLiteral("Datei \"%1\" kann nicht erstellt werden. ").arg(missing)),
                      qPrintable(e.Message()));
             QVERIFY(e.Message().size() > missing.size() + 40);
         }

@@ -10,11 +10,17 @@ using namespace zones;
 Q_DECLARE_METATYPE(zones::TZoneBounds)
 
 namespace {
-TZoneBounds B(int a, int b, int c, int d, int e, int f) { return TZoneBounds{a, b, c, d, e, f}; }
+TZoneBounds B(int a, int b, int c, int d, int e, int f) {
+    return TZoneBounds{a, b, c, d, e, f};
+}
 
 QString Show(const TZoneBounds& z) {
     return QStringLiteral("%1-%2, %3-%4, %5-%6")
-        .arg(z.Zone1Low).arg(z.Zone1High).arg(z.Zone2Low).arg(z.Zone2High).arg(z.Zone3Low)
+        .arg(z.Zone1Low)
+        .arg(z.Zone1High)
+        .arg(z.Zone2Low)
+        .arg(z.Zone2High)
+        .arg(z.Zone3Low)
         .arg(z.Zone3High);
 }
 
@@ -113,11 +119,17 @@ private slots:
                     for (int zone = 0; zone < 3; ++zone) {
                         c[zone] = ZoneCentre(hf, level, gender, SportRunning, zone);
                         if (haveExtended) {
-                            const double ref = std::nearbyint(ExtendedCentre(hf, level, gender, zone));
+                            const double ref =
+                                std::nearbyint(ExtendedCentre(hf, level, gender, zone));
                             if (ref != c[zone])
-                                QFAIL(qPrintable(QStringLiteral("hf %1 level %2 gender %3 zone %4: %5 vs %6")
-                                                     .arg(hf).arg(level).arg(gender).arg(zone)
-                                                     .arg(c[zone]).arg(ref)));
+                                QFAIL(qPrintable(
+                                    QStringLiteral("hf %1 level %2 gender %3 zone %4: %5 vs %6")
+                                        .arg(hf)
+                                        .arg(level)
+                                        .arg(gender)
+                                        .arg(zone)
+                                        .arg(c[zone])
+                                        .arg(ref)));
                         }
                     }
                     if (gender == GenderFemale)
@@ -174,10 +186,9 @@ private slots:
         QTest::newRow("95") << 95 << 142;
         QTest::newRow("99") << 99 << 139;
         QTest::newRow("negative age") << -5 << 225;
-        QTest::newRow("huge age saturates") << std::numeric_limits<int>::max()
-                                          << -1503238345;
-        QTest::newRow("tiny age saturates") << std::numeric_limits<int>::min()
-                                           << std::numeric_limits<int>::max();
+        QTest::newRow("huge age saturates") << std::numeric_limits<int>::max() << -1503238345;
+        QTest::newRow("tiny age saturates")
+            << std::numeric_limits<int>::min() << std::numeric_limits<int>::max();
     }
     void EstimateHFmax_Examples() {
         QFETCH(int, age);

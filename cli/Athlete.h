@@ -1,0 +1,38 @@
+#pragma once
+// One athlete's inputs as the companion reads them, and their zones as it writes them.
+
+#include "Zones.h"
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+struct TAthlete {
+    std::string Name;
+    std::optional<std::int32_t> Age; // set when HFmax was estimated from the age
+    std::int32_t HFmax = zones::HFmaxDefault;
+    int Level = zones::LevelDefault;
+    int Gender = zones::GenderMale;
+    int Sport = zones::SportRunning;
+    zones::TZoneBounds Zones;
+};
+
+// Reads a gender: "m", "w", "Männlich", "Weiblich" (any letter case). Nothing when unknown.
+std::optional<int> ParseGender(const std::string& text);
+// Reads a sport name from the sport list ("Laufen", any letter case).
+std::optional<int> ParseSport(const std::string& text);
+// Reads a level 0...6 by the whole-number rule.
+std::optional<int> ParseLevel(const std::string& text);
+
+// Short gender code for tables: "m" or "w".
+const char* GenderCode(int gender);
+
+// The athlete as a JSON object: name (when not empty), age (when estimated), hfmax, level,
+// gender, sport and the three zones with label, bounds and range text.
+std::string AthleteJson(const TAthlete& a, bool withName);
+
+// A JSON string literal (quotes included) for UTF-8 text.
+std::string JsonString(const std::string& text);
+
+} // namespace cli

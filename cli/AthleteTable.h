@@ -1,0 +1,36 @@
+#pragma once
+// Reads a table of athletes row by row, in constant memory.
+
+#include "Athlete.h"
+#include "Csv.h"
+
+#include <stdexcept>
+
+namespace cli {
+
+// The table cannot be used at all (empty, no header, missing columns). German message.
+class ETableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TAthleteTable {
+public:
+    // Reads the header from in; throws ETableError when the table cannot be used.
+    explicit TAthleteTable(std::FILE* in);
+
+    // Reads the next row. Returns false at the end. Otherwise error is empty and athlete holds
+    // the row's inputs and zones, or error holds one German message naming the line.
+    bool Next(TAthlete& athlete, std::string& error);
+
+    char Separator() const { return FReader.Separator(); }
+    int LineNumber() const { return FReader.LineNumber(); }
+
+private:
+    TCsvReader FReader;
+    std::size_t FColumns = 0;
+    int FName = -1, FHFmax = -1, FAge = -1, FLevel = -1, FGender = -1, FSport = -1;
+    std::vector<std::string> FFields;
+};
+
+} // namespace cli

@@ -1,0 +1,180 @@
+#include "Csv.h"
+
+namespace cli {
+
+TCsvReader::TCsvReader(std::FILE* in) : FIn(in) {}
+
+int TCsvReader::Get() {
+    if (FPushed != -2) {
+        const int c = FPushed;
+        FPushed = -2;
+        return c;
+    }
+    return std::getc(FIn);
+}
+
+void TCsvReader::Unget(int c) {
+    FPushed = c;
+}
+
+bool TCsvReader::ReadHeader(std::vector<std::string>& fields) {
+    // The header is one record; read it raw (quotes may hold line breaks) to choose the
+    // separator before splitting it.
+    std::string raw;
+    bool quoted = false;
+    for (int ch = Get(); ch != EOF; ch = Get()) {
+        if (ch == '"')
+            quoted = !quoted;
+        if (!quoted && ch == '\n')
+            break;
+        if (ch == '\n')
+            ++FLine;
+        raw += static_cast<char>(ch);
+    }
+    ++FLine;
+    if (raw.rfind("\xEF\xBB\xBF", 0) == 0)
+        raw.erase(0, 3);
+    if (!raw.empty() && raw.back() == '\r')
+        raw.pop_back();
+    if (raw.empty())
+        return false;
+
+    bool semicolon = false;
+    quoted = false;
+    for (char ch : raw) {
+        if (ch == '"')
+            quoted = !quoted;
+        else if (!quoted && ch == ';')
+            semicolon = true;
+    }
+    FSeparator = semicolon ? ';' : ',';
+
+    fields.clear();
+    std::string cur;
+    quoted = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char ch = raw[i];
+        if (quoted) {
+            if (ch != '"')
+                cur += ch;
+            else if (i + 1 < raw.size() && raw[i + 1] == '"')
+                cur += raw[++i];
+            else
+                quoted = false;
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == FSeparator) {
+            fields.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    fields.push_back(std::move(cur));
+    FRecordLine = 1;
+    return true;
+}
+
+bool TCsvReader::ReadRecord(std::vector<std::string>& fields) {
+    for (;;) {
+        const int c = Get();
+        if (c == EOF)
+            return false;
+        if (c == '\n') { // blank line
+            ++FLine;
+            continue;
+        }
+        if (c == '\r') {
+            const int d = Get();
+            if (d == '\n' || d == EOF) {
+                if (d == '\n')
+                    ++FLine;
+                continue;
+            }
+            Unget(d);
+        }
+        Unget(c);
+        FRecordLine = FLine;
+        return ReadFields(fields);
+    }
+}
+
+bool TCsvReader::ReadFields(std::vector<std::string>& fields) {
+    fields.clear();
+    FUnterminated = false;
+    std::string cur;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (;;) {
+        int c = Get();
+        if (quoted) {
+            if (c == EOF) {
+                FUnterminated = true;
+                fields.push_back(std::move(cur));
+                return true;
+            }
+            if (c == '"') {
+                const int d = Get();
+                if (d == '"') {
+                    cur += '"';
+                } else {
+                    quoted = false;
+                    Unget(d);
+                }
+            } else {
+                if (c == '\n')
+                    ++FLine;
+                cur += static_cast<char>(c);
+            }
+            continue;
+        }
+        if (c == EOF || c == '\n' || c == '\r') {
+            if (c == '\r') {
+                const int d = Get();
+                if (d != '\n')
+                    Unget(d);
+            }
+            if (c != EOF)
+                ++FLine;
+            fields.push_back(std::move(cur));
+            return true;
+        }
+        if (c == FSeparator) {
+            fields.push_back(std::move(cur));
+            cur.clear();
+            wasQuoted = false;
+            continue;
+        }
+        if (c == '"' && cur.empty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+            continue;
+        }
+        cur += static_cast<char>(c);
+    }
+}
+
+void AppendCsvField(std::string& out, const std::string& field, char separator) {
+    if (field.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char ch : field) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += separator;
+        AppendCsvField(out, fields[i], separator);
+    }
+    out += '\n';
+}
+
+} // namespace cli

@@ -1,0 +1,47 @@
+#pragma once
+// A streaming reader and writer for separated-values tables (RFC 4180 quoting), enough for
+// athlete tables from spreadsheets: ";" or ",", UTF-8 with or without byte-order mark.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class TCsvReader {
+public:
+    // Reads from an open stream; the caller keeps ownership.
+    explicit TCsvReader(std::FILE* in);
+
+    // Reads the header record and detects the separator from it (";" wins when present, as
+    // German spreadsheets write it). Returns false for an empty input.
+    bool ReadHeader(std::vector<std::string>& fields);
+
+    // Reads the next record into fields. Returns false at the end of the input. Blank lines
+    // are skipped. LineNumber() is the line on which the record started (the header is 1).
+    bool ReadRecord(std::vector<std::string>& fields);
+
+    int LineNumber() const { return FRecordLine; }
+    char Separator() const { return FSeparator; }
+    // True when the last record ended inside an open quote (end of input reached).
+    bool UnterminatedQuote() const { return FUnterminated; }
+
+private:
+    int Get();
+    void Unget(int c);
+    bool ReadFields(std::vector<std::string>& fields);
+
+    std::FILE* FIn;
+    char FSeparator = ';';
+    int FLine = 1;
+    int FRecordLine = 0;
+    int FPushed = -2;
+    bool FUnterminated = false;
+};
+
+// Appends one field to out, quoted when it holds the separator, a quote or a line break.
+void AppendCsvField(std::string& out, const std::string& field, char separator);
+// Appends a whole record and a line end.
+void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator);
+
+} // namespace cli

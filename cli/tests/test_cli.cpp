@@ -1,0 +1,206 @@
+#include "Csv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int Code;
+    QString Out;
+    QString Err;
+};
+
+TRun Run(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral(PULSZONEN), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString Zones(const QString& a, const QString& b, const QString& c) {
+    return QStringLiteral("Fettstoffwechseltraining GA 1: %1 s/min\n"
+                          "Herzkreislauftraining GA 1-2: %2 s/min\n"
+                          "Intensives Ausdauertraining GA 2: %3 s/min\n")
+        .arg(a, b, c);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void SingleAthlete_PrintsZones_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("defaults") << QStringList{} << Zones("132-142", "146-156", "159-169");
+        QTest::newRow("190 L3 m") << QStringList{"--hfmax", "190", "--level", "3", "--gender", "m"}
+                                  << Zones("132-142", "146-156", "159-169");
+        QTest::newRow("hex") << QStringList{"--hfmax", "$BE"}
+                             << Zones("132-142", "146-156", "159-169");
+        QTest::newRow("women") << QStringList{"--gender", "Weiblich"}
+                               << Zones("146-155", "155-164", "164-174");
+        QTest::newRow("umlaut gender")
+            << QStringList{"--gender", QString::fromUtf8("M\u00e4nnlich"), "--level=0",
+                           "--hfmax=195"}
+            << Zones("131-141", "145-155", "159-169");
+        QTest::newRow("tiny") << QStringList{"--hfmax", "10"} << Zones("2-3", "3-4", "4-0");
+        QTest::newRow("zero") << QStringList{"--hfmax", "0"} << Zones("-5--5", "-5--5", "-5--10");
+        QTest::newRow("age 35") << QStringList{"--age", "35"}
+                                << "HFmax: 184\n" + Zones("128-138", "141-151", "154-164");
+        QTest::newRow("age 25 women L6")
+            << QStringList{"--age", "25", "--gender", "w", "--level", "6"}
+            << "HFmax: 190\n" + Zones("150-159", "159-169", "169-179");
+    }
+    void SingleAthlete_PrintsZones() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        const TRun r = Run(args);
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, out);
+        QCOMPARE(r.Code, 0);
+    }
+
+    void SingleAthlete_Json() {
+        const TRun r = Run({"--age", "30", "--json"});
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+        QCOMPARE(o["age"].toInt(), 30);
+        QCOMPARE(o["hfmax"].toInt(), 187);
+        QCOMPARE(o["gender"].toString(), QStringLiteral("m"));
+        const QJsonArray z = o["zones"].toArray();
+        QCOMPARE(z.size(), 3);
+        QCOMPARE(z[2].toObject()["label"].toString(),
+                 QStringLiteral("Intensives Ausdauertraining GA 2"));
+        QCOMPARE(z[0].toObject()["text"].toString(), QStringLiteral("%1-%2 s/min")
+                                                         .arg(z[0].toObject()["low"].toInt())
+                                                         .arg(z[0].toObject()["high"].toInt()));
+    }
+
+    void WrongCommandLine_OneGermanLineAndStatus2_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate"} << "unbekannte Option '--frobnicate'";
+        QTest::newRow("level 7") << QStringList{"--level", "7"} << "--level erwartet";
+        QTest::newRow("gender x") << QStringList{"--gender", "x"} << "--gender erwartet";
+        QTest::newRow("missing value") << QStringList{"--hfmax"} << "braucht einen Wert";
+        QTest::newRow("bad hfmax")
+            << QStringList{"--hfmax", "99 "} << "'99 ' ist kein g\u00fcltiger Integerwert.";
+        QTest::newRow("both") << QStringList{"--hfmax", "1", "--age", "2"}
+                              << "schlie\u00dfen sich aus";
+    }
+    void WrongCommandLine_OneGermanLineAndStatus2() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, needle);
+        const TRun r = Run(args);
+        QCOMPARE(r.Code, 2);
+        QCOMPARE(r.Out, QString());
+        QVERIFY2(r.Err.contains(needle), qPrintable(r.Err));
+        QCOMPARE(r.Err.count(u'\n'), 1);
+    }
+
+    void HelpAndVersion() {
+        const TRun h = Run({"--help"});
+        QCOMPARE(h.Code, 0);
+        QVERIFY(h.Out.contains(QStringLiteral("Aufruf: pulszonen")));
+        const TRun v = Run({"--version"});
+        QCOMPARE(v.Code, 0);
+        QVERIFY(v.Out.startsWith(QStringLiteral("pulszonen ")));
+    }
+
+    // Good rows are all written, each bad row gets one message naming its line, status 1.
+    void Table_BadRowsReportedGoodRowsKept() {
+        const QByteArray csv = "\xEF\xBB\xBFname;hfmax;level;gender;sport\r\n"
+                               "\"M\xC3\xBCller; Anna\";190;3;w;Laufen\r\n"
+                               "Schmidt;abc;3;m;\r\n"
+                               "\"Der \"\"Blitz\"\"\nzweite Zeile\";190;3;m;\r\n"
+                               "\r\n"
+                               "Zu;viele;Felder;m;Laufen;x\r\n"
+                               "Stufe;190;7;m;\r\n"
+                               "Wer;190;3;x;\r\n"
+                               "Hex;$BE;0;M\xC3\xA4nnlich;\r\n";
+        const TRun r = Run({"--csv", "-"}, csv);
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Out, QString::fromUtf8(
+                            "name;hfmax;level;gender;zone1_low;zone1_high;zone2_low;zone2_high;"
+                            "zone3_low;zone3_high\n"
+                            "\"M\xC3\xBCller; Anna\";190;3;w;146;155;155;164;164;174\n"
+                            "\"Der \"\"Blitz\"\"\nzweite Zeile\";190;3;m;132;142;146;156;159;169\n"
+                            "Hex;190;0;m;128;138;141;151;155;165\n"));
+        const QStringList errors = r.Err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(errors.size(), 4);
+        QVERIFY2(errors[0].contains(QStringLiteral(
+                     "Zeile 3: 'abc' ist kein g\u00fcltiger Integerwert (Spalte hfmax)")),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[1].contains(QStringLiteral("Zeile 7: 6 Felder statt 5")),
+                 qPrintable(errors[1]));
+        QVERIFY2(errors[2].contains(QStringLiteral("Zeile 8: der Leistungszustand 7")),
+                 qPrintable(errors[2]));
+        QVERIFY2(errors[3].contains(QStringLiteral("Zeile 9: unbekanntes Geschlecht 'x'")),
+                 qPrintable(errors[3]));
+    }
+
+    void Table_CommaSeparatorAgeColumnAndJson() {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("kader.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("name,age,level,gender\n\"Lang, Lea\",25,6,w\nKurz,18,3,m\n");
+        f.close();
+        const TRun csv = Run({"--csv", f.fileName()});
+        QCOMPARE(csv.Code, 0);
+        QCOMPARE(csv.Out, QStringLiteral("name,hfmax,level,gender,zone1_low,zone1_high,zone2_low,"
+                                         "zone2_high,zone3_low,zone3_high\n"
+                                         "\"Lang, Lea\",190,6,w,150,159,159,169,169,179\n"
+                                         "Kurz,202,3,m,141,151,155,165,170,180\n"));
+        const TRun json = Run({"--csv", f.fileName(), "--json"});
+        QCOMPARE(json.Code, 0);
+        const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8()).array();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toObject()["name"].toString(), QStringLiteral("Lang, Lea"));
+        QCOMPARE(rows[0].toObject()["age"].toInt(), 25);
+        QCOMPARE(rows[1].toObject()["hfmax"].toInt(), 202);
+    }
+
+    void Table_Unusable_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("empty") << QByteArray() << "leer";
+        QTest::newRow("no name") << QByteArray("hfmax;level;gender\n190;3;m\n") << "'name' fehlt";
+        QTest::newRow("unknown column")
+            << QByteArray("name;puls;level;gender\n") << "unbekannte Spalte 'puls'";
+    }
+    void Table_Unusable() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, needle);
+        const TRun r = Run({"--csv", "-"}, csv);
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(needle), qPrintable(r.Err));
+    }
+
+    void Table_MissingFile_GermanMessage() {
+        const TRun r = Run({"--csv", "/nicht/da.csv"});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(
+            r.Err.contains(QStringLiteral("Datei /nicht/da.csv kann nicht ge\u00f6ffnet werden.")),
+            qPrintable(r.Err));
+    }
+
+    void CsvWriter_QuotesOnlyWhatNeedsIt() {
+        std::string out;
+        cli::AppendCsvRecord(out, {"plain", "a;b", "say \"hi\"", "two\nlines", "a,b"}, ';');
+        QCOMPARE(QString::fromStdString(out),
+                 QStringLiteral("plain;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";a,b\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
