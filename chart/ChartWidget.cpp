@@ -1,0 +1,72 @@
+#include "ChartWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace chart {
+
+TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // A refill makes the axis fit the new bars again, so a pan does not outlive it.
+    connect(&FSeries, &TGanttSeries::Changed, this, [this] {
+        FPan = {};
+        update();
+    });
+}
+
+TGanttSeries* TChartWidget::Series1() {
+    return &FSeries;
+}
+
+void TChartWidget::SetPan(const QPointF& pan) {
+    FPan = pan;
+    update();
+}
+
+void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
+    PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan});
+}
+
+void TChartWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintTo(painter, size());
+}
+
+void TChartWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        FPanning = true;
+        FPanStart = event->position();
+        FPanAtStart = FPan;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (FPanning && width() > 0 && height() > 0) {
+        const QPointF delta = event->position() - FPanStart;
+        SetPan(FPanAtStart + QPointF(delta.x() / width(), delta.y() / height()));
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (FPanning && event->button() == Qt::RightButton) {
+        FPanning = false;
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TChartWidget::wheelEvent(QWheelEvent* event) {
+    // No zooming with the mouse; let the parent scroll if it wants to.
+    event->ignore();
+}
+
+} // namespace chart
