@@ -1,0 +1,99 @@
+// The companion on a large athlete table: rows per minute of the real program, against the
+// floor of reading and writing the same table with the same reader and writer but no
+// computing; and the program's peak memory for 100,000 and 1,000,000 rows (it streams, so
+// both should be alike).
+
+#include "AthleteTable.h"
+#include "BenchUtil.h"
+#include "Csv.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string MakeTable(int rows) {
+    char path[] = "/tmp/pulszonen_benchXXXXXX";
+    const int fd = mkstemp(path);
+    std::FILE* f = fdopen(fd, "w");
+    std::fputs("name;hfmax;level;gender;sport\n", f);
+    for (int i = 0; i < rows; ++i)
+        std::fprintf(f, "\"Sportler %d; Team %d\";%d;%d;%c;Laufen\n", i, i % 17, 120 + i % 90,
+                     i % 7, i % 2 ? 'w' : 'm');
+    std::fclose(f);
+    return path;
+}
+
+// Runs the program on the table; returns seconds, and the child's peak memory in KiB.
+double RunProgram(const std::string& table, long& maxRssKiB) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    maxRssKiB = ru.ru_maxrss;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void CopyFloor(const std::string& table) {
+    std::FILE* in = std::fopen(table.c_str(), "rb");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    cli::TCsvReader reader(in);
+    std::vector<std::string> fields;
+    reader.ReadHeader(fields);
+    std::string buffer;
+    while (reader.ReadRecord(fields)) {
+        cli::AppendCsvRecord(buffer, fields, ';');
+        if (buffer.size() > (1 << 15)) {
+            std::fwrite(buffer.data(), 1, buffer.size(), out);
+            buffer.clear();
+        }
+    }
+    std::fwrite(buffer.data(), 1, buffer.size(), out);
+    std::fclose(out);
+    std::fclose(in);
+}
+
+void ComputeInProcess(const std::string& table) {
+    std::FILE* in = std::fopen(table.c_str(), "rb");
+    cli::TAthleteTable t(in);
+    cli::TAthlete a;
+    std::string error;
+    volatile long sum = 0;
+    while (t.Next(a, error))
+        sum = sum + a.Zones.Zone2Low;
+    std::fclose(in);
+}
+
+} // namespace
+
+int main() {
+    const int rows = 100000;
+    const std::string table = MakeTable(rows);
+    long rss100k = 0, rss1m = 0;
+    const double program = bench::BestSeconds(3, [&] { RunProgram(table, rss100k); });
+    const double inProcess = bench::BestSeconds(3, [&] { ComputeInProcess(table); });
+    const double floor = bench::BestSeconds(3, [&] { CopyFloor(table); });
+    std::printf("table of %d rows\n", rows);
+    bench::Report("pulszonen --csv (whole process)", program, "read+write, no computing", floor);
+    bench::Report("table reader + zones (in process)", inProcess, "read+write, no computing",
+                  floor);
+    std::printf("rows per minute: %.0f\n", rows / program * 60.0);
+
+    const std::string big = MakeTable(1000000);
+    RunProgram(big, rss1m);
+    std::printf("peak memory: %ld KiB for 100,000 rows, %ld KiB for 1,000,000 rows (ratio %.2f)\n",
+                rss100k, rss1m, static_cast<double>(rss1m) / static_cast<double>(rss100k));
+    std::remove(table.c_str());
+    std::remove(big.c_str());
+    return 0;
+}
