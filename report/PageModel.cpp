@@ -1,0 +1,206 @@
+#include "PageModel.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <algorithm>
+
+namespace report {
+
+QRectF FitPictureRect(const QRectF& box, const QSizeF& pictureSize) {
+    if (pictureSize.width() <= 0 || pictureSize.height() <= 0 || box.isEmpty())
+        return QRectF(box.center(), QSizeF(0, 0));
+    const double scale =
+        std::min(box.width() / pictureSize.width(), box.height() / pictureSize.height());
+    const QSizeF fitted = pictureSize * scale;
+    return QRectF(box.left() + (box.width() - fitted.width()) / 2,
+                  box.top() + (box.height() - fitted.height()) / 2, fitted.width(),
+                  fitted.height());
+}
+
+QSizeF NaturalPictureSizeMm(const QSize& pixels) {
+    return QSizeF(pixels.width() * MmPerInch / NaturalPictureDpi,
+                  pixels.height() * MmPerInch / NaturalPictureDpi);
+}
+
+const TReportItem* TPage::FindItem(const QString& name) const {
+    for (const TBand& band : Bands)
+        for (const TReportItem& item : band.Items)
+            if (item.Name == name)
+                return &item;
+    return nullptr;
+}
+
+TReportItem* TPage::FindItem(const QString& name) {
+    return const_cast<TReportItem*>(std::as_const(*this).FindItem(name));
+}
+
+const TBand* TPage::BandOf(const QString& name) const {
+    for (const TBand& band : Bands)
+        for (const TReportItem& item : band.Items)
+            if (item.Name == name)
+                return &band;
+    return nullptr;
+}
+
+QFont ItemFont(const TFontSpec& spec) {
+    QFont font(spec.Family);
+    // Where the family itself is missing, fontconfig's own substitute for it is metric
+    // compatible; name it first so Qt does not fall back to an unrelated sans.
+    if (spec.Family == QLatin1String("Arial"))
+        font.setFamilies({spec.Family, QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(spec.PointSize);
+    font.setBold(spec.Bold);
+    font.setKerning(true);
+    font.setStyleStrategy(QFont::PreferOutline);
+    return font;
+}
+
+namespace {
+
+// A device that stands for the layout resolution when measuring text.
+const QImage& LayoutDevice() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(LayoutDpi / MmPerInch * 1000.0);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+QFontMetricsF LayoutMetrics(const TFontSpec& spec) {
+    return QFontMetricsF(ItemFont(spec), &LayoutDevice());
+}
+
+double PxToMm(double px) {
+    return px * MmPerInch / LayoutDpi;
+}
+
+} // namespace
+
+double TextWidthMm(const QString& text, const TFontSpec& font) {
+    return PxToMm(LayoutMetrics(font).horizontalAdvance(text));
+}
+
+double LineHeightMm(const TFontSpec& font) {
+    return PxToMm(LayoutMetrics(font).lineSpacing());
+}
+
+double AscentMm(const TFontSpec& font) {
+    return PxToMm(LayoutMetrics(font).ascent());
+}
+
+QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+    const QFontMetricsF metrics = LayoutMetrics(font);
+    const double widthPx = widthMm * LayoutDpi / MmPerInch;
+    QStringList lines;
+    for (const QString& source : text.split(u'\n')) {
+        const QStringList words = source.split(u' ');
+        QString line;
+        bool lineHasWord = false;
+        for (const QString& word : words) {
+            if (!lineHasWord) {
+                line = word;
+                lineHasWord = true;
+                continue;
+            }
+            const QString candidate = line + u' ' + word;
+            if (metrics.horizontalAdvance(candidate) <= widthPx) {
+                line = candidate;
+            } else {
+                lines << line;
+                line = word;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
+    return item.Box.translated(page.MarginsMm.left(), band.Top);
+}
+
+std::vector<TPlacedItem> LayoutPage(const TPage& page) {
+    std::vector<TPlacedItem> placed;
+    const QRectF paper(QPointF(0, 0), page.PaperMm);
+    for (const TBand& band : page.Bands) {
+        for (const TReportItem& item : band.Items) {
+            TPlacedItem p;
+            p.Item = &item;
+            p.BoxMm = ItemPageRect(page, band, item);
+            p.ClipMm = p.BoxMm;
+            switch (item.Kind) {
+            case TItemKind::Label:
+            case TItemKind::Date:
+            case TItemKind::Memo: {
+                const double lineHeight = LineHeightMm(item.Font);
+                const double ascent = AscentMm(item.Font);
+                const bool wrap = item.Kind == TItemKind::Memo || item.WordWrap;
+                const QStringList lines =
+                    wrap ? WrapText(item.Text, item.Font, p.BoxMm.width()) : QStringList{item.Text};
+                if (!wrap && item.AutoSize) {
+                    // One line that grows to the right; only the paper limits it.
+                    p.BoxMm.setWidth(TextWidthMm(item.Text, item.Font));
+                    p.BoxMm.setHeight(lineHeight);
+                    p.ClipMm = paper;
+                }
+                double top = p.BoxMm.top();
+                for (const QString& text : lines) {
+                    TTextLine line;
+                    line.ItemName = item.Name;
+                    line.Text = text;
+                    line.BaselineMm = QPointF(p.BoxMm.left(), top + ascent);
+                    line.RectMm =
+                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, item.Font), lineHeight);
+                    // Lines wholly below a fixed box are never seen; keep them out of
+                    // the search too.
+                    if (line.RectMm.top() < p.ClipMm.bottom())
+                        p.Lines.push_back(line);
+                    top += lineHeight;
+                }
+                break;
+            }
+            case TItemKind::Picture:
+                if (item.PictureMode == TPictureMode::Natural) {
+                    p.BoxMm.setSize(NaturalPictureSizeMm(item.Picture.size()));
+                    p.PictureMm = p.BoxMm;
+                } else {
+                    p.PictureMm = FitPictureRect(p.BoxMm, item.Picture.size());
+                }
+                p.ClipMm = p.BoxMm;
+                break;
+            case TItemKind::Line:
+                break;
+            }
+            placed.push_back(std::move(p));
+        }
+    }
+    return placed;
+}
+
+std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const QString& needle) {
+    std::vector<TTextMatch> matches;
+    if (needle.isEmpty())
+        return matches;
+    for (const TPlacedItem& p : placed) {
+        for (const TTextLine& line : p.Lines) {
+            qsizetype from = 0;
+            while (true) {
+                const qsizetype at = line.Text.indexOf(needle, from, Qt::CaseInsensitive);
+                if (at < 0)
+                    break;
+                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Item->Font);
+                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Item->Font);
+                QRectF rect(x, line.RectMm.top(), w, line.RectMm.height());
+                matches.push_back({line.ItemName, rect.intersected(p.ClipMm)});
+                from = at + needle.size();
+            }
+        }
+    }
+    return matches;
+}
+
+} // namespace report

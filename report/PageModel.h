@@ -1,0 +1,132 @@
+#pragma once
+// A one-page banded report in millimetres: bands, the items on them, and the geometry that
+// turns them into device pixels. Nothing here draws; the renderer (PageRenderer.h) does.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMarginsF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace report {
+
+inline constexpr double MmPerInch = 25.4;
+inline constexpr double PointsPerInch = 72.0;
+// Pictures shown at their natural size count 96 pixels to the inch.
+inline constexpr double NaturalPictureDpi = 96.0;
+// Text is laid out (line breaks, label widths) once at this resolution, so every device
+// shows the same lines whatever its own font hinting does.
+inline constexpr double LayoutDpi = 1200.0;
+
+// Millimetres on the paper to pixels of one device.
+struct TDeviceMap {
+    QPointF Origin; // the paper's top-left corner in device pixels
+    double DpiX = LayoutDpi;
+    double DpiY = LayoutDpi;
+
+    double X(double mm) const { return Origin.x() + mm * DpiX / MmPerInch; }
+    double Y(double mm) const { return Origin.y() + mm * DpiY / MmPerInch; }
+    double Width(double mm) const { return mm * DpiX / MmPerInch; }
+    double Height(double mm) const { return mm * DpiY / MmPerInch; }
+    QPointF Point(const QPointF& mm) const { return {X(mm.x()), Y(mm.y())}; }
+    QRectF Rect(const QRectF& mm) const {
+        return {X(mm.left()), Y(mm.top()), Width(mm.width()), Height(mm.height())};
+    }
+};
+
+// The largest rectangle with the picture's aspect ratio that fits the box, centred in it.
+// An empty picture size gives an empty rectangle at the box's centre.
+QRectF FitPictureRect(const QRectF& box, const QSizeF& pictureSize);
+// A picture's size in millimetres at NaturalPictureDpi.
+QSizeF NaturalPictureSizeMm(const QSize& pixels);
+
+enum class TItemKind { Label, Memo, Picture, Line, Date };
+enum class TPictureMode { Stretch, Natural };
+
+struct TFontSpec {
+    QString Family = QStringLiteral("Arial");
+    double PointSize = 10;
+    bool Bold = false;
+};
+
+// One item of a band, placed as in the layout: left from the left page margin, top from the
+// top of its band, sizes in millimetres.
+struct TReportItem {
+    QString Name;
+    TItemKind Kind = TItemKind::Label;
+    QRectF Box;
+    TFontSpec Font;
+    QColor Color = Qt::black;
+    QString Text;          // caption, memo lines (separated by '\n'), or the date text
+    bool AutoSize = true;  // labels and the date grow to the right to fit one line of text
+    bool WordWrap = false; // memos and fixed-box labels wrap at word boundaries
+    QImage Picture;
+    TPictureMode PictureMode = TPictureMode::Stretch;
+    double LineWidthPt = 0.75;
+};
+
+struct TBand {
+    QString Name;
+    double Top = 0; // from the paper's top edge, mm
+    double Height = 0;
+    std::vector<TReportItem> Items; // in drawing order
+};
+
+struct TPage {
+    QSizeF PaperMm{210.0, 297.0};
+    QMarginsF MarginsMm{6.35, 6.35, 6.35, 6.35};
+    QString DocumentName = QStringLiteral("Report");
+    std::vector<TBand> Bands;
+
+    const TReportItem* FindItem(const QString& name) const;
+    TReportItem* FindItem(const QString& name);
+    // The band holding the named item, or nullptr.
+    const TBand* BandOf(const QString& name) const;
+};
+
+// The font an item uses, with Liberation Sans standing in where Arial is missing.
+QFont ItemFont(const TFontSpec& spec);
+
+// One line of text as it lands on the paper.
+struct TTextLine {
+    QString ItemName;
+    QString Text;
+    QPointF BaselineMm; // page coordinates of the line's start on its baseline
+    QRectF RectMm;      // the line's cell: left, top, advance width, line height
+};
+
+// An item laid out on the paper (page coordinates, mm).
+struct TPlacedItem {
+    const TReportItem* Item = nullptr;
+    QRectF BoxMm;                 // the item's box after auto-sizing
+    QRectF ClipMm;                // where its ink may go
+    QRectF PictureMm;             // for pictures: where the picture is drawn
+    std::vector<TTextLine> Lines; // for text items
+};
+
+// Where an item's box sits on the paper, before auto-sizing.
+QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item);
+// Lays out the whole page: every item in drawing order, text broken into lines.
+std::vector<TPlacedItem> LayoutPage(const TPage& page);
+
+// Width in mm of one line of text in the font (advance width, at LayoutDpi).
+double TextWidthMm(const QString& text, const TFontSpec& font);
+// Line spacing of the font in mm (ascent + descent + leading, no extra spacing).
+double LineHeightMm(const TFontSpec& font);
+// Ascent of the font in mm.
+double AscentMm(const TFontSpec& font);
+// Breaks text into lines no wider than widthMm, only at spaces; a word longer than the width
+// stands on a line of its own. Source line breaks ('\n') are kept, empty lines included.
+QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm);
+
+// Matches of a text search (case-insensitive) on the laid-out page, in reading order.
+struct TTextMatch {
+    QString ItemName;
+    QRectF RectMm;
+};
+std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const QString& needle);
+
+} // namespace report

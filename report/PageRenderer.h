@@ -1,0 +1,30 @@
+#pragma once
+// One renderer for every device: screen, image, PDF and printer all paint the page through
+// RenderPage, with positions converted from millimetres and fonts sized in points.
+
+#include "PageModel.h"
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Paints the page into the painter's device. pageRectPx is the whole paper in device pixels;
+// dpiX/dpiY are the device pixels per inch the page is shown at (for a zoomed preview, the
+// zoom times the screen's resolution).
+void RenderPage(const TPage& page, QPainter& painter, const QRectF& pageRectPx, double dpiX,
+                double dpiY);
+// The same with an existing layout of the page (see LayoutPage).
+void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page, QPainter& painter,
+                       const QRectF& pageRectPx, double dpiX, double dpiY);
+
+// Writes the page as a one-page PDF of its paper size. The file is replaced only when the
+// whole document is written. Throws platform::EFCreateError.
+void WritePagePdf(const TPage& page, const QString& path);
+
+// Prints the page on a printer that is set up (printer, copies, page range) and valid:
+// paper size and orientation of the page, full page, document name of the page.
+// Returns false when the printer could not start the job.
+bool PrintPage(const TPage& page, QPrinter& printer);
+
+} // namespace report

@@ -1,0 +1,392 @@
+#include "PreviewWindow.h"
+
+#include "Errors.h"
+#include "PageRenderer.h"
+#include "TextRules.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace report {
+
+namespace {
+
+std::function<void(TPreviewWindow&)>& ShowHook() {
+    static std::function<void(TPreviewWindow&)> hook;
+    return hook;
+}
+
+// Grey around the page, as on a desk.
+constexpr int PageMarginPx = 16;
+
+void ShowPreviewError(QWidget* parent, const QString& message) {
+    const QString title = QGuiApplication::applicationDisplayName();
+    QMessageBox::critical(parent, title, platform::ErrorBoxText(message));
+}
+
+} // namespace
+
+// The page at a zoom factor (1 = real size on this screen), centred on a grey desk, with the
+// search matches highlighted.
+class TPageView : public QWidget {
+public:
+    TPageView(const TPage& page, const std::vector<TPlacedItem>& placed,
+              const std::vector<TTextMatch>& matches, const int& current, QWidget* parent)
+        : QWidget(parent), FPage(page), FPlaced(placed), FMatches(matches), FCurrent(current) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setBackgroundRole(QPalette::Dark);
+    }
+
+    double Zoom() const { return FZoom; }
+    void SetZoom(double zoom) {
+        FZoom = std::clamp(zoom, 0.05, 8.0);
+        setMinimumSize(PageSizePx().toSize() + QSize(2 * PageMarginPx, 2 * PageMarginPx));
+        updateGeometry();
+        update();
+    }
+
+    // Screen pixels per inch of the page at the current zoom.
+    double DpiX() const { return FZoom * logicalDpiX(); }
+    double DpiY() const { return FZoom * logicalDpiY(); }
+    // The page's size at zoom 1.
+    QSizeF ActualPageSizePx() const {
+        return QSizeF(FPage.PaperMm.width() * logicalDpiX() / MmPerInch,
+                      FPage.PaperMm.height() * logicalDpiY() / MmPerInch);
+    }
+    QSizeF PageSizePx() const { return ActualPageSizePx() * FZoom; }
+    QRectF PageRect() const {
+        const QSizeF size = PageSizePx();
+        const double left = std::max<double>(PageMarginPx, (width() - size.width()) / 2);
+        return QRectF(QPointF(std::round(left), PageMarginPx), size);
+    }
+    TDeviceMap Map() const { return TDeviceMap{PageRect().topLeft(), DpiX(), DpiY()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Dark));
+        const QRectF page = PageRect();
+        painter.fillRect(page.translated(3, 3), QColor(0, 0, 0, 70));
+        painter.fillRect(page, Qt::white);
+        RenderPlacedItems(FPlaced, FPage, painter, page, DpiX(), DpiY());
+        const TDeviceMap map = Map();
+        for (int i = 0; i < static_cast<int>(FMatches.size()); ++i) {
+            const QColor colour =
+                i == FCurrent ? QColor(255, 140, 0, 140) : QColor(255, 225, 0, 110);
+            painter.fillRect(map.Rect(FMatches[i].RectMm), colour);
+        }
+    }
+
+private:
+    const TPage& FPage;
+    const std::vector<TPlacedItem>& FPlaced;
+    const std::vector<TTextMatch>& FMatches;
+    const int& FCurrent;
+    double FZoom = 1.0;
+};
+
+TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
+    : QDialog(parent), FPage(std::move(page)),
+      FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    FPlaced = LayoutPage(FPage);
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("Druckvorschau"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(true);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    QAction* printAction = toolbar->addAction(QStringLiteral("Drucken\u2026"));
+    printAction->setObjectName(QStringLiteral("printAction"));
+    printAction->setShortcut(QKeySequence::Print);
+    printAction->setToolTip(QStringLiteral("Drucken (Strg+P)"));
+    connect(printAction, &QAction::triggered, this, &TPreviewWindow::PrintWithDialog);
+
+    QAction* pdfAction = toolbar->addAction(QStringLiteral("Als PDF speichern\u2026"));
+    pdfAction->setObjectName(QStringLiteral("pdfAction"));
+    pdfAction->setShortcut(QKeySequence::Save);
+    pdfAction->setToolTip(QStringLiteral("Als PDF speichern (Strg+S)"));
+    connect(pdfAction, &QAction::triggered, this, &TPreviewWindow::SaveAsPdfWithDialog);
+    toolbar->addSeparator();
+
+    auto* zoomGroup = new QActionGroup(this);
+    FWholePageAction = toolbar->addAction(QStringLiteral("Ganze Seite"));
+    FWholePageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    FPageWidthAction = toolbar->addAction(QStringLiteral("Seitenbreite"));
+    FPageWidthAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    FActualAction = toolbar->addAction(QStringLiteral("100 %"));
+    FActualAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (QAction* action : {FWholePageAction, FPageWidthAction, FActualAction}) {
+        action->setCheckable(true);
+        action->setToolTip(action->text() + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) + u')');
+        zoomGroup->addAction(action);
+    }
+    connect(FWholePageAction, &QAction::triggered, this,
+            [this] { SetZoomMode(TZoomMode::WholePage); });
+    connect(FPageWidthAction, &QAction::triggered, this,
+            [this] { SetZoomMode(TZoomMode::PageWidth); });
+    connect(FActualAction, &QAction::triggered, this, [this] { SetZoomMode(TZoomMode::Actual); });
+    FZoomLabel = new QLabel(this);
+    FZoomLabel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral(" 800 % ")));
+    FZoomLabel->setAlignment(Qt::AlignCenter);
+    toolbar->addWidget(FZoomLabel);
+    toolbar->addSeparator();
+
+    auto* searchLabel = new QLabel(QStringLiteral("&Suchen:"), this);
+    FSearchEdit = new QLineEdit(this);
+    FSearchEdit->setObjectName(QStringLiteral("searchEdit"));
+    FSearchEdit->setPlaceholderText(QStringLiteral("Text auf der Seite"));
+    FSearchEdit->setClearButtonEnabled(true);
+    FSearchEdit->setMaximumWidth(260);
+    searchLabel->setBuddy(FSearchEdit);
+    toolbar->addWidget(searchLabel);
+    toolbar->addWidget(FSearchEdit);
+    QAction* nextAction = toolbar->addAction(QStringLiteral("Weitersuchen"));
+    nextAction->setShortcut(QKeySequence::FindNext);
+    nextAction->setToolTip(QStringLiteral("N\u00e4chster Treffer (Eingabetaste, F3)"));
+    connect(nextAction, &QAction::triggered, this, &TPreviewWindow::NextMatch);
+    FMatchLabel = new QLabel(this);
+    FMatchLabel->setObjectName(QStringLiteral("matchLabel"));
+    FMatchLabel->setContentsMargins(8, 0, 8, 0);
+    toolbar->addWidget(FMatchLabel);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        FSearchEdit->setFocus(Qt::ShortcutFocusReason);
+        FSearchEdit->selectAll();
+    });
+    connect(FSearchEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Search(text); });
+    connect(FSearchEdit, &QLineEdit::returnPressed, this, &TPreviewWindow::NextMatch);
+
+    QWidget* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    QAction* closeAction = toolbar->addAction(QStringLiteral("Schlie\u00dfen"));
+    closeAction->setToolTip(QStringLiteral("Vorschau schlie\u00dfen (Esc)"));
+    connect(closeAction, &QAction::triggered, this, &QDialog::reject);
+
+    FOutline = new QTreeWidget(this);
+    FOutline->setObjectName(QStringLiteral("outline"));
+    FOutline->setHeaderHidden(true);
+    FOutline->setColumnCount(1);
+    auto* reportNode = new QTreeWidgetItem(FOutline, {FPage.DocumentName});
+    auto* pageNode = new QTreeWidgetItem(reportNode, {QStringLiteral("Seite 1")});
+    FOutline->expandAll();
+    FOutline->setCurrentItem(pageNode);
+    connect(FOutline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*) {
+        FScroll->verticalScrollBar()->setValue(0);
+        FScroll->horizontalScrollBar()->setValue(0);
+    });
+
+    FView = new TPageView(FPage, FPlaced, FMatches, FCurrentMatch, this);
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName(QStringLiteral("pageArea"));
+    FScroll->setWidget(FView);
+    FScroll->setWidgetResizable(true);
+    FScroll->setBackgroundRole(QPalette::Dark);
+    FScroll->viewport()->installEventFilter(this);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(FOutline);
+    splitter->addWidget(FScroll);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 1000});
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(QStringLiteral("Seite 1 von 1"), status));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(status);
+
+    // A sensible size for when the user leaves the maximised state.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(available.width() * 3 / 4, available.height() * 9 / 10);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+    SetZoomMode(TZoomMode::WholePage);
+    UpdateMatchLabel();
+}
+
+TPreviewWindow::~TPreviewWindow() = default;
+
+void TPreviewWindow::SetShowHook(std::function<void(TPreviewWindow&)> hook) {
+    ShowHook() = std::move(hook);
+}
+
+void TPreviewWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetZoomMode(ZoomMode());
+    if (!FHookCalled && ShowHook()) {
+        FHookCalled = true;
+        ShowHook()(*this);
+    }
+}
+
+TZoomMode TPreviewWindow::ZoomMode() const {
+    if (FPageWidthAction->isChecked())
+        return TZoomMode::PageWidth;
+    if (FActualAction->isChecked())
+        return TZoomMode::Actual;
+    return TZoomMode::WholePage;
+}
+
+void TPreviewWindow::SetZoomMode(TZoomMode mode) {
+    QAction* action = mode == TZoomMode::PageWidth ? FPageWidthAction
+                      : mode == TZoomMode::Actual  ? FActualAction
+                                                   : FWholePageAction;
+    action->setChecked(true);
+    const QSizeF actual = FView->ActualPageSizePx();
+    const QSize viewport = FScroll->maximumViewportSize();
+    const double freeWidth =
+        viewport.width() - 2.0 * PageMarginPx - FScroll->verticalScrollBar()->sizeHint().width();
+    const double freeHeight = viewport.height() - 2.0 * PageMarginPx;
+    double zoom = 1.0;
+    switch (mode) {
+    case TZoomMode::WholePage:
+        zoom = std::min((viewport.width() - 2.0 * PageMarginPx) / actual.width(),
+                        freeHeight / actual.height());
+        break;
+    case TZoomMode::PageWidth:
+        zoom = freeWidth / actual.width();
+        break;
+    case TZoomMode::Actual:
+        zoom = 1.0;
+        break;
+    }
+    FView->SetZoom(zoom);
+    FZoomLabel->setText(QStringLiteral("%1 %").arg(qRound(FView->Zoom() * 100)));
+}
+
+double TPreviewWindow::Zoom() const {
+    return FView->DpiX() / MmPerInch;
+}
+
+bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize &&
+        ZoomMode() != TZoomMode::Actual)
+        SetZoomMode(ZoomMode());
+    return QDialog::eventFilter(watched, event);
+}
+
+int TPreviewWindow::Search(const QString& text) {
+    FMatches = FindText(FPlaced, text);
+    FCurrentMatch = FMatches.empty() ? -1 : 0;
+    ShowCurrentMatch();
+    return MatchCount();
+}
+
+void TPreviewWindow::NextMatch() {
+    if (FMatches.empty())
+        return;
+    FCurrentMatch = (FCurrentMatch + 1) % MatchCount();
+    ShowCurrentMatch();
+}
+
+int TPreviewWindow::MatchCount() const {
+    return static_cast<int>(FMatches.size());
+}
+int TPreviewWindow::CurrentMatch() const {
+    return FCurrentMatch;
+}
+
+std::vector<QRectF> TPreviewWindow::MatchRects() const {
+    std::vector<QRectF> rects;
+    for (const TTextMatch& match : FMatches)
+        rects.push_back(match.RectMm);
+    return rects;
+}
+
+void TPreviewWindow::ShowCurrentMatch() {
+    UpdateMatchLabel();
+    if (FCurrentMatch >= 0) {
+        const QRectF rect = FView->Map().Rect(FMatches[FCurrentMatch].RectMm);
+        FScroll->ensureVisible(qRound(rect.center().x()), qRound(rect.center().y()),
+                               qRound(rect.width() / 2) + 40, qRound(rect.height() / 2) + 40);
+    }
+    FView->update();
+}
+
+void TPreviewWindow::UpdateMatchLabel() {
+    if (FSearchEdit->text().isEmpty())
+        FMatchLabel->clear();
+    else if (FMatches.empty())
+        FMatchLabel->setText(QStringLiteral("Nicht gefunden"));
+    else
+        FMatchLabel->setText(
+            QStringLiteral("Treffer %1 von %2").arg(FCurrentMatch + 1).arg(MatchCount()));
+}
+
+QPrinter& TPreviewWindow::Printer() {
+    return *FPrinter;
+}
+
+bool TPreviewWindow::PrintNow() {
+    return PrintPage(FPage, *FPrinter);
+}
+
+void TPreviewWindow::PrintWithDialog() {
+    FPrinter->setDocName(FPage.DocumentName);
+    QPrintDialog dialog(FPrinter.get(), this);
+    dialog.setWindowTitle(QStringLiteral("Drucken"));
+    dialog.setMinMax(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!PrintNow())
+        ShowPreviewError(this, QStringLiteral("Der Druckauftrag konnte nicht gestartet werden"));
+}
+
+void TPreviewWindow::SaveAsPdfWithDialog() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
+                                     QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                                         .filePath(FPage.DocumentName + QStringLiteral(".pdf")),
+                                     QStringLiteral("PDF-Dokumente (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    try {
+        WritePagePdf(FPage, path);
+    } catch (const platform::EAppError& e) {
+        ShowPreviewError(this, e.Message());
+    }
+}
+
+} // namespace report

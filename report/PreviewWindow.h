@@ -1,0 +1,83 @@
+#pragma once
+// The print preview: the page beside an outline, zoom, text search, printing and PDF export.
+
+#include "PageModel.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QTreeWidget;
+
+namespace report {
+
+class TPageView;
+
+enum class TZoomMode { WholePage, PageWidth, Actual };
+
+class TPreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the given page; the window opens maximised with the whole page in view.
+    explicit TPreviewWindow(TPage page, QWidget* parent = nullptr);
+    ~TPreviewWindow() override;
+
+    // Called with every preview as it is shown (tests answer the modal window from here).
+    static void SetShowHook(std::function<void(TPreviewWindow&)> hook);
+
+    const TPage& Page() const { return FPage; }
+    TZoomMode ZoomMode() const;
+    void SetZoomMode(TZoomMode mode);
+    // Device pixels per millimetre of the page as shown now.
+    double Zoom() const;
+
+    // Searches the page; the first match becomes current. Returns the number of matches.
+    int Search(const QString& text);
+    // Moves to the next match (after the last, back to the first).
+    void NextMatch();
+    int MatchCount() const;
+    int CurrentMatch() const; // -1 without matches
+    // Rectangles of the matches in page millimetres.
+    std::vector<QRectF> MatchRects() const;
+
+    // The printer the print button sets up and prints on (kept between prints).
+    QPrinter& Printer();
+    // Prints the page on the printer as it is set up now, without asking. False on failure.
+    bool PrintNow();
+
+public slots:
+    void PrintWithDialog();
+    void SaveAsPdfWithDialog();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateMatchLabel();
+    void ShowCurrentMatch();
+
+    TPage FPage;
+    std::vector<TPlacedItem> FPlaced;
+    std::vector<TTextMatch> FMatches;
+    int FCurrentMatch = -1;
+    bool FHookCalled = false;
+
+    TPageView* FView = nullptr;
+    QScrollArea* FScroll = nullptr;
+    QTreeWidget* FOutline = nullptr;
+    QLineEdit* FSearchEdit = nullptr;
+    QLabel* FMatchLabel = nullptr;
+    QLabel* FZoomLabel = nullptr;
+    QAction* FWholePageAction = nullptr;
+    QAction* FPageWidthAction = nullptr;
+    QAction* FActualAction = nullptr;
+    std::unique_ptr<QPrinter> FPrinter;
+};
+
+} // namespace report

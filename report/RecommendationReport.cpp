@@ -1,0 +1,191 @@
+#include "RecommendationReport.h"
+
+#include "AdviceTexts.h"
+#include "Errors.h"
+#include "Files.h"
+#include "PageRenderer.h"
+#include "PreviewWindow.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <cerrno>
+
+static void InitLogoResource() {
+    Q_INIT_RESOURCE(logo);
+}
+
+namespace report {
+
+QImage MakerLogo() {
+    static const QImage logo = [] {
+        InitLogoResource();
+        return QImage(QStringLiteral(":/report/logo.bmp")).convertToFormat(QImage::Format_RGB888);
+    }();
+    return logo;
+}
+
+QString LiteratureNote() {
+    return QStringLiteral(
+        "*) Quellen :\n"
+        "Quillmaren, R. (2007). Eine neue Herzfrequenzformel f\u00fcr das Ausdauertraining "
+        "unter besonderer Ber\u00fccksichtigung des weiblichen Herzens. Sportmedizinisches "
+        "Magazin, 9, 14-21.\n"
+        "Quillmaren, R. & Ferlach, T. (2007). Zur Geschlechtsspezifit\u00e4t der "
+        "Trainingsherzfrequenz bei Ausdauerbelastungen. Deutsche Bl\u00e4tter f\u00fcr "
+        "Sportmedizin, 58 (4), 102-109.");
+}
+
+namespace {
+
+const QColor Black(0x00, 0x00, 0x00);
+const QColor Grey(0x80, 0x80, 0x80);
+
+TReportItem Label(const QString& name, QRectF box, double pt, bool bold, const QColor& color,
+                  const QString& text) {
+    TReportItem item;
+    item.Name = name;
+    item.Kind = TItemKind::Label;
+    item.Box = box;
+    item.Font.PointSize = pt;
+    item.Font.Bold = bold;
+    item.Color = color;
+    item.Text = text;
+    return item;
+}
+
+TReportItem Memo(const QString& name, QRectF box, double pt, const QString& text) {
+    TReportItem item = Label(name, box, pt, false, Black, text);
+    item.Kind = TItemKind::Memo;
+    item.AutoSize = false;
+    item.WordWrap = true;
+    return item;
+}
+
+TReportItem Picture(const QString& name, QRectF box, TPictureMode mode, const QImage& picture) {
+    TReportItem item;
+    item.Name = name;
+    item.Kind = TItemKind::Picture;
+    item.Box = box;
+    item.PictureMode = mode;
+    item.Picture = picture;
+    return item;
+}
+
+} // namespace
+
+TRecommendationReport::TRecommendationReport() = default;
+
+void TRecommendationReport::SetNameAthlete(const QString& name) {
+    FNameAthlete = name;
+}
+void TRecommendationReport::SetDiscipline(const QString& discipline) {
+    FDiscipline = discipline;
+}
+QString TRecommendationReport::NameAthlete() const {
+    return FNameAthlete;
+}
+QString TRecommendationReport::Discipline() const {
+    return FDiscipline;
+}
+
+void TRecommendationReport::LoadChartPicture(const QString& path) {
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        platform::RaiseOpenError(path, errno != 0 ? errno : ENOENT);
+    if (QFileInfo(path).isDir())
+        platform::RaiseOpenError(path, EISDIR);
+    QImageReader reader(&file);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        // The file opens but holds no picture we can read; the old picture stays.
+        throw platform::EFOpenError(
+            QStringLiteral("Datei %1 kann nicht ge\u00f6ffnet werden. %2")
+                .arg(QDir::toNativeSeparators(path),
+                     QStringLiteral("Das Bild ist besch\u00e4digt oder hat ein unbekanntes "
+                                    "Format")));
+    }
+    FChartPicture = std::move(picture);
+}
+
+void TRecommendationReport::SetChartPicture(const QImage& picture) {
+    FChartPicture = picture;
+}
+QImage TRecommendationReport::ChartPicture() const {
+    return FChartPicture;
+}
+
+TPage TRecommendationReport::Page() const {
+    TPage page;
+    page.DocumentName = QStringLiteral("Report");
+
+    TBand header{QStringLiteral("ppHeaderBand1"), 6.35, 55.827, {}};
+    header.Items.push_back(
+        Label(QStringLiteral("ppLabel1"), {8.467, 12.7, 118.83, 6.646}, 16, true, Black,
+              QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining")));
+    header.Items.push_back(
+        Label(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, 9, false, Black,
+              QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
+    TReportItem date =
+        Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969}, 10, false, Black,
+              QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    date.Kind = TItemKind::Date;
+    header.Items.push_back(date);
+    header.Items.push_back(Label(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995}, 12, true,
+                                 Black, QStringLiteral("Name")));
+    header.Items.push_back(Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
+                                 false, Black, FNameAthlete));
+    header.Items.push_back(Label(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027}, 12,
+                                 true, Black, QStringLiteral("Sportart")));
+    header.Items.push_back(Label(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969}, 12,
+                                 false, Black, FDiscipline));
+    TReportItem line;
+    line.Name = QStringLiteral("ppLine1");
+    line.Kind = TItemKind::Line;
+    line.Box = {4.233, 28.046, 178.065, 3.969};
+    line.Color = Black;
+    line.LineWidthPt = 0.75;
+    header.Items.push_back(line);
+
+    TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
+    detail.Items.push_back(Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                   TPictureMode::Stretch, FChartPicture));
+    detail.Items.push_back(
+        Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
+
+    TBand footer{QStringLiteral("ppFooterBand1"), 252.021, 38.629, {}};
+    footer.Items.push_back(Picture(QStringLiteral("ppImage2"), {143.934, 8.467, 42.333, 12.7},
+                                   TPictureMode::Natural, MakerLogo()));
+    TReportItem tagline = Label(QStringLiteral("ppLabel7"), {144.727, 21.167, 41.804, 8.731}, 9,
+                                false, Grey, MakerTagline());
+    tagline.AutoSize = false;
+    tagline.WordWrap = true;
+    footer.Items.push_back(tagline);
+    footer.Items.push_back(
+        Memo(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665}, 8, LiteratureNote()));
+    footer.Items.push_back(Label(QStringLiteral("ppLabel3"), {144.727, 8.467, 25.665, 3.704}, 9,
+                                 false, Grey, MakerAddress()));
+
+    page.Bands = {std::move(header), std::move(detail), std::move(footer)};
+    return page;
+}
+
+void TRecommendationReport::PaintPage(QPainter& painter, const QRectF& pageRectInDevicePixels,
+                                      qreal dpiX, qreal dpiY) const {
+    RenderPage(Page(), painter, pageRectInDevicePixels, dpiX, dpiY);
+}
+
+void TRecommendationReport::WritePdf(const QString& path) const {
+    WritePagePdf(Page(), path);
+}
+
+void TRecommendationReport::Print(QWidget* parent) {
+    TPreviewWindow preview(Page(), parent);
+    preview.exec();
+}
+
+} // namespace report

@@ -1,0 +1,57 @@
+#pragma once
+// The one-page printed recommendation: its fixed layout, the three things filled in at print
+// time (name, sport, chart picture) and the ways out: any paint device, a PDF file, the preview.
+
+#include "PageModel.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+namespace report {
+
+// The maker's logo, 160 x 48 pixels, 24 bits, white background (top 14 rows blank).
+QImage MakerLogo();
+// The literature note of the footer: "*) Quellen :" and one reference per line.
+QString LiteratureNote();
+
+// `ppReport1`: the fixed one-page layout.
+class TRecommendationReport {
+public:
+    TRecommendationReport();
+
+    // Caption of `ppNameAthlete`.
+    void SetNameAthlete(const QString& name);
+    // Caption of `ppDiscipline`.
+    void SetDiscipline(const QString& discipline);
+    QString NameAthlete() const;
+    QString Discipline() const;
+
+    // Picture of `ppImage1`, loaded from a file. Throws platform::EFOpenError
+    // ("Datei %s kann nicht geöffnet werden. %s") and keeps the old picture.
+    void LoadChartPicture(const QString& path);
+    void SetChartPicture(const QImage& picture);
+    QImage ChartPicture() const;
+
+    // The page as it prints now (the date item reads today's date).
+    TPage Page() const;
+
+    // Paints the page (generated afresh: date read now) into any paint device at its
+    // resolution; pageRectInDevicePixels is the whole paper in device pixels.
+    void PaintPage(QPainter& painter, const QRectF& pageRectInDevicePixels, qreal dpiX,
+                   qreal dpiY) const;
+    // Writes the page as a one-page A4 PDF; the file is replaced only when complete.
+    // Throws platform::EFCreateError.
+    void WritePdf(const QString& path) const;
+    // Opens the modal, maximised print preview and returns when it is closed.
+    void Print(QWidget* parent = nullptr);
+
+private:
+    QString FNameAthlete;
+    QString FDiscipline;
+    QImage FChartPicture;
+};
+
+} // namespace report
