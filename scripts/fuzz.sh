@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+SECONDS_PER_TARGET=${1:-60}
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" --target fuzz_number fuzz_table $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)
+export QT_QPA_PLATFORM=offscreen
+status=0
+for target in fuzz_number fuzz_table fuzz_emf; do
+  [ -x "$BUILD_DIR/fuzz/$target" ] || continue
+  name=${target#fuzz_}
+  work=$(mktemp -d)
+  cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "== $target for ${SECONDS_PER_TARGET}s"
+  log="$BUILD_DIR/fuzz/$name.log"
+  if ! "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
+       -artifact_prefix="$BUILD_DIR/fuzz/$name-" "$work" >"$log" 2>&1; then
+    status=1
+    tail -n 40 "$log"
+  fi
+  grep -E 'stat::number_of_executed_units' "$log" || true
+  rm -rf "$work"
+done
+exit $status
