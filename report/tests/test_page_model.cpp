@@ -1,0 +1,211 @@
+// Geometry of the page model, checked as values without drawing.
+
+#include "PageModel.h"
+
+#include <QtTest>
+
+using namespace report;
+
+class TestPageModel : public QObject {
+    Q_OBJECT
+private slots:
+    void FitPictureRect_KeepsAspectAndCentres_data();
+    void FitPictureRect_KeepsAspectAndCentres();
+    void FitPictureRect_ChartPictureLeavesEqualMargins();
+    void DeviceMap_ConvertsMillimetresPerDevice_data();
+    void DeviceMap_ConvertsMillimetresPerDevice();
+    void NaturalPictureSize_CountsNinetySixPixelsPerInch();
+    void WrapText_BreaksOnlyBetweenWords();
+    void WrapText_KeepsSourceLinesAndEmptyLines();
+    void Layout_AutoSizeLabelGrowsOnOneLine();
+    void Layout_MemoIsClippedToItsFixedBox();
+    void Layout_NaturalPictureTakesPictureSize();
+    void FindText_FindsEveryMatchWithinItsLine();
+};
+
+void TestPageModel::FitPictureRect_KeepsAspectAndCentres_data() {
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<QSizeF>("picture");
+    QTest::addColumn<QRectF>("expected");
+    const QRectF chartBox(12.7, 8.467, 169.598, 106.098);
+    // 4:3 in the chart box: full height, 141.464 wide, 14.067 free each side.
+    const double w43 = 106.098 * 4.0 / 3.0;
+    QTest::newRow("chart 800x600 fills height")
+        << chartBox << QSizeF(800, 600) << QRectF(12.7 + (169.598 - w43) / 2, 8.467, w43, 106.098);
+    QTest::newRow("wide picture fills width, centred vertically")
+        << QRectF(0, 0, 100, 50) << QSizeF(400, 100) << QRectF(0, 12.5, 100, 25);
+    QTest::newRow("same aspect fills the box")
+        << QRectF(5, 5, 40, 30) << QSizeF(4, 3) << QRectF(5, 5, 40, 30);
+    QTest::newRow("small picture is enlarged")
+        << QRectF(0, 0, 100, 100) << QSizeF(10, 20) << QRectF(25, 0, 50, 100);
+    QTest::newRow("no picture") << QRectF(0, 0, 100, 50) << QSizeF(0, 0) << QRectF(50, 25, 0, 0);
+}
+
+void TestPageModel::FitPictureRect_KeepsAspectAndCentres() {
+    QFETCH(QRectF, box);
+    QFETCH(QSizeF, picture);
+    QFETCH(QRectF, expected);
+    const QRectF fit = FitPictureRect(box, picture);
+    QVERIFY2(qAbs(fit.left() - expected.left()) < 1e-9 && qAbs(fit.top() - expected.top()) < 1e-9 &&
+                 qAbs(fit.width() - expected.width()) < 1e-9 &&
+                 qAbs(fit.height() - expected.height()) < 1e-9,
+             qPrintable(QStringLiteral("got %1,%2 %3x%4")
+                            .arg(fit.left())
+                            .arg(fit.top())
+                            .arg(fit.width())
+                            .arg(fit.height())));
+}
+
+void TestPageModel::FitPictureRect_ChartPictureLeavesEqualMargins() {
+    const QRectF box(12.7, 8.467, 169.598, 106.098);
+    const QRectF fit = FitPictureRect(box, QSizeF(800, 600));
+    QCOMPARE(qRound(fit.height() * 1000), 106098);
+    QCOMPARE(qRound(fit.width() * 100), 14146);
+    QCOMPARE(qRound((fit.left() - box.left()) * 100), 1407);
+    QCOMPARE(qRound((box.right() - fit.right()) * 100), 1407);
+}
+
+void TestPageModel::DeviceMap_ConvertsMillimetresPerDevice_data() {
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<double>("dpiX");
+    QTest::addColumn<double>("dpiY");
+    QTest::addColumn<QRectF>("mm");
+    QTest::addColumn<QRectF>("px");
+    QTest::newRow("screen") << QPointF(0, 0) << 96.0 << 96.0 << QRectF(25.4, 50.8, 254, 12.7)
+                            << QRectF(96, 192, 960, 48);
+    QTest::newRow("pdf with offset") << QPointF(10, 20) << 1200.0 << 1200.0
+                                     << QRectF(2.54, 0, 25.4, 2.54) << QRectF(130, 20, 1200, 120);
+    QTest::newRow("unequal resolutions")
+        << QPointF(0, 0) << 600.0 << 300.0 << QRectF(25.4, 25.4, 25.4, 25.4)
+        << QRectF(600, 300, 600, 300);
+}
+
+void TestPageModel::DeviceMap_ConvertsMillimetresPerDevice() {
+    QFETCH(QPointF, origin);
+    QFETCH(double, dpiX);
+    QFETCH(double, dpiY);
+    QFETCH(QRectF, mm);
+    QFETCH(QRectF, px);
+    const TDeviceMap map{origin, dpiX, dpiY};
+    const QRectF got = map.Rect(mm);
+    QVERIFY(qAbs(got.left() - px.left()) < 1e-9 && qAbs(got.top() - px.top()) < 1e-9);
+    QVERIFY(qAbs(got.width() - px.width()) < 1e-9 && qAbs(got.height() - px.height()) < 1e-9);
+}
+
+void TestPageModel::NaturalPictureSize_CountsNinetySixPixelsPerInch() {
+    const QSizeF logo = NaturalPictureSizeMm(QSize(160, 48));
+    QCOMPARE(qRound(logo.width() * 1000), 42333);
+    QCOMPARE(qRound(logo.height() * 1000), 12700);
+}
+
+void TestPageModel::WrapText_BreaksOnlyBetweenWords() {
+    const TFontSpec font{QStringLiteral("Arial"), 12, false};
+    const QString text = QStringLiteral("kurz Donaudampfschifffahrtsgesellschaftskapit\u00e4n "
+                                        "und noch ein paar W\u00f6rter dahinter");
+    const double width = 30.0; // narrower than the long word
+    const QStringList lines = WrapText(text, font, width);
+    QVERIFY(lines.size() > 2);
+    // The words come out unbroken and in order.
+    QCOMPARE(lines.join(u' '), text);
+    for (const QString& line : lines) {
+        if (line.contains(u' '))
+            QVERIFY2(TextWidthMm(line, font) <= width, qPrintable(line));
+    }
+    QVERIFY(lines.contains(QStringLiteral("Donaudampfschifffahrtsgesellschaftskapit\u00e4n")));
+}
+
+void TestPageModel::WrapText_KeepsSourceLinesAndEmptyLines() {
+    const TFontSpec font{QStringLiteral("Arial"), 8, false};
+    const QStringList lines = WrapText(QStringLiteral("eins\n\nzwei drei\n"), font, 100);
+    QCOMPARE(lines, (QStringList{QStringLiteral("eins"), QString(), QStringLiteral("zwei drei"),
+                                 QString()}));
+}
+
+namespace {
+
+TPage OneBandPage(const TReportItem& item) {
+    TPage page;
+    page.Bands.push_back(TBand{QStringLiteral("band"), 10, 100, {item}});
+    return page;
+}
+
+} // namespace
+
+void TestPageModel::Layout_AutoSizeLabelGrowsOnOneLine() {
+    TReportItem label;
+    label.Name = QStringLiteral("label");
+    label.Box = QRectF(38.1, 5, 31.221, 3.969);
+    label.Font = TFontSpec{QStringLiteral("Arial"), 12, false};
+    label.Text = QString(200, u'M');
+    const TPage page = OneBandPage(label);
+    const std::vector<TPlacedItem> placed = LayoutPage(page);
+    QCOMPARE(placed.size(), size_t(1));
+    const TPlacedItem& p = placed.front();
+    QCOMPARE(p.Lines.size(), size_t(1));
+    QCOMPARE(p.BoxMm.left(), 38.1 + 6.35);
+    QCOMPARE(p.BoxMm.top(), 15.0);
+    QVERIFY(p.BoxMm.width() > 200); // far beyond its initial width, still one line
+    QCOMPARE(p.BoxMm.width(), TextWidthMm(label.Text, label.Font));
+    QCOMPARE(p.BoxMm.height(), LineHeightMm(label.Font));
+}
+
+void TestPageModel::Layout_MemoIsClippedToItsFixedBox() {
+    TReportItem memo;
+    memo.Name = QStringLiteral("memo");
+    memo.Kind = TItemKind::Memo;
+    memo.AutoSize = false;
+    memo.WordWrap = true;
+    memo.Box = QRectF(0, 0, 50, 20);
+    memo.Font = TFontSpec{QStringLiteral("Arial"), 12, false};
+    memo.Text = QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh");
+    const TPage page = OneBandPage(memo);
+    const TPlacedItem p = LayoutPage(page).front();
+    QCOMPARE(p.BoxMm, QRectF(6.35, 10, 50, 20));
+    QCOMPARE(p.ClipMm, p.BoxMm);
+    // Only lines that start inside the box are laid out; the rest would never show.
+    const int visible = static_cast<int>(std::ceil(20 / LineHeightMm(memo.Font)));
+    QCOMPARE(static_cast<int>(p.Lines.size()), visible);
+    QVERIFY(visible < 8);
+}
+
+void TestPageModel::Layout_NaturalPictureTakesPictureSize() {
+    TReportItem picture;
+    picture.Name = QStringLiteral("logo");
+    picture.Kind = TItemKind::Picture;
+    picture.PictureMode = TPictureMode::Natural;
+    picture.Box = QRectF(143.934, 8.467, 10, 10);
+    picture.Picture = QImage(160, 48, QImage::Format_RGB888);
+    const TPage page = OneBandPage(picture);
+    const TPlacedItem p = LayoutPage(page).front();
+    QCOMPARE(p.PictureMm, p.BoxMm);
+    QCOMPARE(qRound(p.PictureMm.width() * 1000), 42333);
+    QCOMPARE(qRound(p.PictureMm.height() * 1000), 12700);
+}
+
+void TestPageModel::FindText_FindsEveryMatchWithinItsLine() {
+    TReportItem memo;
+    memo.Name = QStringLiteral("memo");
+    memo.Kind = TItemKind::Memo;
+    memo.AutoSize = false;
+    memo.Box = QRectF(0, 0, 120, 40);
+    memo.Font = TFontSpec{QStringLiteral("Arial"), 12, false};
+    memo.Text = QStringLiteral("Laufen und Radfahren\nlaufen, LAUFEN");
+    const TPage page = OneBandPage(memo);
+    const std::vector<TPlacedItem> placed = LayoutPage(page);
+    const std::vector<TTextMatch> matches = FindText(placed, QStringLiteral("laufen"));
+    QCOMPARE(matches.size(), size_t(3));
+    const auto& lines = placed.front().Lines;
+    // First match starts the first line; the others sit on the second line, left to right.
+    QCOMPARE(matches[0].RectMm.left(), lines[0].RectMm.left());
+    QCOMPARE(matches[0].RectMm.top(), lines[0].RectMm.top());
+    QCOMPARE(matches[1].RectMm.top(), lines[1].RectMm.top());
+    QVERIFY(matches[2].RectMm.left() > matches[1].RectMm.right());
+    QVERIFY(lines[1].RectMm.contains(matches[2].RectMm.center()));
+    QVERIFY(qAbs(matches[0].RectMm.width() - TextWidthMm(QStringLiteral("Laufen"), memo.Font)) <
+            1e-9);
+    QVERIFY(FindText(placed, QStringLiteral("Schwimmen")).empty());
+    QVERIFY(FindText(placed, QString()).empty());
+}
+
+QTEST_MAIN(TestPageModel)
+#include "test_page_model.moc"
