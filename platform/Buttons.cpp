@@ -1,0 +1,31 @@
+#include "Buttons.h"
+
+#include "Skin.h"
+
+#include <QStyle>
+
+namespace platform {
+
+TsBitBtn::TsBitBtn(QWidget* parent) : QPushButton(parent) {
+    SetSkinSection(this, "BUTTON");
+}
+
+void TsBitBtn::SetKind(TBitBtnKind kind) {
+    FKind = kind;
+    switch (kind) {
+    case TBitBtnKind::OK:
+        setText(QStringLiteral("OK"));
+        setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+        setDefault(true);
+        break;
+    case TBitBtnKind::Cancel:
+        setText(QStringLiteral("Abbrechen"));
+        setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton, nullptr, this));
+        setDefault(false);
+        break;
+    case TBitBtnKind::Custom:
+        break;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// Buttons with a kind: the standard OK and cancel buttons bring their caption and glyph.
+
+#include <QPushButton>
+
+namespace platform {
+
+enum class TBitBtnKind { Custom, OK, Cancel };
+
+class TsBitBtn : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TsBitBtn(QWidget* parent = nullptr);
+
+    TBitBtnKind Kind() const { return FKind; }
+    // OK: caption "OK", the OK glyph, the window's default button (Enter presses it).
+    // Cancel: caption "Abbrechen", the cancel glyph (a dialog's Escape presses it).
+    void SetKind(TBitBtnKind kind);
+
+private:
+    TBitBtnKind FKind = TBitBtnKind::Custom;
+};
+
+} // namespace platform

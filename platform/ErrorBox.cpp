@@ -1,0 +1,30 @@
+#include "ErrorBox.h"
+
+#include "TextRules.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+// The application's name is its title, as on the taskbar.
+QString ApplicationTitle() {
+    return QCoreApplication::applicationName();
+}
+
+void SetApplicationTitle(const QString& title) {
+    QCoreApplication::setApplicationName(title);
+}
+
+void ShowErrorBox(const QString& message) {
+    // Parented to the active window so it opens over it, but modal for the whole program.
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace platform

@@ -1,0 +1,99 @@
+#include "Skin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+
+// The embedded skin sits in a resource of this static library; make sure it is linked in.
+static void InitSkinResource() {
+    Q_INIT_RESOURCE(skin);
+}
+
+namespace platform {
+
+namespace {
+constexpr const char* SectionProperty = "skinSection";
+const QString InternalName = QStringLiteral("WLM (internal)");
+const QString InternalSheetPath = QStringLiteral(":/skin/wlm-internal.qss");
+const QString DefaultSkinDirectory = QStringLiteral("/Skins");
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+void SetSkinSection(QWidget* control, const char* section) {
+    control->setProperty(SectionProperty, QString::fromLatin1(section));
+    // A property change is only seen by the sheet after the style is applied again.
+    if (control->style()) {
+        control->style()->unpolish(control);
+        control->style()->polish(control);
+    }
+}
+
+QString SkinSection(const QWidget* control) {
+    return control->property(SectionProperty).toString();
+}
+
+TsSkinProvider::TsSkinProvider(QWidget* form) : QObject(form) {
+    setObjectName(QStringLiteral("sSkinProvider1"));
+    SetSkinSection(form, "FORM");
+}
+
+TsSkinManager::TsSkinManager(QObject* owner)
+    : QObject(owner), FSkinName(InternalName), FSkinDirectory(DefaultSkinDirectory) {
+    InitSkinResource();
+}
+
+QString TsSkinManager::InternalSkinName() {
+    return InternalName;
+}
+
+void TsSkinManager::SetSkinName(const QString& name) {
+    FSkinName = name;
+    if (FActive)
+        Apply();
+}
+
+void TsSkinManager::SetSkinDirectory(const QString& dir) {
+    FSkinDirectory = dir;
+    if (FActive)
+        Apply();
+}
+
+void TsSkinManager::SetActive(bool active) {
+    FActive = active;
+    Apply();
+}
+
+QString TsSkinManager::SkinSheet() const {
+    if (!FSkinDirectory.isEmpty() && !FSkinName.isEmpty()) {
+        const QString options =
+            QDir(FSkinDirectory).filePath(FSkinName + QStringLiteral("/Options.dat"));
+        if (QFile::exists(options))
+            return ReadText(options);
+    }
+    if (FSkinName == InternalName)
+        return ReadText(InternalSheetPath);
+    return {};
+}
+
+void TsSkinManager::Apply() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QString sheet;
+    if (FActive) {
+        sheet = SkinSheet();
+        FActive = !sheet.isEmpty();
+    }
+    app->setStyleSheet(sheet);
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#include "WebLabel.h"
+
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+namespace platform {
+
+TsWebLabel::TsWebLabel(QWidget* parent) : QLabel(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setTextFormat(Qt::PlainText);
+    ApplyLook();
+}
+
+void TsWebLabel::SetNormalLook(const TLook& look) {
+    FNormal = look;
+    ApplyLook();
+}
+
+void TsWebLabel::SetHoverLook(const TLook& look) {
+    FHover = look;
+    ApplyLook();
+}
+
+void TsWebLabel::enterEvent(QEnterEvent* event) {
+    FHovered = true;
+    ApplyLook();
+    QLabel::enterEvent(event);
+}
+
+void TsWebLabel::leaveEvent(QEvent* event) {
+    FHovered = false;
+    ApplyLook();
+    QLabel::leaveEvent(event);
+}
+
+void TsWebLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || FUrl.isEmpty()) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    // Opening may fail (no browser, no desktop): that is not worth a message.
+    const bool ok = QDesktopServices::openUrl(FUrl);
+    emit Opened(FUrl, ok);
+}
+
+void TsWebLabel::ApplyLook() {
+    const TLook look = CurrentLook();
+    // The label's own sheet: its colours are its own, not the skin's.
+    setStyleSheet(QStringLiteral("color: %1; text-decoration: %2; background: transparent;")
+                      .arg(look.Colour.name(), look.Underline ? u"underline" : u"none"));
+}
+
+} // namespace platform

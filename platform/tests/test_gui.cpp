@@ -1,0 +1,209 @@
+#include "Desktop.h"
+#include "ErrorBox.h"
+#include "ModalAnswer.h"
+#include "Skin.h"
+#include "WebLabel.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+// Receives the addresses the desktop is asked to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+};
+
+class TestPlatformGui : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetApplicationTitle(QStringLiteral("Vazazadizuzevevadurez")); }
+
+    void ErrorBox_ShowsTitleIconOneOkAndFullStopRule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter gets a stop") << "'abc' ist kein g\u00fcltiger Integerwert"
+                                            << "'abc' ist kein g\u00fcltiger Integerwert.";
+        QTest::newRow("stop kept single") << "Fertig."
+                                          << "Fertig.";
+        QTest::newRow("bracket gets none") << "Fehler (5)"
+                                           << "Fehler (5)";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+    }
+    void ErrorBox_ShowsTitleIconOneOkAndFullStopRule() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QWidget owner;
+        owner.show();
+        TBoxAnswerer answerer;
+        ShowErrorBox(message);
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const auto& box = answerer.Boxes().front();
+        QCOMPARE(box.Title, QStringLiteral("Vazazadizuzevevadurez"));
+        QCOMPARE(box.Text, shown);
+        QCOMPARE(box.Icon, QMessageBox::Critical);
+        QCOMPARE(box.Buttons, 1);
+        QCOMPARE(box.ButtonText, QStringLiteral("OK"));
+        QVERIFY(box.AppModal);
+    }
+
+    void Guard_ReportsFailureAndStopsHandler_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("conversion error") << 0 << "'x' ist kein g\u00fcltiger Integerwert.";
+        QTest::newRow("file error") << 1 << "Datei \"/a\" kann nicht erstellt werden. Nein.";
+        QTest::newRow("other std exception") << 2 << "kaputt.";
+    }
+    void Guard_ReportsFailureAndStopsHandler() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        TBoxAnswerer answerer;
+        bool after = false;
+        const bool ok = Guard([&] {
+            if (kind == 0)
+                throw EConvertError(QStringLiteral("'x' ist kein g\u00fcltiger Integerwert"));
+            if (kind == 1)
+                throw EFCreateError(
+                    QStringLiteral("Datei \"/a\" kann nicht erstellt werden. Nein."));
+            throw std::runtime_error("kaputt");
+            after = true;
+        });
+        QVERIFY(!ok);
+        QVERIFY(!after);
+        QCOMPARE(answerer.Texts(), QStringList{text});
+    }
+
+    void Guard_SuccessfulHandler_ShowsNothing() {
+        TBoxAnswerer answerer;
+        int runs = 0;
+        QVERIFY(Guard([&] { ++runs; }));
+        QCOMPARE(runs, 1);
+        QTest::qWait(20);
+        QVERIFY(answerer.Boxes().isEmpty());
+    }
+
+    void WebLabel_HoverSwitchesLookAndBack() {
+        TsWebLabel label;
+        label.SetNormalLook({QColor(Qt::gray), false});
+        label.SetHoverLook({QColor(Qt::black), true});
+        label.setText(QStringLiteral("www.example.org"));
+        label.show();
+        QCOMPARE(label.CurrentLook().Colour, QColor(Qt::gray));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(&label, &enter);
+        QCOMPARE(label.CurrentLook().Colour, QColor(Qt::black));
+        QVERIFY(label.CurrentLook().Underline);
+        QVERIFY(label.styleSheet().contains(QStringLiteral("underline")));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&label, &leave);
+        QCOMPARE(label.CurrentLook().Colour, QColor(Qt::gray));
+        QVERIFY(label.styleSheet().contains(QStringLiteral("text-decoration: none")));
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void WebLabel_OpensOnLeftPressOnly() {
+        TUrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("vztest"), &catcher, "Open");
+        TsWebLabel label;
+        label.SetUrl(QUrl(QStringLiteral("vztest://www.example.org/")));
+        label.setText(QStringLiteral("www.example.org"));
+        label.show();
+        QTest::mousePress(&label, Qt::RightButton);
+        QTest::mouseRelease(&label, Qt::RightButton);
+        QVERIFY(catcher.Urls.isEmpty());
+        QTest::mousePress(&label, Qt::LeftButton);
+        QCOMPARE(catcher.Urls, QList<QUrl>{label.Url()});
+        QTest::mouseRelease(&label, Qt::LeftButton);
+        QCOMPARE(catcher.Urls.size(), 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("vztest"));
+    }
+
+    void WebLabel_FailureToOpen_ShowsNothing() {
+        TBoxAnswerer answerer;
+        TsWebLabel label;
+        label.SetUrl(QUrl(QStringLiteral("vz-nowhere:abc")));
+        label.show();
+        QList<bool> results;
+        connect(&label, &TsWebLabel::Opened, this, [&](const QUrl&, bool ok) { results << ok; });
+        QTest::mousePress(&label, Qt::LeftButton);
+        QTest::qWait(30);
+        QCOMPARE(results, QList<bool>{false});
+        QVERIFY(answerer.Boxes().isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void SkinManager_ActivatesEmbeddedSkinForSections() {
+        QFrame plain;
+        QFrame panel;
+        SetSkinSection(&panel, "PANEL");
+        for (QFrame* f : {&plain, &panel})
+            f->resize(60, 60);
+        TsSkinManager manager;
+        manager.SetSkinDirectory(QString());
+        QCOMPARE(manager.SkinName(), QStringLiteral("WLM (internal)"));
+        QVERIFY(!manager.Active());
+        QVERIFY(qApp->styleSheet().isEmpty());
+        const QColor before = plain.grab().toImage().pixelColor(30, 0);
+        manager.SetActive(true);
+        QVERIFY(manager.Active());
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("skinSection=\"PANEL\"")));
+        // The panel takes the skin's face; a control without a section keeps the default.
+        QCOMPARE(panel.grab().toImage().pixelColor(30, 0), QColor(0xf7, 0xfa, 0xff));
+        QCOMPARE(plain.grab().toImage().pixelColor(30, 0), before);
+        manager.SetActive(false);
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void SkinManager_FolderOfSameNameWins_UnknownSkinStaysOff() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TsSkinManager manager;
+        manager.SetSkinDirectory(dir.path());
+        // A folder without Options.dat does not count.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("WLM (internal)")));
+        QVERIFY(manager.SkinSheet().contains(QStringLiteral("skinSection")));
+        QFile options(dir.filePath(QStringLiteral("WLM (internal)/Options.dat")));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("QFrame { background: #123456; }");
+        options.close();
+        manager.SetActive(true);
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QFrame { background: #123456; }"));
+
+        manager.SetSkinName(QStringLiteral("Nirgends"));
+        QVERIFY(!manager.Active());
+        QVERIFY(qApp->styleSheet().isEmpty());
+        manager.SetActive(false);
+    }
+
+    void Desktop_GermanStandardButtonsAndTahoma() {
+        QVERIFY(InstallGermanTranslations(*qApp));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+                 QStringLiteral("Abbrechen"));
+
+        bool fileThere = false;
+        for (const QString& f : TahomaFontFiles())
+            fileThere = fileThere || QFile::exists(f);
+        if (!fileThere && !QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+            QSKIP("no Tahoma on this machine");
+        QVERIFY(RegisterTahoma());
+        QFont tahoma(QStringLiteral("Tahoma"));
+        tahoma.setPixelSize(11);
+        QCOMPARE(QFontInfo(tahoma).family(), QStringLiteral("Tahoma"));
+    }
+};
+
+QTEST_MAIN(TestPlatformGui)
+#include "test_gui.moc"
