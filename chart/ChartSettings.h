@@ -55,6 +55,9 @@ struct TChartSettings {
     QColor LegendTextColour = Qt::white;
     int AxisLabelPixels = 11; // 8 points
     QColor AxisLabelColour = Qt::white;
+    // White texts on the light middle of the background get a soft dark shadow so they stay
+    // readable there; transparent turns it off.
+    QColor TextShadow = QColor(0, 32, 80, 110);
     int MarkPixels = 13;
     QColor MarkColour = Qt::black;
 
