@@ -93,12 +93,13 @@ QString TRecommendationReport::Discipline() const {
 }
 
 void TRecommendationReport::LoadChartPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        platform::RaiseOpenError(path, EISDIR);
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        platform::RaiseOpenError(path, errno != 0 ? errno : ENOENT);
-    if (QFileInfo(path).isDir())
-        platform::RaiseOpenError(path, EISDIR);
+        platform::RaiseOpenError(path, errno != 0 ? errno : info.exists() ? EACCES : ENOENT);
     QImageReader reader(&file);
     QImage picture = reader.read();
     if (picture.isNull()) {
