@@ -1,41 +1,71 @@
 #include "ZorvinChartTools.h"
 
 #include "ChartWidget.h"
+#include "EmfDevice.h"
 #include "Files.h"
+#include "GifWriter.h"
 
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <cerrno>
+#include <functional>
 
 namespace {
 
-QImage RenderImage(chart::TChartWidget& chart, int width, int height, QImage::Format format) {
-    QImage image(width, height, format);
+// Draws the chart afresh into a new bitmap filled with the chart's colour first.
+QImage RenderImage(chart::TChartWidget& chart, const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(chart.BackgroundColour());
     QPainter painter(&image);
-    chart.PaintTo(painter, image.size());
+    chart.PaintTo(painter, size);
     return image;
 }
 
-void WriteImage(const QImage& image, const QString& fileName, const char* format, int quality) {
+// Creates the file, lets the encoder fill it and commits it. An encoder that fails leaves
+// the file that stood there before untouched and raises the creation error.
+void SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& encode) {
     auto file = platform::CreateFileForWriting(fileName);
-    QImageWriter writer(file.get(), format);
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        return;
+    errno = 0;
+    if (!encode(*file)) {
+        const int error = errno != 0 ? errno : EIO;
+        file.reset(); // an uncommitted file is thrown away
+        platform::RaiseCreateError(fileName, error);
+    }
     platform::CommitFile(*file);
+}
+
+bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int quality) {
+    QImageWriter writer(&device, format);
+    writer.setQuality(quality);
+    return writer.write(image);
 }
 
 } // namespace
 
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
                  const QString& Format) {
-    const int width = Width == 0 ? Chart.width() : Width;
-    const int height = Height == 0 ? Chart.height() : Height;
-    if (Format == QLatin1String("BMP"))
-        WriteImage(RenderImage(Chart, width, height, QImage::Format_RGB888), FileName, "bmp", -1);
-    else if (Format == QLatin1String("JPEG"))
-        WriteImage(RenderImage(Chart, width, height, QImage::Format_RGB888), FileName, "jpeg", 90);
-    else if (Format == QLatin1String("PNG"))
-        WriteImage(RenderImage(Chart, width, height, QImage::Format_ARGB32), FileName, "png", -1);
+    const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
+    if (Format == QLatin1String("BMP")) {
+        // 24 bits per pixel, what a true-colour screen shows.
+        const QImage image = RenderImage(Chart, size).convertToFormat(QImage::Format_RGB888);
+        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
+    } else if (Format == QLatin1String("GIF")) {
+        const QImage image = RenderImage(Chart, size);
+        SaveWith(FileName, [&](QIODevice& d) { return charttools::WriteGif(image, d); });
+    } else if (Format == QLatin1String("JPEG")) {
+        const QImage image = RenderImage(Chart, size).convertToFormat(QImage::Format_RGB888);
+        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "jpeg", 90); });
+    } else if (Format == QLatin1String("PNG")) {
+        const QImage image = RenderImage(Chart, size);
+        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "png", -1); });
+    } else if (Format == QLatin1String("EMF")) {
+        // A metafile always shows the chart at its size on screen.
+        charttools::TEmfDevice emf(Chart.size());
+        {
+            QPainter painter(&emf);
+            Chart.PaintTo(painter, emf.Size());
+        }
+        SaveWith(FileName, [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
+    }
 }

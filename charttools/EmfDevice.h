@@ -1,0 +1,39 @@
+#pragma once
+// A paint device that records what is painted on it as an enhanced metafile (EMF): solid
+// shapes and lines as polygons and polylines, text as Unicode text records with their font,
+// and everything a metafile cannot say directly (gradients, transparency, images) as bitmaps
+// of what the area looks like once painted. One pixel is one logical unit at 96 dpi.
+
+#include <QByteArray>
+#include <QPaintDevice>
+#include <QSize>
+#include <memory>
+
+namespace charttools {
+
+class TEmfEngine;
+
+class TEmfDevice : public QPaintDevice {
+public:
+    // A picture of the given size in pixels (at least 1 x 1).
+    explicit TEmfDevice(const QSize& size);
+    ~TEmfDevice() override;
+    TEmfDevice(const TEmfDevice&) = delete;
+    TEmfDevice& operator=(const TEmfDevice&) = delete;
+
+    QPaintEngine* paintEngine() const override;
+    QSize Size() const { return FSize; }
+    // The whole metafile, complete once the painter on this device has ended.
+    const QByteArray& Data() const { return FData; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    friend class TEmfEngine;
+    QSize FSize;
+    QByteArray FData;
+    std::unique_ptr<TEmfEngine> FEngine;
+};
+
+} // namespace charttools
