@@ -13,9 +13,14 @@
 
 namespace {
 
-// Draws the chart afresh into a new bitmap filled with the chart's colour first.
-QImage RenderImage(chart::TChartWidget& chart, const QSize& size) {
+// Draws the chart afresh into a new bitmap filled with the chart's colour first. A size that
+// is not a picture raises the creation error before the file is touched.
+QImage RenderImage(chart::TChartWidget& chart, const QSize& size, const QString& fileName) {
+    if (size.width() <= 0 || size.height() <= 0)
+        platform::RaiseCreateError(fileName, EINVAL);
     QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        platform::RaiseCreateError(fileName, ENOMEM);
     image.fill(chart.BackgroundColour());
     QPainter painter(&image);
     chart.PaintTo(painter, size);
@@ -48,16 +53,18 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
     const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
     if (Format == QLatin1String("BMP")) {
         // 24 bits per pixel, what a true-colour screen shows.
-        const QImage image = RenderImage(Chart, size).convertToFormat(QImage::Format_RGB888);
+        const QImage image =
+            RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
         SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
     } else if (Format == QLatin1String("GIF")) {
-        const QImage image = RenderImage(Chart, size);
+        const QImage image = RenderImage(Chart, size, FileName);
         SaveWith(FileName, [&](QIODevice& d) { return charttools::WriteGif(image, d); });
     } else if (Format == QLatin1String("JPEG")) {
-        const QImage image = RenderImage(Chart, size).convertToFormat(QImage::Format_RGB888);
+        const QImage image =
+            RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
         SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "jpeg", 90); });
     } else if (Format == QLatin1String("PNG")) {
-        const QImage image = RenderImage(Chart, size);
+        const QImage image = RenderImage(Chart, size, FileName);
         SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "png", -1); });
     } else if (Format == QLatin1String("EMF")) {
         // A metafile always shows the chart at its size on screen.
