@@ -15,6 +15,12 @@ int RunZones(const TOptions& o);
 // A table of athletes from --csv, written as a table or JSON array.
 int RunTable(const TOptions& o);
 
+// The chart as a picture file (--chart), one recommendation as PDF (--report), one
+// recommendation per table row (--csv with --report-dir).
+int RunChart(const TOptions& o);
+int RunReport(const TOptions& o);
+int RunSquad(const TOptions& o);
+
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);
 

@@ -2,8 +2,19 @@
 
 #include "Commands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
+#include <memory>
+
+namespace {
+// The offscreen platform notes a missing runtime directory on every start; a command-line
+// user has nothing to do about it.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace cli;
@@ -23,6 +34,21 @@ int main(int argc, char** argv) {
         std::printf("pulszonen %s\n", VZ_VERSION);
         return ExitOk;
     }
+    const bool draws = o.Chart || o.Report || o.ReportDir;
+    std::unique_ptr<QApplication> app;
+    if (draws) {
+        // Drawing needs no screen: without a platform chosen, take the offscreen one.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietMessages);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    if (o.ReportDir)
+        return RunSquad(o);
+    if (o.Report)
+        return RunReport(o);
+    if (o.Chart)
+        return RunChart(o);
     if (o.Csv)
         return RunTable(o);
     return RunZones(o);

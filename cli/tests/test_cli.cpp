@@ -1,9 +1,12 @@
 #include "Csv.h"
 
+#include <QDir>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +197,107 @@ private slots:
             qPrintable(r.Err));
     }
 
+    void Chart_WritesPictureOfRequestedSize_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("reader");
+        QTest::newRow("PNG") << "PNG" << QByteArray("png");
+        QTest::newRow("BMP") << "BMP" << QByteArray("bmp");
+        QTest::newRow("JPEG") << "JPEG" << QByteArray("jpeg");
+        QTest::newRow("GIF") << "GIF" << QByteArray("gif");
+        QTest::newRow("SVG") << "SVG" << QByteArray("svg");
+    }
+    void Chart_WritesPictureOfRequestedSize() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, reader);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Diagramm mit \u00dcmlaut." + format.toLower());
+        const TRun r =
+            Run({"--chart", path, "--format", format, "--size", "640x480", "--hfmax", "180"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Code, 0);
+        QImageReader image(path, reader);
+        QCOMPARE(image.size(), QSize(640, 480));
+        QVERIFY(!image.read().isNull());
+    }
+
+    void Chart_PdfAndWrongFormat() {
+        QTemporaryDir dir;
+        const TRun pdf = Run({"--chart", dir.filePath("c.pdf"), "--format", "PDF"});
+        QCOMPARE(pdf.Code, 0);
+        QVERIFY(QFileInfo(dir.filePath("c.pdf")).size() > 1000);
+        const TRun lower = Run({"--chart", dir.filePath("c.bmp"), "--format", "bmp"});
+        QCOMPARE(lower.Code, 2);
+        QVERIFY(!QFile::exists(dir.filePath("c.bmp")));
+        const TRun missing = Run({"--chart", dir.filePath("nicht/da.png"), "--format", "PNG"});
+        QCOMPARE(missing.Code, 1);
+        QVERIFY2(missing.Err.contains(QStringLiteral("kann nicht erstellt werden.")),
+                 qPrintable(missing.Err));
+    }
+
+    void Report_PdfNamesTheAthlete() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("empfehlung.pdf");
+        const TRun r =
+            Run({"--report", path, "--name",
+                 QString::fromUtf8("J\u00f6rg \"Der Blitz\" M\u00fcller"), "--gender", "w"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Code, 0);
+        QProcess text;
+        text.start("pdftotext", {path, "-"});
+        QVERIFY(text.waitForFinished());
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(page.contains(QString::fromUtf8("J\u00f6rg \"Der Blitz\" M\u00fcller")),
+                 qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Laufen")));
+    }
+
+    // One PDF per good row, names made safe and unique, bad rows reported and skipped.
+    void Squad_OnePdfPerGoodRow() {
+        QTemporaryDir dir;
+        const QByteArray csv = "name;hfmax;level;gender\n"
+                               "Meier/Anna;190;3;w\n"
+                               "meier/anna;180;3;w\n"
+                               "Kaputt;x;3;m\n"
+                               "..;170;2;m\n"
+                               "Weber, Tom;175;4;m\n";
+        const TRun r = Run({"--csv", "-", "--report-dir", dir.filePath("kader")}, csv);
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("Zeile 4: 'x' ist kein g\u00fcltiger Integerwert")),
+                 qPrintable(r.Err));
+        QStringList files = QDir(dir.filePath("kader")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files, (QStringList{"Meier_Anna.pdf", "Sportler.pdf", "Weber, Tom.pdf",
+                                     "meier_anna (2).pdf"}));
+    }
+
+    // An interrupted squad run stops after the page it is writing: every file left is whole.
+    void Squad_Interrupted_LeavesOnlyWholeFiles() {
+        QTemporaryDir dir;
+        QByteArray csv = "name;hfmax;level;gender\n";
+        for (int i = 0; i < 400; ++i)
+            csv += "Sportler " + QByteArray::number(i) + ";" + QByteArray::number(150 + i % 50) +
+                   ";3;m\n";
+        const QString out = dir.filePath("kader");
+        QProcess p;
+        p.start(QStringLiteral(PULSZONEN), {"--csv", "-", "--report-dir", out});
+        p.write(csv);
+        p.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size() >= 3, 60000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 130);
+        const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(files.size() < 400);
+        for (const QString& f : files) {
+            QVERIFY2(f.endsWith(QStringLiteral(".pdf")), qPrintable(f));
+            QFile pdf(QDir(out).filePath(f));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY2(pdf.readAll().trimmed().endsWith("%%EOF"), qPrintable(f));
+        }
+        QVERIFY(p.readAllStandardError().contains("abgebrochen"));
+    }
+
     void CsvWriter_QuotesOnlyWhatNeedsIt() {
         std::string out;
         cli::AppendCsvRecord(out, {"plain", "a;b", "say \"hi\"", "two\nlines", "a,b"}, ';');
@@ -202,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "test_cli.moc"

@@ -1,0 +1,36 @@
+#include "ZoneChart.h"
+
+#include "ChartWidget.h"
+
+#include <QPainter>
+
+namespace cli {
+
+void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds) {
+    chart::TGanttSeries* series = chart.Series1();
+    series->Clear();
+    for (int z = 0; z < zones::ZoneCount; ++z) {
+        const zones::TZoneInfo& info = zones::ZoneTable()[static_cast<std::size_t>(z)];
+        series->AddGanttColor(bounds.Low(z), bounds.High(z), info.BarHeight,
+                              QString::fromUtf8(info.Label), chart::ColorFromBGR(info.Colour));
+    }
+    series->OnGetMarkText = [bounds](chart::TGanttSeries*, int index, QString& text) {
+        if (index >= 0 && index < zones::ZoneCount)
+            text =
+                QString::fromStdString(zones::ZoneRangeText(bounds.Low(index), bounds.High(index)));
+    };
+}
+
+QImage ChartPicture(const zones::TZoneBounds& bounds) {
+    chart::TChartWidget chart;
+    const QSize size(800, 600);
+    chart.resize(size);
+    ShowZones(chart, bounds);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(chart.BackgroundColour());
+    QPainter painter(&image);
+    chart.PaintTo(painter, size);
+    return image;
+}
+
+} // namespace cli

@@ -1,0 +1,23 @@
+#pragma once
+// The zone chart and the recommendation page for one athlete, as the desktop program shows
+// and prints them, built without any window.
+
+#include "Athlete.h"
+
+#include <QImage>
+#include <QString>
+
+namespace chart {
+class TChartWidget;
+}
+
+namespace cli {
+
+// Fills the chart's series with the athlete's three zones and makes its marks show the
+// zone range texts.
+void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds);
+
+// The chart as the printed page takes it: 800 x 600 pixels.
+QImage ChartPicture(const zones::TZoneBounds& bounds);
+
+} // namespace cli
