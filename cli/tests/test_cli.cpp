@@ -173,6 +173,33 @@ private slots:
         QCOMPARE(rows[1].toObject()["hfmax"].toInt(), 202);
     }
 
+    // A million rows stream through: every row comes out once, in order.
+    void Table_MillionRows_AllWritten() {
+        QByteArray csv = "name;hfmax;level;gender\n";
+        csv.reserve(30 << 20);
+        for (int i = 0; i < 1000000; ++i)
+            csv += "S" + QByteArray::number(i) + ";" + QByteArray::number(100 + i % 150) + ";" +
+                   QByteArray::number(i % 7) + (i % 2 ? ";w\n" : ";m\n");
+        QProcess p;
+        p.start(QStringLiteral(PULSZONEN), {"--csv", "-"});
+        QByteArray out;
+        for (qsizetype pos = 0; pos < csv.size(); pos += 1 << 20) {
+            p.write(csv.mid(pos, 1 << 20));
+            while (p.bytesToWrite() > 0) {
+                p.waitForBytesWritten(60000);
+                out += p.readAllStandardOutput();
+            }
+        }
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(300000));
+        out += p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 0);
+        const QList<QByteArray> lines = out.split('\n');
+        QCOMPARE(lines.size(), 1000000 + 2); // header, rows, empty after the last line end
+        QVERIFY(lines[1].startsWith("S0;100;0;m;"));
+        QVERIFY(lines[1000000].startsWith("S999999;"));
+    }
+
     void Table_Unusable_data() {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("needle");
