@@ -88,11 +88,13 @@ struct TBox {
                 best = c;
         return best;
     }
-    double Score() const {
+    // Half the palette goes where most pixels are, the other half to the widest spreads,
+    // so that small areas of a distinct colour (a legend symbol, a thin line) keep theirs.
+    double Score(bool byPopulation) const {
         if (Cells.size() < 2)
             return -1;
         const int c = LongestChannel();
-        return double(Hi[c] - Lo[c]) * double(Count);
+        return double(Hi[c] - Lo[c]) * (byPopulation ? double(Count) : 1.0);
     }
 };
 
@@ -115,10 +117,12 @@ void MedianCutPalette(const QImage& image, TIndexedImage& out) {
     boxes[0].Measure(cells);
 
     while (int(boxes.size()) < MaxColours) {
+        const bool byPopulation = int(boxes.size()) < MaxColours / 2;
         const auto widest =
-            std::max_element(boxes.begin(), boxes.end(),
-                             [](const TBox& a, const TBox& b) { return a.Score() < b.Score(); });
-        if (widest->Score() < 0)
+            std::max_element(boxes.begin(), boxes.end(), [&](const TBox& a, const TBox& b) {
+                return a.Score(byPopulation) < b.Score(byPopulation);
+            });
+        if (widest->Score(byPopulation) < 0)
             break; // every box holds one cell
         const int channel = widest->LongestChannel();
         std::vector<int> sorted = std::move(widest->Cells);

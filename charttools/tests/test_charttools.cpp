@@ -1,0 +1,358 @@
+#include "ChartWidget.h"
+#include "EmfDevice.h"
+#include "Errors.h"
+#include "GifWriter.h"
+#include "ZorvinChartTools.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace chart;
+
+namespace {
+
+QString ZoneText(TGanttSeries* series, int index) {
+    const TGanttBar& bar = series->Bar(index);
+    return QString("%1-%2 s/min").arg(qint64(bar.Start)).arg(qint64(bar.End));
+}
+
+// The chart as the main window has it after start: three zones, marks from the handler.
+struct TChartFixture {
+    TChartWidget Chart;
+    QList<int> Asked;
+    TChartFixture() {
+        Chart.resize(471, 554);
+        auto* s = Chart.Series1();
+        s->AddGanttColor(132, 142, 0.25, "Fettstoffwechseltraining GA 1", ColorFromBGR(0x0000FF00));
+        s->AddGanttColor(146, 156, 0.5, "Herzkreislauftraining GA 1-2", ColorFromBGR(0x0000FFFF));
+        s->AddGanttColor(159, 169, 0.75, "Intensives Ausdauertraining GA 2",
+                         ColorFromBGR(0x000000FF));
+        s->OnGetMarkText = [this](TGanttSeries* sender, int index, QString& text) {
+            Asked << index;
+            if (index >= 0 && index <= 2)
+                text = ZoneText(sender, index);
+        };
+    }
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Number of colour components in a JPEG's frame header.
+int JpegComponents(const QByteArray& data) {
+    for (qsizetype i = 2; i + 9 < data.size();) {
+        if (uchar(data[i]) != 0xFF)
+            return -1;
+        const uchar marker = uchar(data[i + 1]);
+        const int length = (uchar(data[i + 2]) << 8) | uchar(data[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            return uchar(data[i + 9]);
+        i += 2 + length;
+    }
+    return -1;
+}
+
+// Converts a metafile with a reader we did not write; empty when that fails.
+QString EmfToSvg(const QString& emf, const QString& svg) {
+    QProcess convert;
+    convert.start("emf2svg-conv", {"-i", emf, "-o", svg});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(ReadAll(svg));
+}
+
+} // namespace
+
+class TestChartTools : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FDir;
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void Export_WritesEachBitmapFormat_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("readerFormat");
+        QTest::addColumn<int>("tolerance"); // for colours read back
+        QTest::newRow("BMP") << "BMP" << QByteArray("bmp") << 0;
+        QTest::newRow("GIF") << "GIF" << QByteArray("gif") << 12;
+        QTest::newRow("JPEG") << "JPEG" << QByteArray("jpeg") << 12;
+        QTest::newRow("PNG") << "PNG" << QByteArray("png") << 0;
+    }
+    void Export_WritesEachBitmapFormat() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, readerFormat);
+        QFETCH(int, tolerance);
+        TChartFixture f;
+        const QString path = Path("chart." + format.toLower());
+        ExportChart(f.Chart, 800, 600, path, format);
+
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), readerFormat);
+        QCOMPARE(reader.size(), QSize(800, 600));
+        const QImage image = reader.read();
+        QVERIFY(!image.isNull());
+        QVERIFY(!image.isGrayscale());
+        // The picture is the chart: blue on top, white in the middle, dark blue below.
+        QVERIFY(Near(image.pixelColor(2, 0), QColor(0, 73, 147), tolerance + 3));
+        QVERIFY(Near(image.pixelColor(2, 300), Qt::white, tolerance + 3));
+        QVERIFY(Near(image.pixelColor(797, 599), QColor(0, 64, 128), tolerance + 3));
+        // Marks are asked for while the picture is drawn.
+        QCOMPARE(f.Asked, (QList<int>{0, 1, 2}));
+
+        const QByteArray data = ReadAll(path);
+        if (format == "BMP")
+            QCOMPARE(qFromLittleEndian<quint16>(data.constData() + 28), quint16(24));
+        if (format == "JPEG")
+            QCOMPARE(JpegComponents(data), 3);
+        if (format == "GIF") {
+            // One global colour table of at most 256 entries, and no more colours used.
+            QVERIFY(uchar(data[10]) & 0x80);
+            QVERIFY((2 << (uchar(data[10]) & 7)) <= 256);
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY(colours.size() > 64); // gradients keep many shades
+            QVERIFY(colours.size() <= 256);
+        }
+        // The chart on screen is left as it was.
+        QCOMPARE(f.Chart.size(), QSize(471, 554));
+        QCOMPARE(f.Chart.Series1()->Count(), 3);
+    }
+
+    void Export_ZeroSizeMeansTheChartsOwnSize() {
+        TChartFixture f;
+        ExportChart(f.Chart, 0, 0, Path("own.png"), "PNG");
+        QCOMPARE(QImageReader(Path("own.png")).size(), QSize(471, 554));
+        ExportChart(f.Chart, 300, 0, Path("half.png"), "PNG");
+        QCOMPARE(QImageReader(Path("half.png")).size(), QSize(300, 554));
+    }
+
+    void Export_OverwritesAnExistingFile() {
+        TChartFixture f;
+        const QString path = Path("again.bmp");
+        ExportChart(f.Chart, 800, 600, path, "BMP");
+        ExportChart(f.Chart, 200, 100, path, "BMP");
+        QCOMPARE(QImageReader(path).size(), QSize(200, 100));
+    }
+
+    void Export_UnknownFormatWritesNothing_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("lower case") << "bmp";
+        QTest::newRow("mixed case") << "Png";
+        QTest::newRow("other name") << "JPG";
+        QTest::newRow("blank after") << "BMP ";
+        QTest::newRow("empty") << "";
+    }
+    void Export_UnknownFormatWritesNothing() {
+        QFETCH(QString, format);
+        TChartFixture f;
+        const QString path = Path("nothing.bmp");
+        ExportChart(f.Chart, 800, 600, path, format);
+        QVERIFY(!QFile::exists(path));
+        // Not even the directory check: a missing folder raises nothing either.
+        ExportChart(f.Chart, 800, 600, Path("missing/nothing.bmp"), format);
+        QVERIFY(f.Asked.isEmpty());
+    }
+
+    void Export_EmfUsesTheChartsSizeAndKeepsTheTexts() {
+        TChartFixture f;
+        const QString path = Path("chart.emf");
+        ExportChart(f.Chart, 800, 600, path, "EMF");
+        const QByteArray data = ReadAll(path);
+        QVERIFY(data.size() > 108);
+        QCOMPARE(qFromLittleEndian<quint32>(data.constData()), 1u);               // header record
+        QCOMPARE(qFromLittleEndian<quint32>(data.constData() + 40), 0x464D4520u); // " EMF"
+        QCOMPARE(qFromLittleEndian<quint32>(data.constData() + 48), quint32(data.size()));
+        // Bounds in pixels, inclusive: the chart's own 471 x 554, not 800 x 600.
+        QCOMPARE(qFromLittleEndian<qint32>(data.constData() + 16), 470);
+        QCOMPARE(qFromLittleEndian<qint32>(data.constData() + 20), 553);
+        QCOMPARE(f.Asked, (QList<int>{0, 1, 2}));
+
+        if (QStandardPaths::findExecutable("emf2svg-conv").isEmpty())
+            QSKIP("emf2svg-conv is not installed");
+        const QString svg = EmfToSvg(path, Path("chart.svg"));
+        QVERIFY(!svg.isEmpty());
+        for (const char* text : {"132-142 s/min", "146-156 s/min", "159-169 s/min",
+                                 "Empfohlene Trainingsintensit\u00e4t", "Trainingsbereiche",
+                                 "Intensives Ausdauertraining GA 2"})
+            QVERIFY2(svg.contains(QString::fromUtf8(text)), text);
+        // The gradients and see-through walls come as pictures.
+        QVERIFY(svg.contains("<image"));
+    }
+
+    void Export_MissingDirectoryRaisesTheCreationError_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("BMP") << "BMP";
+        QTest::newRow("GIF") << "GIF";
+        QTest::newRow("JPEG") << "JPEG";
+        QTest::newRow("PNG") << "PNG";
+        QTest::newRow("EMF") << "EMF";
+    }
+    void Export_MissingDirectoryRaisesTheCreationError() {
+        QFETCH(QString, format);
+        TChartFixture f;
+        const QString path = Path("no such folder/Chart.bmp");
+        try {
+            ExportChart(f.Chart, 800, 600, path, format);
+            QFAIL("no error");
+        } catch (const platform::EFCreateError& e) {
+            QVERIFY2(e.Message().startsWith("Datei \"" + path + "\" kann nicht erstellt werden. "),
+                     qPrintable(e.Message()));
+            QVERIFY(e.Message().size() >
+                    QString("Datei \"" + path + "\" kann nicht erstellt werden. ").size());
+        }
+    }
+
+    void Export_PathThatIsAFolderRaisesTheCreationError() {
+        TChartFixture f;
+        QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
+                                 ExportChart(f.Chart, 800, 600, FDir.path(), "BMP"));
+    }
+
+    void Export_FailedEncodingKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("GIF wider than the format allows") << "GIF" << 70000 << 1;
+        QTest::newRow("negative width") << "PNG" << -5 << 10;
+        QTest::newRow("negative height") << "BMP" << 10 << -1;
+    }
+    void Export_FailedEncodingKeepsTheOldFile() {
+        QFETCH(QString, format);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TChartFixture f;
+        const QString path = Path("keep." + format.toLower());
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old picture");
+        }
+        QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
+                                 ExportChart(f.Chart, width, height, path, format));
+        QCOMPARE(ReadAll(path), QByteArray("old picture"));
+    }
+
+    // --- GIF palette ------------------------------------------------------------------
+
+    void ReduceColours_KeepsUpTo256ColoursExactly() {
+        QImage image(64, 40, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 4) & 0xFF, y % 4 * 60, 7)); // 64 * 4 = 256
+        const charttools::TIndexedImage reduced = charttools::ReduceColours(image);
+        QVERIFY(reduced.Exact);
+        QCOMPARE(reduced.Palette.size(), std::size_t(256));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(reduced.Palette[reduced.Indices[std::size_t(y * 64 + x)]],
+                         image.pixel(x, y));
+
+        // Written and read back by Qt: the same pixels.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(charttools::WriteGif(image, buffer));
+        const QImage back =
+            QImage::fromData(buffer.data(), "GIF").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back, image);
+    }
+
+    void ReduceColours_QuantizesManyColoursClosely() {
+        // A smooth field of 65536 colours, and one small spot of an odd colour.
+        QImage image(256, 256, QImage::Format_RGB32);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                image.setPixel(x, y, qRgb(x, y, 255 - (x + y) / 2));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 255));
+        const charttools::TIndexedImage reduced = charttools::ReduceColours(image);
+        QVERIFY(!reduced.Exact);
+        QCOMPARE(reduced.Palette.size(), std::size_t(256));
+        double total = 0;
+        int worst = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const QRgb want = image.pixel(x, y);
+                const QRgb got = reduced.Palette[reduced.Indices[std::size_t(y * 256 + x)]];
+                const int error = std::max({std::abs(qRed(want) - qRed(got)),
+                                            std::abs(qGreen(want) - qGreen(got)),
+                                            std::abs(qBlue(want) - qBlue(got))});
+                total += error;
+                worst = std::max(worst, error);
+            }
+        // A fixed palette of 6 x 6 x 6 levels would be up to 25 off on average here.
+        QVERIFY2(total / (256 * 256) < 8, qPrintable(QString::number(total / (256 * 256))));
+        QVERIFY(worst < 32);
+        QCOMPARE(reduced.Palette[reduced.Indices[0]], qRgb(255, 0, 255)); // the spot survives
+    }
+
+    // --- metafile device --------------------------------------------------------------
+
+    void EmfDevice_WritesShapesAndTextAsRecords() {
+        charttools::TEmfDevice emf({200, 100});
+        {
+            QPainter painter(&emf);
+            painter.fillRect(QRect(10, 10, 50, 30), QColor(255, 0, 0));
+            painter.setPen(Qt::blue);
+            painter.drawLine(0, 90, 199, 90);
+            painter.setFont(QFont("Arial", 10));
+            painter.drawText(QPointF(20, 70), QString::fromUtf8("Zone \u00e4"));
+        }
+        const QByteArray data = emf.Data();
+        auto records = [&] {
+            QList<quint32> types;
+            for (qsizetype at = 0; at + 8 <= data.size();) {
+                types << qFromLittleEndian<quint32>(data.constData() + at);
+                const quint32 size = qFromLittleEndian<quint32>(data.constData() + at + 4);
+                if (size < 8 || size % 4 != 0)
+                    return QList<quint32>{};
+                at += size;
+            }
+            return types;
+        }();
+        QVERIFY(!records.isEmpty());
+        QCOMPARE(records.first(), 1u); // header
+        QCOMPARE(records.last(), 14u); // end of file
+        QCOMPARE(qFromLittleEndian<quint32>(data.constData() + 52), quint32(records.size()));
+        QVERIFY(records.contains(8));   // the rectangle as a polygon
+        QVERIFY(records.contains(7));   // the line
+        QVERIFY(records.contains(82));  // a font
+        QVERIFY(records.contains(84));  // the text
+        QVERIFY(!records.contains(81)); // nothing here needs a bitmap
+        QVERIFY(data.contains(QByteArray("Z\0o\0n\0e\0 \0\xe4\0", 12)));
+
+        if (QStandardPaths::findExecutable("emf2svg-conv").isEmpty())
+            QSKIP("emf2svg-conv is not installed");
+        QFile file(Path("shapes.emf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const QString svg = EmfToSvg(Path("shapes.emf"), Path("shapes.svg"));
+        QVERIFY(svg.contains(QString::fromUtf8("Zone \u00e4")));
+        QVERIFY(svg.contains("#FF0000", Qt::CaseInsensitive));
+        QVERIFY(svg.contains("#0000FF", Qt::CaseInsensitive));
+    }
+};
+
+QTEST_MAIN(TestChartTools)
+#include "test_charttools.moc"
