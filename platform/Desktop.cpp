@@ -1,10 +1,14 @@
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
+#include <QWidget>
 
 namespace platform {
 
@@ -42,6 +46,31 @@ bool RegisterTahoma() {
         return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
     }
     return false;
+}
+
+QFont PixelFont(const QString& family, int pixels, bool bold) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+void CentreOnScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void HandActivationToOwner(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    QWidget* active = QApplication::activeWindow();
+    if (active == window || active == nullptr)
+        owner->activateWindow();
 }
 
 } // namespace platform

@@ -2,9 +2,11 @@
 // What the program takes from the desktop it runs on: the toolkit's German texts and the
 // fonts its windows are drawn with.
 
+#include <QFont>
 #include <QStringList>
 
 class QCoreApplication;
+class QWidget;
 
 namespace platform {
 
@@ -18,5 +20,15 @@ QStringList TahomaFontFiles();
 // Makes Tahoma available to the program when the system does not list it, from the first
 // of TahomaFontFiles() that exists. Returns whether Tahoma can be used afterwards.
 bool RegisterTahoma();
+
+// A font by family and character height in pixels (at 96 pixels per inch).
+QFont PixelFont(const QString& family, int pixels, bool bold = false);
+
+// Moves a window so that its frame is centred on the primary screen.
+void CentreOnScreen(QWidget* window);
+
+// For a window that is being hidden while it is active: activates the window it belongs to,
+// as the system does for owned windows.
+void HandActivationToOwner(QWidget* window);
 
 } // namespace platform

@@ -1,0 +1,35 @@
+#include "Application.h"
+
+#include "Art.h"
+#include "Main.h"
+#include "Parameter.h"
+#include "Splash.h"
+#include "Stammdaten.h"
+
+#include "Desktop.h"
+#include "ErrorBox.h"
+
+#include <QApplication>
+
+namespace forms {
+
+void PrepareApplication(QApplication& app) {
+    platform::SetApplicationTitle(QStringLiteral("Vazazadizuzevevadurez"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vazazadizuzevevadurez"));
+    QApplication::setWindowIcon(AppIcon());
+    platform::InstallGermanTranslations(app);
+    platform::RegisterTahoma();
+}
+
+void CreateForms() {
+    new TFMain();
+    new TFParameter(FMain);
+    new TFStammdaten(FMain);
+    new TFSplash(FMain);
+}
+
+void DestroyForms() {
+    delete FMain;
+}
+
+} // namespace forms

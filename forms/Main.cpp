@@ -1,0 +1,367 @@
+#include "Main.h"
+
+#include "Parameter.h"
+#include "Splash.h"
+
+#include "AdviceTexts.h"
+#include "Buttons.h"
+#include "ChartSeries.h"
+#include "ChartWidget.h"
+#include "Desktop.h"
+#include "Edits.h"
+#include "ErrorBox.h"
+#include "Image.h"
+#include "RadioGroup.h"
+#include "RecommendationReport.h"
+#include "Skin.h"
+#include "TextRules.h"
+#include "TrackBar.h"
+#include "WebLabel.h"
+#include "Zones.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+// The panel's height in the window's design (client height minus the status bar).
+constexpr int DesignPanelHeight = 554;
+
+const QString Arial = QStringLiteral("Arial");
+const QString Tahoma = QStringLiteral("Tahoma");
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
+    FMain = this;
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(QStringLiteral("Vazazadizuzevevadurez nach Prof. Dr. Quillmaren Version 1.2"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(platform::PixelFont(Tahoma, 11));
+    sSkinProvider1 = new platform::TsSkinProvider(this);
+    sSkinManager1 = new platform::TsSkinManager(this);
+    sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
+
+    // The timer counts from the window's creation on; the event loop delivers its tick.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(true);
+    Timer1->start();
+
+    CreateControls();
+    Wire();
+    platform::Guard([this] { FormCreate(); });
+}
+
+TFMain::~TFMain() {
+    if (FMain == this)
+        FMain = nullptr;
+}
+
+void TFMain::CreateControls() {
+    auto* client = new QWidget(this);
+    auto* row = new QHBoxLayout(client);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    setCentralWidget(client);
+
+    sPanel3 = new QFrame(client);
+    sPanel3->setObjectName(QStringLiteral("sPanel3"));
+    platform::SetSkinSection(sPanel3, "PANEL");
+    sPanel3->setFont(platform::PixelFont(Arial, 13));
+    sPanel3->setFixedWidth(321);
+    row->addWidget(sPanel3);
+
+    Chart1 = new chart::TChartWidget(client);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setMinimumSize(0, 0);
+    row->addWidget(Chart1, 1);
+
+    QWidget* p = sPanel3;
+    sLabel7 =
+        MakeLabel(p, QStringLiteral("Parameter"), 24, 64, platform::PixelFont(Arial, 16, true));
+    sLabel1 = MakeLabel(p, QStringLiteral("Maximale Herzfrequenz (HFmax)"), 26, 110,
+                        platform::PixelFont(Arial, 12));
+
+    sEdit1 = new platform::TsEdit(p);
+    sEdit1->setObjectName(QStringLiteral("sEdit1"));
+    sEdit1->setFont(platform::PixelFont(Arial, 13));
+    sEdit1->setGeometry(28, 131, 33, 24);
+    sEdit1->setMaxLength(3);
+    sEdit1->setText(QStringLiteral("190"));
+
+    sBitBtn2 = new platform::TsBitBtn(p);
+    sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
+    sBitBtn2->setText(QStringLiteral("Faustformel anwenden"));
+    sBitBtn2->setFont(platform::PixelFont(Arial, 11));
+    sBitBtn2->setGeometry(73, 131, 127, 25);
+
+    sRadioGroup2 = new platform::TsRadioGroup(p);
+    sRadioGroup2->setObjectName(QStringLiteral("sRadioGroup2"));
+    sRadioGroup2->setTitle(QStringLiteral("Geschlecht"));
+    sRadioGroup2->SetItems(
+        {QString::fromUtf8(zones::GenderNames()[0]), QString::fromUtf8(zones::GenderNames()[1])});
+    sRadioGroup2->SetItemIndex(zones::GenderMale);
+    sRadioGroup2->setGeometry(26, 198, 86, 68);
+
+    sLabel8 = MakeLabel(p, QStringLiteral("Emfpehlung f\u00fcr die Sportart"), 131, 198,
+                        platform::PixelFont(Arial, 12));
+    sLabel8->hide();
+
+    sComboBox1 = new QComboBox(p);
+    sComboBox1->setObjectName(QStringLiteral("sComboBox1"));
+    platform::SetSkinSection(sComboBox1, "COMBOBOX");
+    for (const char* sport : zones::SportNames())
+        sComboBox1->addItem(QString::fromUtf8(sport));
+    sComboBox1->setCurrentIndex(zones::SportRunning);
+    sComboBox1->setGeometry(131, 226, 141, 24);
+    sComboBox1->hide();
+
+    sLabel2 = MakeLabel(p, QStringLiteral("aktueller Leistungszustand"), 28, 312,
+                        platform::PixelFont(Arial, 12));
+
+    sTrackBar1 = new platform::TsTrackBar(p);
+    sTrackBar1->setObjectName(QStringLiteral("sTrackBar1"));
+    sTrackBar1->setRange(zones::LevelMin, zones::LevelMax);
+    sTrackBar1->setValue(zones::LevelDefault);
+    sTrackBar1->setSingleStep(2);
+    sTrackBar1->setPageStep(1);
+    sTrackBar1->setGeometry(26, 333, 231, 33);
+
+    const QFont levelFont = platform::PixelFont(Tahoma, 11);
+    sLabel3 = MakeLabel(p, QStringLiteral("Einsteiger"), 26, 364, levelFont);
+    sLabel5 = MakeLabel(p, QStringLiteral("Fitnesssportler"), 115, 364, levelFont);
+    sLabel4 = MakeLabel(p, QStringLiteral("Leistungssportler"), 199, 364, levelFont);
+
+    sBitBtn1 = new platform::TsBitBtn(p);
+    sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+    sBitBtn1->setText(QStringLiteral("Empfehlung drucken"));
+    sBitBtn1->setFont(platform::PixelFont(Arial, 13, true));
+    sBitBtn1->setGeometry(60, 423, 197, 26);
+
+    Image1 = new platform::TImage(p);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->SetPicture(report::MakerLogo());
+    Image1->SetStretch(true);
+    Image1->SetTransparent(true);
+    Image1->setGeometry(7, 488, 131, 41);
+
+    sWebLabel1 = new platform::TsWebLabel(p);
+    sWebLabel1->setObjectName(QStringLiteral("sWebLabel1"));
+    sWebLabel1->setFont(platform::PixelFont(Tahoma, 11));
+    sWebLabel1->setText(report::MakerAddress());
+    sWebLabel1->SetUrl(QUrl(report::MakerUrl()));
+    sWebLabel1->SetNormalLook({QColor(0x80, 0x80, 0x80), false});
+    sWebLabel1->SetHoverLook({palette().color(QPalette::WindowText), false});
+    sWebLabel1->move(9, 488);
+    sWebLabel1->adjustSize();
+
+    sLabel6 = MakeLabel(p, QStringLiteral("med. Softwareentwicklung"), 7, 527,
+                        platform::PixelFont(Arial, 11));
+    // Its grey is its own, not the skin's.
+    sLabel6->setStyleSheet(QStringLiteral("color: #808080; background: transparent;"));
+
+    for (QWidget* w : {static_cast<QWidget*>(sBitBtn1), static_cast<QWidget*>(Image1),
+                       static_cast<QWidget*>(sWebLabel1), static_cast<QWidget*>(sLabel6)})
+        FBottomAnchored.append({w, DesignPanelHeight - w->y()});
+    sPanel3->installEventFilter(this);
+
+    sStatusBar1 = new QStatusBar(this);
+    sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
+    platform::SetSkinSection(sStatusBar1, "STATUSBAR");
+    sStatusBar1->setFixedHeight(19);
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new QLabel(sStatusBar1);
+        panel->setFixedWidth(50);
+        sStatusBar1->addWidget(panel);
+    }
+    setStatusBar(sStatusBar1);
+
+    // Tab order; the hidden sport list is skipped by itself, the chart takes no focus.
+    setTabOrder(sEdit1, sBitBtn2);
+    setTabOrder(sBitBtn2, sTrackBar1);
+    setTabOrder(sTrackBar1, sRadioGroup2->Button(0));
+    setTabOrder(sRadioGroup2->Button(0), sRadioGroup2->Button(1));
+    setTabOrder(sRadioGroup2->Button(1), sComboBox1);
+    setTabOrder(sComboBox1, sBitBtn1);
+
+    // Client area 792 x 573: with the system's frame that is the smallest window, 800 x 600.
+    resize(792, 573);
+    setMinimumSize(792, 573);
+}
+
+void TFMain::Wire() {
+    using platform::Guard;
+    connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(Timer1); }); });
+    sEdit1->OnExit = [this] { Guard([this] { Calculate(sEdit1); }); };
+    sEdit1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        Guard([&] { sEdit1KeyDown(sEdit1, key, shift); });
+    };
+    connect(sBitBtn2, &QPushButton::clicked, this,
+            [this] { Guard([this] { sBitBtn2Click(sBitBtn2); }); });
+    connect(sBitBtn1, &QPushButton::clicked, this,
+            [this] { Guard([this] { sBitBtn1Click(sBitBtn1); }); });
+    connect(sRadioGroup2, &platform::TsRadioGroup::Changed, this,
+            [this] { Guard([this] { Calculate(sRadioGroup2); }); });
+    connect(sComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { Guard([this] { Calculate(sComboBox1); }); });
+    connect(sTrackBar1, &QSlider::valueChanged, this,
+            [this] { Guard([this] { Calculate(sTrackBar1); }); });
+    Chart1->Series1()->OnGetMarkText = [this](chart::TGanttSeries* sender, int index,
+                                              QString& text) {
+        Series1GetMarkText(sender, index, text);
+    };
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TFMain::OnFocusWindowChanged);
+}
+
+// --- Handlers ---------------------------------------------------------------------------
+
+void TFMain::FormCreate() {
+    sSkinManager1->SetActive(true);
+}
+
+void TFMain::FormShow() {
+    Calculate(nullptr);
+}
+
+void TFMain::FormActivate() {
+    if (FSplash)
+        FSplash->hide();
+}
+
+void TFMain::Calculate(QObject* /*Sender*/) {
+    FHFmax = platform::StrToInt(sEdit1->text());
+    const int level = sTrackBar1->value();
+    const int sport = sComboBox1->currentIndex();
+    const int gender = sRadioGroup2->ItemIndex();
+    const zones::TZoneBounds bounds = zones::ComputeZones(FHFmax, level, gender, sport);
+    FZone1Low = bounds.Zone1Low;
+    FZone1High = bounds.Zone1High;
+    FZone2Low = bounds.Zone2Low;
+    FZone2High = bounds.Zone2High;
+    FZone3Low = bounds.Zone3Low;
+    FZone3High = bounds.Zone3High;
+
+    chart::TGanttSeries* series = Chart1->Series1();
+    series->Clear();
+    const auto& table = zones::ZoneTable();
+    for (int zone = 0; zone < zones::ZoneCount; ++zone)
+        series->AddGanttColor(ZoneLow(zone), ZoneHigh(zone), table[zone].BarHeight,
+                              QString::fromUtf8(table[zone].Label),
+                              chart::ColorFromBGR(table[zone].Colour));
+}
+
+void TFMain::sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers /*Shift*/) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        Calculate(Sender);
+}
+
+void TFMain::sBitBtn2Click(QObject* Sender) {
+    // The dialog can only be left with a valid age: its close handler sees to that.
+    FParameter->ShowModal();
+    const std::int32_t hfmax = zones::EstimateHFmax(FParameter->Age());
+    sEdit1->setText(platform::IntToStr(hfmax));
+    Calculate(Sender);
+}
+
+void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
+    // wired with the printed page
+}
+
+void TFMain::Timer1Timer(QObject* /*Sender*/) {
+    Timer1->stop();
+    FSplash->ShowSplash();
+}
+
+void TFMain::Series1GetMarkText(chart::TGanttSeries* /*Sender*/, int ValueIndex,
+                                QString& MarkText) {
+    if (ValueIndex >= 0 && ValueIndex < zones::ZoneCount)
+        MarkText =
+            QString::fromStdString(zones::ZoneRangeText(ZoneLow(ValueIndex), ZoneHigh(ValueIndex)));
+}
+
+std::int32_t TFMain::ZoneLow(int zone) const {
+    switch (zone) {
+    case 0:
+        return FZone1Low;
+    case 1:
+        return FZone2Low;
+    default:
+        return FZone3Low;
+    }
+}
+
+std::int32_t TFMain::ZoneHigh(int zone) const {
+    switch (zone) {
+    case 0:
+        return FZone1High;
+    case 1:
+        return FZone2High;
+    default:
+        return FZone3High;
+    }
+}
+
+// --- Window behaviour --------------------------------------------------------------------
+
+void TFMain::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        if (!FShownBefore) {
+            // Centred on the screen the first time; later showings keep the last place.
+            platform::CentreOnScreen(this);
+            // The first control in tab order takes the focus with its text selected.
+            sEdit1->setFocus(Qt::TabFocusReason);
+            sEdit1->selectAll();
+            FShownBefore = true;
+        }
+        // The zones are in the chart before the window is first painted.
+        platform::Guard([this] { FormShow(); });
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sPanel3 && event->type() == QEvent::Resize)
+        PlacePanelBottom();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMain::PlacePanelBottom() {
+    for (const auto& [widget, distance] : FBottomAnchored)
+        widget->move(widget->x(), sPanel3->height() - distance);
+}
+
+void TFMain::OnFocusWindowChanged(QWindow* window) {
+    // The window is activated from within the program when another window of ours had the
+    // focus just before, and when it is activated for the first time. Coming back from
+    // another program does not count.
+    const bool fromProgram = FProgramHadFocus;
+    FProgramHadFocus = window != nullptr;
+    if (!window || window != windowHandle())
+        return;
+    if (fromProgram || !FActivatedBefore) {
+        FActivatedBefore = true;
+        platform::Guard([this] { FormActivate(); });
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The main window: the inputs on the left, the zone chart on the right. It owns the HFmax in
+// use and the six zone bounds; only Calculate writes them.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QStatusBar;
+class QTimer;
+class QWindow;
+
+namespace chart {
+class TChartWidget;
+class TGanttSeries;
+} // namespace chart
+
+namespace platform {
+class TImage;
+class TsBitBtn;
+class TsEdit;
+class TsRadioGroup;
+class TsSkinManager;
+class TsSkinProvider;
+class TsTrackBar;
+class TsWebLabel;
+} // namespace platform
+
+class QFrame;
+
+class TFMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFMain(QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    platform::TsSkinProvider* sSkinProvider1;
+    platform::TsSkinManager* sSkinManager1;
+    QTimer* Timer1;
+
+    QFrame* sPanel3;
+    QLabel* sLabel7;
+    QLabel* sLabel1;
+    platform::TsEdit* sEdit1;
+    platform::TsBitBtn* sBitBtn2;
+    platform::TsRadioGroup* sRadioGroup2;
+    QLabel* sLabel8;
+    QComboBox* sComboBox1;
+    QLabel* sLabel2;
+    platform::TsTrackBar* sTrackBar1;
+    QLabel* sLabel3;
+    QLabel* sLabel5;
+    QLabel* sLabel4;
+    platform::TsBitBtn* sBitBtn1;
+    platform::TImage* Image1;
+    platform::TsWebLabel* sWebLabel1;
+    QLabel* sLabel6;
+    chart::TChartWidget* Chart1;
+    QStatusBar* sStatusBar1;
+
+    // Handlers. Each may throw; the window runs them through the error box guard.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    // Reads the inputs, computes the zones, stores them and refills the chart. A bad HFmax
+    // text stops it before anything is changed.
+    void Calculate(QObject* Sender);
+    void sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    // "Faustformel anwenden": age dialog, rule of thumb, recalculation.
+    void sBitBtn2Click(QObject* Sender);
+    // "Empfehlung drucken".
+    void sBitBtn1Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void Series1GetMarkText(chart::TGanttSeries* Sender, int ValueIndex, QString& MarkText);
+
+    // The state Calculate keeps.
+    std::int32_t HFmax() const { return FHFmax; }
+    std::int32_t ZoneLow(int zone) const;  // zone 0, 1 or 2
+    std::int32_t ZoneHigh(int zone) const; // zone 0, 1 or 2
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void Wire();
+    void PlacePanelBottom();
+    void OnFocusWindowChanged(QWindow* window);
+
+    std::int32_t FHFmax = 0;
+    std::int32_t FZone1Low = 0;
+    std::int32_t FZone1High = 0;
+    std::int32_t FZone2Low = 0;
+    std::int32_t FZone2High = 0;
+    std::int32_t FZone3Low = 0;
+    std::int32_t FZone3High = 0;
+
+    bool FShownBefore = false;
+    bool FActivatedBefore = false;
+    bool FProgramHadFocus = false;
+    // Controls kept at their distance to the panel's bottom edge.
+    QList<QPair<QWidget*, int>> FBottomAnchored;
+};
+
+extern TFMain* FMain;

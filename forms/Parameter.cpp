@@ -1,0 +1,124 @@
+#include "Parameter.h"
+
+#include "Buttons.h"
+#include "Desktop.h"
+#include "Edits.h"
+#include "ErrorBox.h"
+#include "Skin.h"
+#include "TextRules.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QShowEvent>
+
+TFParameter* FParameter = nullptr;
+
+TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
+    FParameter = this;
+    setObjectName(QStringLiteral("FParameter"));
+    setWindowTitle(QString());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    const QString arial = QStringLiteral("Arial");
+    setFont(platform::PixelFont(arial, 13));
+    sSkinProvider1 = new platform::TsSkinProvider(this);
+    setFixedSize(209, 121);
+
+    // Button bar first in tab order would not matter here: the edit is the only stop above.
+    sPanel1 = new QFrame(this);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    platform::SetSkinSection(sPanel1, "PANEL");
+    sPanel1->setGeometry(0, 0, 209, 121 - 41);
+
+    sLabel1 = new QLabel(QStringLiteral("Alter"), sPanel1);
+    sLabel1->setFont(platform::PixelFont(arial, 13, true));
+    sLabel1->setStyleSheet(QStringLiteral("color: #000000; background: transparent;"));
+    sLabel1->move(32, 16);
+    sLabel1->adjustSize();
+
+    sMaskEdit1 = new platform::TsMaskEdit(sPanel1);
+    sMaskEdit1->setObjectName(QStringLiteral("sMaskEdit1"));
+    sMaskEdit1->setFont(platform::PixelFont(arial, 13, true));
+    sMaskEdit1->SetDigitMask(2, u'_');
+    sMaskEdit1->SetText(QStringLiteral("30"));
+    sMaskEdit1->setGeometry(32, 38, 29, 24);
+
+    sLabel2 = new QLabel(QStringLiteral("Jahre"), sPanel1);
+    sLabel2->move(79, 41);
+    sLabel2->adjustSize();
+
+    sPanel2 = new QFrame(this);
+    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    platform::SetSkinSection(sPanel2, "PANEL");
+    sPanel2->setGeometry(0, 121 - 41, 209, 41);
+
+    sBitBtn1 = new platform::TsBitBtn(sPanel2);
+    sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+    sBitBtn1->setText(QStringLiteral("OK"));
+    sBitBtn1->setGeometry(16, 8, 75, 25);
+    // Not a default button: Enter belongs to the age edit's own handler.
+    sBitBtn1->setAutoDefault(false);
+    sBitBtn1->setDefault(false);
+
+    connect(sBitBtn1, &QPushButton::clicked, this,
+            [this] { platform::Guard([this] { sBitBtn1Click(sBitBtn1); }); });
+    sMaskEdit1->OnKeyPress = [this](QChar& key) {
+        platform::Guard([&] { sMaskEdit1KeyPress(sMaskEdit1, key); });
+    };
+    platform::Guard([this] { FormCreate(); });
+}
+
+TFParameter::~TFParameter() {
+    if (FParameter == this)
+        FParameter = nullptr;
+}
+
+int TFParameter::ShowModal() {
+    sMaskEdit1->setFocus(Qt::OtherFocusReason);
+    sMaskEdit1->selectAll();
+    return exec();
+}
+
+void TFParameter::FormCreate() {
+    FAge = 30;
+}
+
+void TFParameter::sBitBtn1Click(QObject* /*Sender*/) {
+    done(QDialog::Accepted);
+}
+
+void TFParameter::sMaskEdit1KeyPress(QObject* /*Sender*/, QChar& Key) {
+    if (Key == QChar(13)) {
+        // Enter is used up here, whether or not the dialog could close.
+        Key = QChar();
+        done(QDialog::Accepted);
+    }
+}
+
+void TFParameter::FormClose() {
+    FAge = platform::StrToInt(sMaskEdit1->Text());
+}
+
+void TFParameter::done(int result) {
+    if (!isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    if (!platform::Guard([this] { FormClose(); }))
+        return; // the age does not read: stay open
+    QDialog::done(result);
+}
+
+void TFParameter::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && !FShownBefore) {
+        platform::CentreOnScreen(this);
+        FShownBefore = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TFParameter::hideEvent(QHideEvent* event) {
+    platform::HandActivationToOwner(this);
+    QDialog::hideEvent(event);
+}

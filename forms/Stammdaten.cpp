@@ -1,0 +1,90 @@
+#include "Stammdaten.h"
+
+#include "Art.h"
+#include "Buttons.h"
+#include "Desktop.h"
+#include "Edits.h"
+#include "Image.h"
+#include "Skin.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QShowEvent>
+
+TFStammdaten* FStammdaten = nullptr;
+
+TFStammdaten::TFStammdaten(QWidget* parent) : QDialog(parent) {
+    FStammdaten = this;
+    setObjectName(QStringLiteral("FStammdaten"));
+    setWindowTitle(QStringLiteral("Stammdaten"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(platform::PixelFont(QStringLiteral("Arial"), 13));
+    sSkinProvider1 = new platform::TsSkinProvider(this);
+    setFixedSize(346, 227);
+
+    // The button bar is created first: its buttons come before the name in tab order.
+    sPanel2 = new QFrame(this);
+    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    platform::SetSkinSection(sPanel2, "PANEL");
+    sPanel2->setGeometry(0, 227 - 41, 346, 41);
+
+    sBitBtn1 = new platform::TsBitBtn(sPanel2);
+    sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+    sBitBtn1->SetKind(platform::TBitBtnKind::OK);
+    sBitBtn1->setGeometry(16, 6, 75, 25);
+
+    sBitBtn2 = new platform::TsBitBtn(sPanel2);
+    sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
+    sBitBtn2->SetKind(platform::TBitBtnKind::Cancel);
+    sBitBtn2->setGeometry(97, 6, 115, 25);
+
+    sPanel1 = new QFrame(this);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    platform::SetSkinSection(sPanel1, "PANEL");
+    sPanel1->setGeometry(0, 0, 346, 227 - 41);
+
+    sLabel1 = new QLabel(QStringLiteral("Name und Vorname des Sportlers"), sPanel1);
+    sLabel1->move(16, 32);
+    sLabel1->adjustSize();
+
+    Image2 = new platform::TImage(sPanel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->SetPicture(forms::PersonPicture());
+    Image2->setGeometry(16, 62, 32, 32);
+
+    sEdit1 = new platform::TsEdit(sPanel1);
+    sEdit1->setObjectName(QStringLiteral("sEdit1"));
+    sEdit1->setGeometry(56, 63, 159, 24);
+    sEdit1->setText(QStringLiteral("Name, Vorname"));
+
+    setTabOrder(sBitBtn1, sBitBtn2);
+    setTabOrder(sBitBtn2, sEdit1);
+
+    connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFStammdaten::~TFStammdaten() {
+    if (FStammdaten == this)
+        FStammdaten = nullptr;
+}
+
+int TFStammdaten::ShowModal() {
+    if (!focusWidget())
+        sBitBtn1->setFocus(Qt::TabFocusReason);
+    return exec();
+}
+
+void TFStammdaten::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && !FShownBefore) {
+        platform::CentreOnScreen(this);
+        FShownBefore = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TFStammdaten::hideEvent(QHideEvent* event) {
+    platform::HandActivationToOwner(this);
+    QDialog::hideEvent(event);
+}
