@@ -1,0 +1,139 @@
+// Times drawing the zone chart and exporting it, each beside a floor measured in the same
+// run: filling a one-colour picture of the same size, or writing it in the same format.
+// Prints the median times and the ratio to the floor.
+
+#include "ChartWidget.h"
+#include "EmfDevice.h"
+#include "GifWriter.h"
+#include "ZorvinChartTools.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double MedianMs(const std::function<void()>& work, int runs) {
+    work(); // warm up caches, fonts and plugins
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void Row(const char* name, const std::function<void()>& ours, const std::function<void()>& floor,
+         int runs, double goalMs) {
+    // Interleave so both see the same machine load.
+    const double a1 = MedianMs(ours, runs), f1 = MedianMs(floor, runs);
+    const double a2 = MedianMs(ours, runs), f2 = MedianMs(floor, runs);
+    const double a = std::min(a1, a2), f = std::min(f1, f2);
+    std::printf("%-28s %9.2f ms   floor %8.2f ms   ratio %7.1f   goal < %4.0f ms %s\n", name, a, f,
+                f > 0 ? a / f : 0.0, goalMs, a < goalMs ? "ok" : "MISSED");
+}
+
+void FillDefault(chart::TChartWidget& chart) {
+    auto* s = chart.Series1();
+    s->AddGanttColor(132, 142, 0.25, "Fettstoffwechseltraining GA 1",
+                     chart::ColorFromBGR(0x0000FF00));
+    s->AddGanttColor(146, 156, 0.5, "Herzkreislauftraining GA 1-2",
+                     chart::ColorFromBGR(0x0000FFFF));
+    s->AddGanttColor(159, 169, 0.75, "Intensives Ausdauertraining GA 2",
+                     chart::ColorFromBGR(0x000000FF));
+    s->OnGetMarkText = [](chart::TGanttSeries* sender, int index, QString& text) {
+        if (index >= 0 && index <= 2)
+            text = QString("%1-%2 s/min")
+                       .arg(qint64(sender->Bar(index).Start))
+                       .arg(qint64(sender->Bar(index).End));
+    };
+}
+
+void WriteOneColour(const QString& path, const QSize& size, const char* format, int quality) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0, 73, 147));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    writer.write(format == QByteArray("bmp") || format == QByteArray("jpeg")
+                     ? image.convertToFormat(QImage::Format_RGB888)
+                     : image);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    chart::TChartWidget chart;
+    FillDefault(chart);
+    const int runs = 15;
+
+    std::printf("Chart drawing and export (median of %d, best of two rounds)\n", runs);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        QImage image(size, QImage::Format_RGB32);
+        const QByteArray name =
+            QString("redraw %1x%2").arg(size.width()).arg(size.height()).toLatin1();
+        Row(
+            name.constData(),
+            [&] {
+                QPainter painter(&image);
+                chart.PaintTo(painter, size);
+            },
+            [&] { image.fill(Qt::white); }, runs, 16);
+    }
+
+    const QSize size(800, 600);
+    chart.resize(size); // the metafile takes the chart's own size
+    struct TFormat {
+        const char* Name;
+        const char* QtFormat;
+        int Quality;
+    };
+    for (const TFormat f :
+         {TFormat{"BMP", "bmp", -1}, TFormat{"GIF", nullptr, -1}, TFormat{"JPEG", "jpeg", 90},
+          TFormat{"PNG", "png", -1}, TFormat{"EMF", nullptr, -1}}) {
+        const QString ours = dir.filePath(QString("chart.") + f.Name);
+        const QString floorPath = dir.filePath(QString("floor.") + f.Name);
+        std::function<void()> floor;
+        if (f.QtFormat) {
+            floor = [&, f] { WriteOneColour(floorPath, size, f.QtFormat, f.Quality); };
+        } else if (QByteArray(f.Name) == "GIF") {
+            floor = [&] {
+                QImage image(size, QImage::Format_RGB32);
+                image.fill(QColor(0, 73, 147));
+                QFile file(floorPath);
+                file.open(QIODevice::WriteOnly);
+                charttools::WriteGif(image, file);
+            };
+        } else {
+            floor = [&] {
+                charttools::TEmfDevice emf(size);
+                {
+                    QPainter painter(&emf);
+                    painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
+                }
+                QFile file(floorPath);
+                file.open(QIODevice::WriteOnly);
+                file.write(emf.Data());
+            };
+        }
+        const QByteArray name = QString("export %1 800x600").arg(f.Name).toLatin1();
+        Row(
+            name.constData(), [&, f] { ExportChart(chart, 800, 600, ours, f.Name); }, floor, runs,
+            50);
+    }
+    return 0;
+}
