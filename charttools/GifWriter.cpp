@@ -160,32 +160,65 @@ void MedianCutPalette(const QImage& image, TIndexedImage& out) {
         out.Palette.push_back(qRgb(int(r / n), int(g / n), int(b / n)));
     }
 
-    // Each used cell goes to the palette colour nearest its mean.
-    std::vector<std::uint8_t> cellIndex(CellCount, 0);
-    for (int i = 0; i < CellCount; ++i) {
-        const TCell& cell = cells[std::size_t(i)];
-        if (cell.Count == 0)
-            continue;
-        const int r = cell.Channel(0), g = cell.Channel(1), b = cell.Channel(2);
+    // Pixels go to the palette colour nearest the cell they fall in, worked out once per
+    // cell. Floyd-Steinberg dithering spreads each pixel's error to its neighbours, so that
+    // the background's smooth gradients do not turn into bands.
+    std::vector<std::int16_t> cellIndex(CellCount, -1);
+    constexpr int half = 1 << (7 - CellBits);
+    auto nearest = [&](int r, int g, int b) {
+        const int cellNumber = CellOf(qRgb(r, g, b));
+        std::int16_t& known = cellIndex[std::size_t(cellNumber)];
+        if (known >= 0)
+            return std::uint8_t(known);
+        const TCell& cell = cells[std::size_t(cellNumber)];
+        constexpr int shift = 8 - CellBits;
+        const int cr =
+            cell.Count > 0 ? cell.Channel(0) : ((cellNumber >> (2 * CellBits)) << shift) + half;
+        const int cg = cell.Count > 0
+                           ? cell.Channel(1)
+                           : (((cellNumber >> CellBits) & ((1 << CellBits) - 1)) << shift) + half;
+        const int cb = cell.Count > 0 ? cell.Channel(2)
+                                      : ((cellNumber & ((1 << CellBits) - 1)) << shift) + half;
         int best = 0;
         int bestDistance = std::numeric_limits<int>::max();
         for (int p = 0; p < int(out.Palette.size()); ++p) {
             const QRgb c = out.Palette[std::size_t(p)];
-            const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
+            const int dr = qRed(c) - cr, dg = qGreen(c) - cg, db = qBlue(c) - cb;
             const int distance = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = p;
             }
         }
-        cellIndex[std::size_t(i)] = std::uint8_t(best);
-    }
-    out.Indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
+        known = std::int16_t(best);
+        return std::uint8_t(best);
+    };
+
+    const int w = image.width();
+    out.Indices.resize(std::size_t(w) * std::size_t(image.height()));
+    // Errors in sixteenths for this row and the next, one pixel of room at either end.
+    std::vector<int> errThis(std::size_t(w + 2) * 3, 0), errNext(std::size_t(w + 2) * 3, 0);
     std::size_t at = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            out.Indices[at++] = cellIndex[std::size_t(CellOf(line[x]))];
+        std::fill(errNext.begin(), errNext.end(), 0);
+        for (int x = 0; x < w; ++x) {
+            int* e = &errThis[std::size_t(x + 1) * 3];
+            const int want[3] = {std::clamp(qRed(line[x]) + e[0] / 16, 0, 255),
+                                 std::clamp(qGreen(line[x]) + e[1] / 16, 0, 255),
+                                 std::clamp(qBlue(line[x]) + e[2] / 16, 0, 255)};
+            const std::uint8_t index = nearest(want[0], want[1], want[2]);
+            out.Indices[at++] = index;
+            const QRgb got = out.Palette[index];
+            const int error[3] = {want[0] - qRed(got), want[1] - qGreen(got), want[2] - qBlue(got)};
+            for (int c = 0; c < 3; ++c) {
+                errThis[std::size_t(x + 2) * 3 + std::size_t(c)] += error[c] * 7;
+                errNext[std::size_t(x) * 3 + std::size_t(c)] += error[c] * 3;
+                errNext[std::size_t(x + 1) * 3 + std::size_t(c)] += error[c] * 5;
+                errNext[std::size_t(x + 2) * 3 + std::size_t(c)] += error[c];
+            }
+        }
+        std::swap(errThis, errNext);
     }
     out.Exact = false;
 }
