@@ -21,14 +21,20 @@
 
 namespace {
 
+// Median time of one run, each sample repeating the work for at least 40 ms because some
+// machines' clocks tick only every few milliseconds.
 double MedianMs(const std::function<void()>& work, int runs) {
     work(); // warm up caches, fonts and plugins
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        int count = 0;
+        do {
+            work();
+            ++count;
+        } while (timer.nsecsElapsed() < 40'000'000);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6 / count);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -79,7 +85,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     chart::TChartWidget chart;
     FillDefault(chart);
-    const int runs = 15;
+    const int runs = 7;
 
     std::printf("Chart drawing and export (median of %d, best of two rounds)\n", runs);
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     };
     for (const TFormat f :
          {TFormat{"BMP", "bmp", -1}, TFormat{"GIF", nullptr, -1}, TFormat{"JPEG", "jpeg", 90},
-          TFormat{"PNG", "png", -1}, TFormat{"EMF", nullptr, -1}}) {
+          TFormat{"PNG", "png", 70}, TFormat{"EMF", nullptr, -1}}) {
         const QString ours = dir.filePath(QString("chart.") + f.Name);
         const QString floorPath = dir.filePath(QString("floor.") + f.Name);
         std::function<void()> floor;
