@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QHash>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace report {
@@ -74,6 +74,22 @@ QFontMetricsF LayoutMetrics(const TFontSpec& spec) {
     return QFontMetricsF(ItemFont(spec), &LayoutDevice());
 }
 
+// Advance of a line with the glyphs' design widths, as DrawTextLine places them.
+double DesignAdvancePx(const QString& text, const QFont& font) {
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout(text, font, &const_cast<QImage&>(LayoutDevice()));
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e9);
+    layout.endLayout();
+    return line.horizontalAdvance();
+}
+
 double PxToMm(double px) {
     return px * MmPerInch / LayoutDpi;
 }
@@ -81,7 +97,7 @@ double PxToMm(double px) {
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).horizontalAdvance(text));
+    return PxToMm(DesignAdvancePx(text, ItemFont(font)));
 }
 
 double LineHeightMm(const TFontSpec& font) {
@@ -93,7 +109,7 @@ double AscentMm(const TFontSpec& font) {
 }
 
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
-    const QFontMetricsF metrics = LayoutMetrics(font);
+    const QFont layoutFont = ItemFont(font);
     const double widthPx = widthMm * LayoutDpi / MmPerInch;
     QStringList lines;
     for (const QString& source : text.split(u'\n')) {
@@ -107,7 +123,7 @@ QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm)
                 continue;
             }
             const QString candidate = line + u' ' + word;
-            if (metrics.horizontalAdvance(candidate) <= widthPx) {
+            if (DesignAdvancePx(candidate, layoutFont) <= widthPx) {
                 line = candidate;
             } else {
                 lines << line;

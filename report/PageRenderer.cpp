@@ -6,29 +6,54 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 #include <QtMath>
 
 namespace report {
 
 namespace {
 
-// The item's font at the given resolution, whatever the painter's device takes a point for.
-QFont DeviceFont(const TFontSpec& spec, const QPainter& painter, double dpiY) {
-    QFont font = ItemFont(spec);
-    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
-    font.setPointSizeF(spec.PointSize * dpiY / (deviceDpi > 0 ? deviceDpi : 96));
-    return font;
-}
-
-void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map, double dpiY) {
+void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     if (p.Lines.empty())
         return;
+    // Fonts come in whole pixel sizes, so at low resolutions a point size lands between two
+    // of them. Draw at the nearest whole size and stretch by the small remainder: the lines
+    // then keep the widths they were laid out with, on screen as on paper.
+    const double wantedX = p.Item->Font.PointSize * map.DpiX / PointsPerInch;
+    const double wanted = p.Item->Font.PointSize * map.DpiY / PointsPerInch;
+    const int pixels = std::max(1, qRound(wanted));
+    QFont font = ItemFont(p.Item->Font);
+    font.setPixelSize(pixels);
+    const double scaleX = wantedX / pixels;
+    const double scaleY = wanted / pixels;
+    const bool exact = qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0);
+
     painter.save();
     painter.setClipRect(map.Rect(p.ClipMm), Qt::IntersectClip);
-    painter.setFont(DeviceFont(p.Item->Font, painter, dpiY));
     painter.setPen(p.Item->Color);
-    for (const TTextLine& line : p.Lines)
-        painter.drawText(map.Point(line.BaselineMm), line.Text);
+    QTextOption option;
+    option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
+    option.setWrapMode(QTextOption::NoWrap);
+    for (const TTextLine& line : p.Lines) {
+        if (line.Text.isEmpty())
+            continue;
+        QTextLayout layout(line.Text, font, painter.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setLineWidth(1e9);
+        layout.endLayout();
+        const QPointF baseline = map.Point(line.BaselineMm);
+        if (exact) {
+            layout.draw(&painter, QPointF(baseline.x(), baseline.y() - textLine.ascent()));
+        } else {
+            painter.save();
+            painter.translate(baseline);
+            painter.scale(scaleX, scaleY);
+            layout.draw(&painter, QPointF(0, -textLine.ascent()));
+            painter.restore();
+        }
+    }
     painter.restore();
 }
 
@@ -64,7 +89,7 @@ void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page
         case TItemKind::Label:
         case TItemKind::Memo:
         case TItemKind::Date:
-            PaintText(p, painter, map, dpiY);
+            PaintText(p, painter, map);
             break;
         case TItemKind::Picture:
             PaintPicture(p, painter, map);

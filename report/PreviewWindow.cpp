@@ -238,6 +238,8 @@ TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
     }
     setWindowState(windowState() | Qt::WindowMaximized);
     SetZoomMode(TZoomMode::WholePage);
+    // The page has the keys first: arrows and page keys scroll it.
+    FScroll->setFocus();
     UpdateMatchLabel();
 }
 

@@ -1,7 +1,9 @@
 // Geometry of the page model, checked as values without drawing.
 
 #include "PageModel.h"
+#include "PageRenderer.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace report;
@@ -21,6 +23,8 @@ private slots:
     void Layout_MemoIsClippedToItsFixedBox();
     void Layout_NaturalPictureTakesPictureSize();
     void FindText_FindsEveryMatchWithinItsLine();
+    void Render_TextKeepsItsLaidOutWidthAtAnyZoom_data();
+    void Render_TextKeepsItsLaidOutWidthAtAnyZoom();
 };
 
 void TestPageModel::FitPictureRect_KeepsAspectAndCentres_data() {
@@ -205,6 +209,47 @@ void TestPageModel::FindText_FindsEveryMatchWithinItsLine() {
             1e-9);
     QVERIFY(FindText(placed, QStringLiteral("Schwimmen")).empty());
     QVERIFY(FindText(placed, QString()).empty());
+}
+
+void TestPageModel::Render_TextKeepsItsLaidOutWidthAtAnyZoom_data() {
+    QTest::addColumn<double>("dpi");
+    // A 96 dpi screen showing the page zoomed: the point sizes fall between whole pixels.
+    QTest::newRow("50 %") << 48.0;
+    QTest::newRow("92 %") << 88.3;
+    QTest::newRow("100 %") << 96.0;
+    QTest::newRow("139 %") << 133.7;
+}
+
+void TestPageModel::Render_TextKeepsItsLaidOutWidthAtAnyZoom() {
+    QFETCH(double, dpi);
+    TReportItem label;
+    label.Name = QStringLiteral("line");
+    label.Box = QRectF(0, 0, 10, 5);
+    label.Font = TFontSpec{QStringLiteral("Arial"), 12, false};
+    label.Text = QStringLiteral("Die Formel zur Berechnung der Belastungsbereiche wurde nach "
+                                "neuesten wissenschaftlichen");
+    TPage page;
+    page.MarginsMm = QMarginsF(0, 0, 0, 0);
+    page.Bands.push_back(TBand{QStringLiteral("band"), 0, 20, {label}});
+    QImage image(qCeil(200 / MmPerInch * dpi), qCeil(10 / MmPerInch * dpi), QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780); // the screen's own 96 dpi
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        RenderPage(page, painter, QRectF(0, 0, 210 / MmPerInch * dpi, 297 / MmPerInch * dpi), dpi,
+                   dpi);
+    }
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                right = std::max(right, x);
+    const double inkRightMm = (right + 1) * MmPerInch / dpi;
+    const double laidOut = TextWidthMm(label.Text, label.Font);
+    // The ink ends within a pixel or two (and the last glyph's side bearing) of the layout.
+    QVERIFY2(qAbs(inkRightMm - laidOut) < 0.8 + 2 * MmPerInch / dpi,
+             qPrintable(QStringLiteral("ink %1 mm, laid out %2 mm").arg(inkRightMm).arg(laidOut)));
 }
 
 QTEST_MAIN(TestPageModel)
