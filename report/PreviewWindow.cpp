@@ -1,8 +1,8 @@
 #include "PreviewWindow.h"
 
+#include "ErrorBox.h"
 #include "Errors.h"
 #include "PageRenderer.h"
-#include "TextRules.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,7 +15,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -42,11 +41,6 @@ std::function<void(TPreviewWindow&)>& ShowHook() {
 
 // Grey around the page, as on a desk.
 constexpr int PageMarginPx = 16;
-
-void ShowPreviewError(QWidget* parent, const QString& message) {
-    const QString title = QGuiApplication::applicationDisplayName();
-    QMessageBox::critical(parent, title, platform::ErrorBoxText(message));
-}
 
 } // namespace
 
@@ -361,34 +355,38 @@ bool TPreviewWindow::PrintNow() {
 }
 
 void TPreviewWindow::PrintWithDialog() {
-    FPrinter->setDocName(FPage.DocumentName);
-    QPrintDialog dialog(FPrinter.get(), this);
-    dialog.setWindowTitle(QStringLiteral("Drucken"));
-    dialog.setMinMax(1, 1);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!PrintNow())
-        ShowPreviewError(this, QStringLiteral("Der Druckauftrag konnte nicht gestartet werden"));
+    platform::Guard([this] {
+        FPrinter->setDocName(FPage.DocumentName);
+        QPrintDialog dialog(FPrinter.get(), this);
+        dialog.setWindowTitle(QStringLiteral("Drucken"));
+        dialog.setMinMax(1, 1);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (!PrintNow())
+            throw platform::EAppError(
+                QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" konnte nicht gestartet werden")
+                    .arg(FPrinter->printerName().isEmpty() ? FPrinter->outputFileName()
+                                                           : FPrinter->printerName()));
+    });
 }
 
 void TPreviewWindow::SaveAsPdfWithDialog() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
-                                     QDir(documents.isEmpty() ? QDir::homePath() : documents)
-                                         .filePath(FPage.DocumentName + QStringLiteral(".pdf")),
-                                     QStringLiteral("PDF-Dokumente (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
-    try {
+    platform::Guard([this] {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
+                                         QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                                             .filePath(FPage.DocumentName + QStringLiteral(".pdf")),
+                                         QStringLiteral("PDF-Dokumente (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
         WritePagePdf(FPage, path);
-    } catch (const platform::EAppError& e) {
-        ShowPreviewError(this, e.Message());
-    }
+    });
 }
 
 } // namespace report
