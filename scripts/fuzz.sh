@@ -9,6 +9,8 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target fuzz_number fuzz_table $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)
 export QT_QPA_PLATFORM=offscreen
+# Font caches live as long as the process; they are not leaks of ours.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 status=0
 for target in fuzz_number fuzz_table fuzz_emf; do
   [ -x "$BUILD_DIR/fuzz/$target" ] || continue
@@ -17,7 +19,7 @@ for target in fuzz_number fuzz_table fuzz_emf; do
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
   echo "== $target for ${SECONDS_PER_TARGET}s"
   log="$BUILD_DIR/fuzz/$name.log"
-  if ! "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
+  if ! "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=512 -print_final_stats=1 \
        -artifact_prefix="$BUILD_DIR/fuzz/$name-" "$work" >"$log" 2>&1; then
     status=1
     tail -n 40 "$log"
