@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TBytes in(data, size);
-    const QSize pictureSize(1 + in.U8() * 2, 1 + in.U8() * 2);
+    const QSize pictureSize(1 + in.U8() % 96, 1 + in.U8() % 96);
     charttools::TEmfDevice emf(pictureSize);
     {
         QPainter p(&emf);
