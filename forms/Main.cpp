@@ -3,6 +3,7 @@
 #include "Parameter.h"
 #include "Splash.h"
 
+#include "Activation.h"
 #include "AdviceTexts.h"
 #include "Buttons.h"
 #include "ChartSeries.h"
@@ -28,7 +29,6 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
-#include <QWindow>
 
 TFMain* FMain = nullptr;
 
@@ -232,7 +232,8 @@ void TFMain::Wire() {
                                               QString& text) {
         Series1GetMarkText(sender, index, text);
     };
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TFMain::OnFocusWindowChanged);
+    FActivation = new platform::TActivationWatch(this);
+    FActivation->OnActivate = [this] { Guard([this] { FormActivate(); }); };
 }
 
 // --- Handlers ---------------------------------------------------------------------------
@@ -350,18 +351,4 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::PlacePanelBottom() {
     for (const auto& [widget, distance] : FBottomAnchored)
         widget->move(widget->x(), sPanel3->height() - distance);
-}
-
-void TFMain::OnFocusWindowChanged(QWindow* window) {
-    // The window is activated from within the program when another window of ours had the
-    // focus just before, and when it is activated for the first time. Coming back from
-    // another program does not count.
-    const bool fromProgram = FProgramHadFocus;
-    FProgramHadFocus = window != nullptr;
-    if (!window || window != windowHandle())
-        return;
-    if (fromProgram || !FActivatedBefore) {
-        FActivatedBefore = true;
-        platform::Guard([this] { FormActivate(); });
-    }
 }

@@ -10,7 +10,6 @@ class QComboBox;
 class QLabel;
 class QStatusBar;
 class QTimer;
-class QWindow;
 
 namespace chart {
 class TChartWidget;
@@ -18,6 +17,7 @@ class TGanttSeries;
 } // namespace chart
 
 namespace platform {
+class TActivationWatch;
 class TImage;
 class TsBitBtn;
 class TsEdit;
@@ -88,7 +88,6 @@ private:
     void CreateControls();
     void Wire();
     void PlacePanelBottom();
-    void OnFocusWindowChanged(QWindow* window);
 
     std::int32_t FHFmax = 0;
     std::int32_t FZone1Low = 0;
@@ -98,9 +97,8 @@ private:
     std::int32_t FZone3Low = 0;
     std::int32_t FZone3High = 0;
 
+    platform::TActivationWatch* FActivation = nullptr;
     bool FShownBefore = false;
-    bool FActivatedBefore = false;
-    bool FProgramHadFocus = false;
     // Controls kept at their distance to the panel's bottom edge.
     QList<QPair<QWidget*, int>> FBottomAnchored;
 };

@@ -66,6 +66,12 @@ TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
     sMaskEdit1->OnKeyPress = [this](QChar& key) {
         platform::Guard([&] { sMaskEdit1KeyPress(sMaskEdit1, key); });
     };
+    sMaskEdit1->OnEnter = [this](Qt::FocusReason) {
+        if (FSelectAgeOnEnter) {
+            FSelectAgeOnEnter = false;
+            sMaskEdit1->selectAll();
+        }
+    };
     platform::Guard([this] { FormCreate(); });
 }
 
@@ -75,6 +81,8 @@ TFParameter::~TFParameter() {
 }
 
 int TFParameter::ShowModal() {
+    // The age edit takes the focus with its whole text selected, at every opening.
+    FSelectAgeOnEnter = true;
     sMaskEdit1->setFocus(Qt::OtherFocusReason);
     sMaskEdit1->selectAll();
     return exec();

@@ -51,6 +51,7 @@ protected:
 private:
     std::int32_t FAge = 0;
     bool FShownBefore = false;
+    bool FSelectAgeOnEnter = false;
 };
 
 extern TFParameter* FParameter;

@@ -6,7 +6,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -66,11 +68,21 @@ void CentreOnScreen(QWidget* window) {
 
 void HandActivationToOwner(QWidget* window) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible())
-        return;
     QWidget* active = QApplication::activeWindow();
-    if (active == window || active == nullptr)
-        owner->activateWindow();
+    if (!owner || (active != nullptr && active != window))
+        return;
+    // Once the window is really gone (a modal one no longer blocks its owner), and only if
+    // nothing else took the activation meanwhile.
+    QTimer::singleShot(0, owner, [owner, hidden = QPointer<QWidget>(window)] {
+        if (!owner->isVisible() || (hidden && hidden->isVisible()))
+            return; // shown again meanwhile
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != owner)
+            return; // another dialog has come up meanwhile
+        QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || active == hidden || !active->isVisible())
+            owner->activateWindow();
+    });
 }
 
 } // namespace platform

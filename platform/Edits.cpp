@@ -11,6 +11,12 @@ TsEdit::TsEdit(QWidget* parent) : QLineEdit(parent) {
     SetSkinSection(this, "EDIT");
 }
 
+void TsEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (OnEnter)
+        OnEnter(event->reason());
+}
+
 void TsEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();

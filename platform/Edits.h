@@ -15,12 +15,15 @@ public:
     // The focus moved from this edit to another control of the program. Switching to another
     // window or program, or opening a popup, does not count.
     std::function<void()> OnExit;
+    // The edit got the focus (any way: window activation, Tab, mouse).
+    std::function<void(Qt::FocusReason reason)> OnEnter;
     // A key went down; setting key to 0 keeps it from the edit.
     std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
     // A character was typed (Enter is 13, Escape 27); setting it to 0 keeps it from the edit.
     std::function<void(QChar& key)> OnKeyPress;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
