@@ -79,6 +79,8 @@ private slots:
     void Pdf_ChartPictureFillsItsBoxCentred();
     void Pdf_NameLine_data();
     void Pdf_NameLine();
+    void Pdf_UnusualNames_StayOnOnePageWhole_data();
+    void Pdf_UnusualNames_StayOnOnePageWhole();
     void PaintPage_PlacesItemsByMillimetresOnAnyDevice_data();
     void PaintPage_PlacesItemsByMillimetresOnAnyDevice();
     void LoadChartPicture_ReadsTheBitmap();
@@ -286,6 +288,38 @@ void TestRecommendation::Pdf_NameLine() {
     QCOMPARE(label.BoxMm.left(), 6.35 + 38.1);
     if (name.size() == 200)
         QVERIFY(label.BoxMm.width() > 31.221 * 5);
+}
+
+void TestRecommendation::Pdf_UnusualNames_StayOnOnePageWhole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("visible"); // a part pdftotext must give back
+    QString huge;
+    for (int i = 0; huge.size() < 10000; ++i)
+        huge += QStringLiteral("Name%1 ").arg(i);
+    huge.truncate(10000);
+    QTest::newRow("10,000 characters") << huge << huge.left(40);
+    QTest::newRow("emoji") << QStringLiteral("L\u00e4ufer \U0001F3C3 Anna")
+                           << QStringLiteral("L\u00e4ufer");
+    QTest::newRow("right to left")
+        << QStringLiteral("\u05D3\u05D5\u05D3 \u0633\u0627\u0631\u0629 Lee")
+        << QStringLiteral("Lee");
+}
+
+// Names far beyond the page and outside Latin-1 still give one whole page, with the rest of
+// the page untouched.
+void TestRecommendation::Pdf_UnusualNames_StayOnOnePageWhole() {
+    QFETCH(QString, name);
+    QFETCH(QString, visible);
+    TRecommendationReport report;
+    report.SetNameAthlete(name);
+    report.SetDiscipline(QStringLiteral("Laufen"));
+    const QString pdf = FDir.filePath(QStringLiteral("ungew\u00f6hnlich.pdf"));
+    report.WritePdf(pdf);
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(visible), qPrintable(text.left(400)));
+    QVERIFY(text.contains(QStringLiteral("Sportart")));
+    QVERIFY(text.contains(QStringLiteral("*) Quellen :")));
+    QCOMPARE(text.count(u'\f'), 1);
 }
 
 void TestRecommendation::PaintPage_PlacesItemsByMillimetresOnAnyDevice_data() {
