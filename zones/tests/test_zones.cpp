@@ -14,6 +14,16 @@ TZoneBounds B(int a, int b, int c, int d, int e, int f) {
     return TZoneBounds{a, b, c, d, e, f};
 }
 
+// True when long double really computes with a 64-bit significand here (valgrind, for one,
+// emulates it with double precision).
+bool HaveExtendedPrecision() {
+    if (std::numeric_limits<long double>::digits != 64)
+        return false;
+    volatile long double one = 1.0L;
+    volatile long double tiny = std::numeric_limits<long double>::epsilon();
+    return one + tiny != one;
+}
+
 QString Show(const TZoneBounds& z) {
     return QStringLiteral("%1-%2, %3-%4, %5-%6")
         .arg(z.Zone1Low)
@@ -110,7 +120,7 @@ private slots:
     // Over the whole admitted domain the exact centres agree with the extended-precision
     // evaluation of the original program, and the zones keep their invariants.
     void WholeDomain_AgreesWithExtendedPrecisionAndKeepsInvariants() {
-        const bool haveExtended = std::numeric_limits<long double>::digits == 64;
+        const bool haveExtended = HaveExtendedPrecision();
         QVERIFY(std::fegetround() == FE_TONEAREST);
         for (int hf = -99; hf <= 999; ++hf)
             for (int level = LevelMin; level <= LevelMax; ++level)
@@ -197,7 +207,7 @@ private slots:
     }
 
     void EstimateHFmax_AgreesWithExtendedPrecision() {
-        if (std::numeric_limits<long double>::digits != 64)
+        if (!HaveExtendedPrecision())
             QSKIP("no 64-bit-significand long double here");
         for (int a = 19; a <= 999; ++a)
             QCOMPARE(EstimateHFmax(a),
