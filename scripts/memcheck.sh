@@ -9,9 +9,9 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$BUILD_DIR/memcheck"
 status=0
 # Each registered test with its command line, from CTest's own listing.
-while IFS=$'\t' read -r name command; do
+while IFS=$'\t' read -r name environment command; do
   log="$BUILD_DIR/memcheck/$name.log"
-  if valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
+  if env $environment valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
        --error-exitcode=99 --suppressions=scripts/valgrind.supp --num-callers=30 \
        $command >"$log.out" 2>"$log"; then
     echo "memcheck $name: clean"
@@ -22,5 +22,6 @@ while IFS=$'\t' read -r name command; do
 done < <(ctest --test-dir "$BUILD_DIR" --show-only=json-v1 | python3 -c '
 import json, sys
 for t in json.load(sys.stdin)["tests"]:
-    print(t["name"] + "\t" + " ".join(t["command"]))')
+    env = [v for p in t.get("properties", []) if p["name"] == "ENVIRONMENT" for v in p["value"]]
+    print(t["name"] + "\t" + (" ".join(env) or "QT_QPA_PLATFORM=offscreen") + "\t" + " ".join(t["command"]))')
 exit $status
