@@ -1,3 +1,4 @@
+#include "Activation.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
 #include "ModalAnswer.h"
@@ -23,6 +24,18 @@ public:
     QList<QUrl> Urls;
 public slots:
     void Open(const QUrl& url) { Urls << url; }
+};
+
+// Counts the activations a watch reports.
+struct TsActivationWatchProbe {
+    explicit TsActivationWatchProbe(QWidget* window) : Watch(new TActivationWatch(window)) {
+        // The test feeds the focus changes itself.
+        QObject::disconnect(qGuiApp, nullptr, Watch, nullptr);
+        Watch->FocusWindowChanged(nullptr);
+        Watch->OnActivate = [this] { ++Count; };
+    }
+    TActivationWatch* Watch;
+    int Count = 0;
 };
 
 class TestPlatformGui : public QObject {
@@ -185,6 +198,28 @@ private slots:
         QVERIFY(!manager.Active());
         QVERIFY(qApp->styleSheet().isEmpty());
         manager.SetActive(false);
+    }
+
+    void ActivationWatch_CountsOnlyActivationsFromWithinTheProgram() {
+        QWidget main;
+        QWidget other;
+        main.show();
+        other.show();
+        QWindow* mainWindow = main.windowHandle();
+        QWindow* otherWindow = other.windowHandle();
+        TsActivationWatchProbe probe(&main);
+        struct TStep {
+            QWindow* Focus;
+            int Count;
+        };
+        // First activation counts; from another window of ours counts; coming back from
+        // another program (no focus window in between) does not.
+        const QList<TStep> steps{{mainWindow, 1}, {otherWindow, 1}, {mainWindow, 2}, {nullptr, 2},
+                                 {mainWindow, 2}, {otherWindow, 2}, {mainWindow, 3}};
+        for (const TStep& step : steps) {
+            probe.Watch->FocusWindowChanged(step.Focus);
+            QCOMPARE(probe.Count, step.Count);
+        }
     }
 
     void Desktop_GermanStandardButtonsAndTahoma() {
