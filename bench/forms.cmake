@@ -1,0 +1,10 @@
+# The desktop program: start-up against a bare Qt window, an input change against a plain
+# repaint and one frame.
+add_executable(bench_forms_bare_window ${CMAKE_CURRENT_LIST_DIR}/forms_bare_window.cpp)
+target_link_libraries(bench_forms_bare_window PRIVATE Qt6::Widgets)
+add_executable(bench_forms ${CMAKE_CURRENT_LIST_DIR}/forms_bench.cpp)
+target_link_libraries(bench_forms PRIVATE forms_lib)
+target_include_directories(bench_forms PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(bench_forms PRIVATE
+                           VZ_BARE_WINDOW="$<TARGET_FILE:bench_forms_bare_window>")
+add_dependencies(bench_forms bench_forms_bare_window)
