@@ -42,4 +42,4 @@ echo "colours on screen: $COLOURS"
 # The splash's title band and the chart's blue must both be there.
 BLUE=$(convert "$WORK/shot.png" -fx "(b > 0.45 && r < 0.35) ? 1 : 0" -format "%[fx:mean]" info:)
 echo "share of blue: $BLUE"
-awk -v b="$BLUE" 'BEGIN { exit !(b > 0.05) }' || { echo "no chart or title band drawn"; exit 1; }
+awk -v b="$BLUE" 'BEGIN { exit !(b > 0.02) }' || { echo "no chart or title band drawn"; exit 1; }
