@@ -3,7 +3,6 @@
 // use and the six zone bounds; only Calculate writes them.
 
 #include <QMainWindow>
-#include <QPointer>
 #include <cstdint>
 
 class QComboBox;

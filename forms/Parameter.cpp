@@ -8,7 +8,6 @@
 #include "TextRules.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QShowEvent>
 
@@ -25,7 +24,7 @@ TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
     sSkinProvider1 = new platform::TsSkinProvider(this);
     setFixedSize(209, 121);
 
-    // Button bar first in tab order would not matter here: the edit is the only stop above.
+    // Upper panel: the age with its labels; the button bar below it.
     sPanel1 = new QFrame(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
     platform::SetSkinSection(sPanel1, "PANEL");
