@@ -2,6 +2,7 @@
 
 #include "Parameter.h"
 #include "Splash.h"
+#include "Stammdaten.h"
 
 #include "Activation.h"
 #include "AdviceTexts.h"
@@ -11,6 +12,7 @@
 #include "Desktop.h"
 #include "Edits.h"
 #include "ErrorBox.h"
+#include "Files.h"
 #include "Image.h"
 #include "RadioGroup.h"
 #include "RecommendationReport.h"
@@ -19,15 +21,21 @@
 #include "TrackBar.h"
 #include "WebLabel.h"
 #include "Zones.h"
+#include "ZorvinChartTools.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <cerrno>
+#include <unistd.h>
 
 TFMain* FMain = nullptr;
 
@@ -69,6 +77,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     Timer1->start();
 
     CreateControls();
+    ppReport1 = std::make_unique<report::TRecommendationReport>();
     Wire();
     platform::Guard([this] { FormCreate(); });
 }
@@ -285,8 +294,29 @@ void TFMain::sBitBtn2Click(QObject* Sender) {
     Calculate(Sender);
 }
 
+QString TFMain::ChartPicturePath() {
+    QString dir = platform::ProgramDir();
+    // An installed program's folder is not the user's to write into (read-only or owned by
+    // someone else); there the picture goes to the user's cache folder, so printing works.
+    const QByteArray native = QFile::encodeName(dir);
+    if (QFileInfo(dir).isDir() && ::access(native.constData(), W_OK) != 0 &&
+        (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty() && QDir().mkpath(cache))
+            dir = cache + u'/';
+    }
+    return dir + QStringLiteral("Chart.bmp");
+}
+
 void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
-    // wired with the printed page
+    const QString path = ChartPicturePath();
+    if (FStammdaten->ShowModal() != QDialog::Accepted)
+        return;
+    ExportChart(*Chart1, 800, 600, path, QStringLiteral("BMP"));
+    ppReport1->SetNameAthlete(FStammdaten->sEdit1->text());
+    ppReport1->SetDiscipline(sComboBox1->currentText());
+    ppReport1->LoadChartPicture(path);
+    ppReport1->Print(this);
 }
 
 void TFMain::Timer1Timer(QObject* /*Sender*/) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -14,6 +15,10 @@ namespace chart {
 class TChartWidget;
 class TGanttSeries;
 } // namespace chart
+
+namespace report {
+class TRecommendationReport;
+} // namespace report
 
 namespace platform {
 class TActivationWatch;
@@ -58,6 +63,8 @@ public:
     QLabel* sLabel6;
     chart::TChartWidget* Chart1;
     QStatusBar* sStatusBar1;
+    // The printed recommendation, placed on the main window and living as long as it.
+    std::unique_ptr<report::TRecommendationReport> ppReport1;
 
     // Handlers. Each may throw; the window runs them through the error box guard.
     void FormCreate();
@@ -69,8 +76,10 @@ public:
     void sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     // "Faustformel anwenden": age dialog, rule of thumb, recalculation.
     void sBitBtn2Click(QObject* Sender);
-    // "Empfehlung drucken".
+    // "Empfehlung drucken": athlete dialog, chart picture, report, print preview.
     void sBitBtn1Click(QObject* Sender);
+    // Where the chart picture for the report goes: "Chart.bmp" beside the program.
+    static QString ChartPicturePath();
     void Timer1Timer(QObject* Sender);
     void Series1GetMarkText(chart::TGanttSeries* Sender, int ValueIndex, QString& MarkText);
 

@@ -70,8 +70,20 @@ void CommitFile(QFileDevice& file) {
     }
 }
 
+namespace {
+QString& ProgramDirOverride() {
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void OverrideProgramDir(const QString& dir) {
+    ProgramDirOverride() = dir;
+}
+
 QString ProgramDir() {
-    QString dir = QCoreApplication::applicationDirPath();
+    QString dir = ProgramDirOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                 : ProgramDirOverride();
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir;

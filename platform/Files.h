@@ -27,5 +27,7 @@ void CommitFile(QFileDevice& file);
 
 // The directory that holds the program's executable, ending in a path separator.
 QString ProgramDir();
+// Makes ProgramDir() answer dir instead (for tests); an empty text restores the real one.
+void OverrideProgramDir(const QString& dir);
 
 } // namespace platform

@@ -1,0 +1,208 @@
+#include "FormsFixture.h"
+#include "ModalAnswer.h"
+
+#include "Buttons.h"
+#include "Edits.h"
+#include "Files.h"
+#include "PreviewWindow.h"
+#include "RecommendationReport.h"
+#include "Stammdaten.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <sys/mount.h>
+
+using report::TPreviewWindow;
+
+namespace {
+
+// A small filesystem of our own for the test, mounted where the machine lets us (root).
+class TMount {
+public:
+    TMount(const QString& dir, const char* options) : FDir(dir) {
+        FOk = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options) == 0;
+    }
+    void ReadOnly() {
+        FOk = FOk && ::mount("tmpfs", QFile::encodeName(FDir).constData(), "tmpfs",
+                             MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~TMount() {
+        if (FOk)
+            ::umount2(QFile::encodeName(FDir).constData(), MNT_DETACH);
+    }
+    bool Ok() const { return FOk; }
+
+private:
+    QString FDir;
+    bool FOk = false;
+};
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir* FDir = nullptr;
+    QString FProgramDir;
+    int FPreviews = 0;
+    QString FPreviewName;
+
+    QString PicturePath() const { return FProgramDir + QStringLiteral("Chart.bmp"); }
+
+    // Clicks "Empfehlung drucken" and answers the athlete dialog with `answer`.
+    void Print(const std::function<void()>& answer) {
+        fixture::WhileModal([] { QTest::mouseClick(FMain->sBitBtn1, Qt::LeftButton); }, answer);
+    }
+    static void PressOk() { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); }
+
+    void UseProgramDir(const QString& dir) {
+        FProgramDir = dir.endsWith(u'/') ? dir : dir + u'/';
+        platform::OverrideProgramDir(FProgramDir);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(fixture::Start());
+        FDir = new QTemporaryDir;
+        UseProgramDir(FDir->filePath(QStringLiteral("Programm mit \u00dcmlaut")));
+        QVERIFY(QDir().mkpath(FProgramDir));
+        FPreviews = 0;
+        TPreviewWindow::SetShowHook([this](TPreviewWindow& preview) {
+            ++FPreviews;
+            FPreviewName = preview.Page().FindItem(QStringLiteral("ppNameAthlete"))->Text;
+            QTimer::singleShot(0, &preview, [&preview] { preview.close(); });
+        });
+    }
+    void cleanup() {
+        TPreviewWindow::SetShowHook(nullptr);
+        platform::OverrideProgramDir(QString());
+        fixture::Stop();
+        delete FDir;
+    }
+
+    void Cancel_WritesNothingAndShowsNoPreview_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Abbrechen") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void Cancel_WritesNothingAndShowsNoPreview() {
+        QFETCH(int, how);
+        Print([how] {
+            if (how == 0)
+                QTest::mouseClick(FStammdaten->sBitBtn2, Qt::LeftButton);
+            else if (how == 1)
+                QTest::keyClick(FStammdaten, Qt::Key_Escape);
+            else
+                FStammdaten->close();
+        });
+        QVERIFY(!QFile::exists(PicturePath()));
+        QCOMPARE(FPreviews, 0);
+    }
+
+    // Enter at once takes the name already in the edit; the page gets the current chart.
+    void EnterAtOnce_PrintsUntouchedNameAndCurrentChart() {
+        Print(PressOk);
+        QCOMPARE(FPreviews, 1);
+        QCOMPARE(FPreviewName, QStringLiteral("Name, Vorname"));
+        QCOMPARE(FMain->ppReport1->Discipline(), QStringLiteral("Laufen"));
+        QImage written(PicturePath());
+        QCOMPARE(written.size(), QSize(800, 600));
+        QCOMPARE(FMain->ppReport1->ChartPicture().convertToFormat(QImage::Format_RGB32),
+                 written.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A second print overwrites the picture, and its page shows the second chart.
+    void PrintingTwice_SecondPageShowsSecondChart() {
+        Print([] {
+            fixture::TypeOver(FStammdaten->sEdit1, QStringLiteral("Erste, Anna"));
+            PressOk();
+        });
+        const QImage first = FMain->ppReport1->ChartPicture();
+        fixture::TypeOver(FMain->sEdit1, QStringLiteral("150"));
+        QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
+        QCOMPARE(FMain->HFmax(), 150);
+        Print(PressOk);
+        QCOMPARE(FPreviews, 2);
+        QCOMPARE(FPreviewName, QStringLiteral("Erste, Anna")); // the dialog kept the name
+        const QImage second = FMain->ppReport1->ChartPicture();
+        QVERIFY(first != second);
+        QCOMPARE(second.convertToFormat(QImage::Format_RGB32),
+                 QImage(PicturePath()).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // Failures to write the picture: the error box names the file and the cause; no preview
+    // opens and the report keeps what it had.
+    void PictureCannotBeWritten_ErrorBoxNoPreview_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("Chart.bmp is a folder") << "folder";
+        QTest::newRow("program folder missing") << "missing";
+        QTest::newRow("disk full") << "full";
+    }
+    void PictureCannotBeWritten_ErrorBoxNoPreview() {
+        QFETCH(QString, fault);
+        std::unique_ptr<TMount> mount;
+        QString expected;
+        if (fault == u"folder") {
+            QVERIFY(QDir().mkpath(PicturePath()));
+            expected = QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2.")
+                           .arg(PicturePath(), platform::SystemErrorText(EISDIR));
+        } else if (fault == u"missing") {
+            UseProgramDir(FDir->filePath(QStringLiteral("gibt es nicht")));
+            expected = QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2.")
+                           .arg(PicturePath(), platform::SystemErrorText(ENOENT));
+        } else {
+            mount = std::make_unique<TMount>(FProgramDir, "size=64k");
+            if (!mount->Ok())
+                QSKIP("cannot mount a small filesystem here");
+            expected = QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2.")
+                           .arg(PicturePath(), platform::SystemErrorText(ENOSPC));
+        }
+        FMain->ppReport1->SetNameAthlete(QStringLiteral("vorher"));
+        TBoxAnswerer boxes;
+        Print(PressOk);
+        QTRY_COMPARE(boxes.Texts(), QStringList{expected});
+        QCOMPARE(FPreviews, 0);
+        QCOMPARE(FMain->ppReport1->NameAthlete(), QStringLiteral("vorher"));
+        if (fault == u"full") // nothing half-written left behind
+            QCOMPARE(QDir(FProgramDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A program folder the user may not write into (an installed program) does not stop
+    // printing: the picture goes to the user's cache folder.
+    void ReadOnlyProgramFolder_PicturesGoToTheCache() {
+        TMount mount(FProgramDir, "size=1m");
+        mount.ReadOnly();
+        if (!mount.Ok())
+            QSKIP("cannot mount a read-only filesystem here");
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        TBoxAnswerer boxes;
+        Print(PressOk);
+        const QString used = TFMain::ChartPicturePath();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(FPreviews, 1);
+        QVERIFY2(used.startsWith(cache.path()), qPrintable(used));
+        QCOMPARE(QImage(used).size(), QSize(800, 600));
+        QCOMPARE(FMain->ppReport1->ChartPicture().size(), QSize(800, 600));
+    }
+
+    // With a bad HFmax text (its calculation failed) the page shows the last valid zones.
+    void BadHFmaxText_PageShowsLastValidZones() {
+        Print(PressOk);
+        const QImage valid = FMain->ppReport1->ChartPicture();
+        TBoxAnswerer boxes;
+        fixture::TypeOver(FMain->sEdit1, QStringLiteral("x"));
+        QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
+        QTRY_COMPARE(boxes.Texts().size(), 1);
+        Print(PressOk);
+        QCOMPARE(FPreviews, 2);
+        QCOMPARE(FMain->ppReport1->ChartPicture(), valid);
+    }
+};
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
