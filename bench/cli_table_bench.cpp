@@ -27,14 +27,18 @@ std::string MakeTable(int rows) {
     return path;
 }
 
-// Runs the program on the table; returns seconds, and the child's peak memory in KiB.
-double RunProgram(const std::string& table, long& maxRssKiB) {
+// Runs the program on the table (extra arguments appended); returns seconds, and the
+// child's peak memory in KiB.
+double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 = nullptr,
+                  const char* extra2 = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
-        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), static_cast<char*>(nullptr));
+        std::freopen("/dev/null", "w", stderr);
+        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2,
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -95,5 +99,19 @@ int main() {
                 rss100k, rss1m, static_cast<double>(rss1m) / static_cast<double>(rss100k));
     std::remove(table.c_str());
     std::remove(big.c_str());
+
+    // A squad: one recommendation PDF per athlete, against the same table written as text.
+    const int squad = 1000;
+    const std::string squadTable = MakeTable(squad);
+    char dir[] = "/tmp/pulszonen_squadXXXXXX";
+    mkdtemp(dir);
+    long rss = 0;
+    const double pages = RunProgram(squadTable, rss, "--report-dir", dir);
+    const double text = RunProgram(squadTable, rss);
+    std::printf("squad of %d athletes\n", squad);
+    bench::Report("pulszonen --csv --report-dir (PDF pages)", pages, "same table as text", text);
+    std::printf("pages per second: %.1f (one process, one core)\n", squad / pages);
+    std::system((std::string("rm -rf ") + dir).c_str());
+    std::remove(squadTable.c_str());
     return 0;
 }
