@@ -1,7 +1,12 @@
 #pragma once
 // The companion's commands. Each returns the process exit status.
 
+#include "Athlete.h"
 #include "Options.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace cli {
 
@@ -23,5 +28,18 @@ int RunSquad(const TOptions& o);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);
+
+// The athlete the options describe: HFmax read by the whole-number rule (throws
+// platform::EConvertError) or estimated from the age, and the zones.
+TAthlete AthleteFromOptions(const TOptions& o);
+
+// Runs a command for the athlete of the options: a text that is not a whole number is a
+// wrong command line (status 2), any other failure is reported with status 1.
+int RunForAthlete(const TOptions& o, const std::function<void(const TAthlete&)>& command);
+
+// The table named by --csv ("-" for standard input). Null after a German complaint when
+// the file cannot be opened.
+using TInput = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+TInput OpenTable(const std::string& path);
 
 } // namespace cli

@@ -36,22 +36,6 @@ extern "C" void OnInterrupt(int) {
     GInterrupted = true;
 }
 
-// The athlete of the command line, HFmax read by the whole-number rule or estimated.
-TAthlete AthleteFromOptions(const TOptions& o) {
-    TAthlete a;
-    if (o.Age) {
-        a.Age = platform::StrToInt(QString::fromStdString(*o.Age));
-        a.HFmax = zones::EstimateHFmax(*a.Age);
-    } else if (o.HFmax) {
-        a.HFmax = platform::StrToInt(QString::fromStdString(*o.HFmax));
-    }
-    a.Level = o.Level;
-    a.Gender = o.Gender;
-    a.Sport = o.Sport;
-    a.Zones = zones::ComputeZones(a.HFmax, a.Level, a.Gender, a.Sport);
-    return a;
-}
-
 // SVG and PDF beyond the five picture formats, through Qt's own generators.
 void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& path,
                   const QString& format) {
@@ -89,11 +73,6 @@ void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& 
         chart.PaintTo(painter, size);
     }
     platform::CommitFile(*file);
-}
-
-int Fail(const std::exception& e) {
-    Complain(platform::ErrorBoxText(platform::ExceptionMessage(e)).toStdString());
-    return ExitFailed;
 }
 
 // A file name from an athlete's name: no path separators or characters that other systems
@@ -158,8 +137,7 @@ void ShowProgress(int done, int total) {
 } // namespace
 
 int RunChart(const TOptions& o) {
-    try {
-        const TAthlete a = AthleteFromOptions(o);
+    return RunForAthlete(o, [&](const TAthlete& a) {
         chart::TChartWidget chart;
         chart.resize(o.Size);
         ShowZones(chart, a.Zones);
@@ -169,18 +147,11 @@ int RunChart(const TOptions& o) {
             ExportVector(chart, o.Size, path, format);
         else
             ExportChart(chart, o.Size.width(), o.Size.height(), path, format);
-        return ExitOk;
-    } catch (const platform::EConvertError& e) {
-        Complain(platform::ErrorBoxText(e.Message()).toStdString());
-        return ExitUsage;
-    } catch (const std::exception& e) {
-        return Fail(e);
-    }
+    });
 }
 
 int RunReport(const TOptions& o) {
-    try {
-        const TAthlete a = AthleteFromOptions(o);
+    return RunForAthlete(o, [&](const TAthlete& a) {
         report::TRecommendationReport page;
         page.SetNameAthlete(o.Name ? QString::fromStdString(*o.Name)
                                    : QStringLiteral("Name, Vorname"));
@@ -188,13 +159,7 @@ int RunReport(const TOptions& o) {
             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
         page.SetChartPicture(ChartPicture(a.Zones));
         page.WritePdf(QString::fromStdString(*o.Report));
-        return ExitOk;
-    } catch (const platform::EConvertError& e) {
-        Complain(platform::ErrorBoxText(e.Message()).toStdString());
-        return ExitUsage;
-    } catch (const std::exception& e) {
-        return Fail(e);
-    }
+    });
 }
 
 int RunSquad(const TOptions& o) {
@@ -204,16 +169,10 @@ int RunSquad(const TOptions& o) {
                  std::strerror(errno));
         return ExitFailed;
     }
-    std::FILE* in = stdin;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, &std::fclose);
-    if (*o.Csv != "-") {
-        owned.reset(std::fopen(o.Csv->c_str(), "rb"));
-        if (!owned) {
-            Complain("Datei " + *o.Csv + " kann nicht geöffnet werden. " + std::strerror(errno));
-            return ExitFailed;
-        }
-        in = owned.get();
-    }
+    const TInput input = OpenTable(*o.Csv);
+    if (!input)
+        return ExitFailed;
+    std::FILE* in = input.get();
     // An interrupt lets the page being written finish (each is replaced only when complete),
     // then stops: no half-written file is left behind.
     GInterrupted = false;

@@ -30,47 +30,65 @@ void Write(const std::string& s) {
 
 } // namespace
 
-int RunZones(const TOptions& o) {
+TAthlete AthleteFromOptions(const TOptions& o) {
     TAthlete a;
-    try {
-        if (o.Age) {
-            a.Age = platform::StrToInt(QString::fromStdString(*o.Age));
-            a.HFmax = zones::EstimateHFmax(*a.Age);
-        } else if (o.HFmax) {
-            a.HFmax = platform::StrToInt(QString::fromStdString(*o.HFmax));
-        }
-    } catch (const platform::EConvertError& e) {
-        Complain(platform::ErrorBoxText(e.Message()).toStdString());
-        return ExitUsage;
+    if (o.Age) {
+        a.Age = platform::StrToInt(QString::fromStdString(*o.Age));
+        a.HFmax = zones::EstimateHFmax(*a.Age);
+    } else if (o.HFmax) {
+        a.HFmax = platform::StrToInt(QString::fromStdString(*o.HFmax));
     }
     a.Level = o.Level;
     a.Gender = o.Gender;
     a.Sport = o.Sport;
     a.Zones = zones::ComputeZones(a.HFmax, a.Level, a.Gender, a.Sport);
+    return a;
+}
 
-    if (o.Json) {
-        Write(AthleteJson(a, false) + "\n");
-    } else {
+int RunForAthlete(const TOptions& o, const std::function<void(const TAthlete&)>& command) {
+    try {
+        command(AthleteFromOptions(o));
+        return ExitOk;
+    } catch (const platform::EConvertError& e) {
+        Complain(platform::ErrorBoxText(e.Message()).toStdString());
+        return ExitUsage;
+    } catch (const std::exception& e) {
+        Complain(platform::ErrorBoxText(platform::ExceptionMessage(e)).toStdString());
+        return ExitFailed;
+    }
+}
+
+TInput OpenTable(const std::string& path) {
+    if (path == "-")
+        return TInput(stdin, [](std::FILE*) { return 0; });
+    TInput in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!in)
+        Complain("Datei " + path + " kann nicht geöffnet werden. " + std::strerror(errno));
+    return in;
+}
+
+int RunZones(const TOptions& o) {
+    const int status = RunForAthlete(o, [&](const TAthlete& a) {
+        if (o.Json) {
+            Write(AthleteJson(a, false) + "\n");
+            return;
+        }
         if (a.Age)
             Write("HFmax: " + std::to_string(a.HFmax) + "\n");
         for (int z = 0; z < zones::ZoneCount; ++z)
             Write(std::string(zones::ZoneTable()[static_cast<std::size_t>(z)].Label) + ": " +
                   zones::ZoneRangeText(a.Zones.Low(z), a.Zones.High(z)) + "\n");
-    }
+    });
+    if (status != ExitOk)
+        return status;
     return Flush() ? ExitOk : ExitFailed;
 }
 
 int RunTable(const TOptions& o) {
-    std::FILE* in = stdin;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, &std::fclose);
-    if (*o.Csv != "-") {
-        owned.reset(std::fopen(o.Csv->c_str(), "rb"));
-        if (!owned) {
-            Complain("Datei " + *o.Csv + " kann nicht geöffnet werden. " + std::strerror(errno));
-            return ExitFailed;
-        }
-        in = owned.get();
-    }
+    const TInput input = OpenTable(*o.Csv);
+    if (!input)
+        return ExitFailed;
+    std::FILE* in = input.get();
     static char inBuffer[1 << 16];
     std::setvbuf(in, inBuffer, _IOFBF, sizeof inBuffer);
 
