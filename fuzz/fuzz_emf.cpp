@@ -63,6 +63,8 @@ void Check(const QByteArray& d) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Random text makes the font engine remark on every missing script; only our checks count.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QGuiApplication app(*argc, *argv);
     return 0;
 }
