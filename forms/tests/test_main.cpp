@@ -1,3 +1,4 @@
+#include "UrlCatcher.h"
 #include "FormsFixture.h"
 #include "ModalAnswer.h"
 
@@ -32,14 +33,6 @@ public:
             Bars = static_cast<chart::TChartWidget*>(watched)->Series1()->Count();
         return false;
     }
-};
-
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls << url; }
 };
 
 class TestMain : public QObject {

@@ -1,3 +1,4 @@
+#include "UrlCatcher.h"
 #include "FormsFixture.h"
 
 #include "AdviceTexts.h"
@@ -8,14 +9,6 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
-
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls << url; }
-};
 
 class TestSplash : public QObject {
     Q_OBJECT

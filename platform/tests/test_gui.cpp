@@ -1,3 +1,4 @@
+#include "UrlCatcher.h"
 #include "Activation.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
@@ -16,15 +17,6 @@
 #include <QTest>
 
 using namespace platform;
-
-// Receives the addresses the desktop is asked to open.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls << url; }
-};
 
 // Counts the activations a watch reports.
 struct TsActivationWatchProbe {
