@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+#   VZ_FUZZ_ASAN=OFF scripts/fuzz.sh ...   without the sanitizers: several times the inputs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 SECONDS_PER_TARGET=${1:-60}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_FUZZ_ASAN="${VZ_FUZZ_ASAN:-ON}" -DVZ_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target fuzz_number fuzz_table $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)
 export QT_QPA_PLATFORM=offscreen
 # Font caches live as long as the process; they are not leaks of ours.
