@@ -43,14 +43,14 @@ const TBand* TPage::BandOf(const QString& name) const {
     return nullptr;
 }
 
-QFont ItemFont(const TFontSpec& spec) {
-    QFont font(spec.Family);
+QFont ItemFont(const TFontSpec& fontSpec) {
+    QFont font(fontSpec.Family);
     // Where the family itself is missing, fontconfig's own substitute for it is metric
     // compatible; name it first so Qt does not fall back to an unrelated sans.
-    if (spec.Family == QLatin1String("Arial"))
-        font.setFamilies({spec.Family, QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(spec.PointSize);
-    font.setBold(spec.Bold);
+    if (fontSpec.Family == QLatin1String("Arial"))
+        font.setFamilies({fontSpec.Family, QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(fontSpec.PointSize);
+    font.setBold(fontSpec.Bold);
     font.setKerning(true);
     font.setStyleStrategy(QFont::PreferOutline);
     return font;
@@ -70,8 +70,8 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-QFontMetricsF LayoutMetrics(const TFontSpec& spec) {
-    return QFontMetricsF(ItemFont(spec), &LayoutDevice());
+QFontMetricsF LayoutMetrics(const TFontSpec& fontSpec) {
+    return QFontMetricsF(ItemFont(fontSpec), &LayoutDevice());
 }
 
 // Advance of a line with the glyphs' design widths, as DrawTextLine places them.

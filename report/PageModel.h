@@ -88,7 +88,7 @@ struct TPage {
 };
 
 // The font an item uses, with Liberation Sans standing in where Arial is missing.
-QFont ItemFont(const TFontSpec& spec);
+QFont ItemFont(const TFontSpec& fontSpec);
 
 // One line of text as it lands on the paper.
 struct TTextLine {
