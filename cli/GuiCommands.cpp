@@ -88,15 +88,16 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
         else
             base += ch;
     }
+    // Shorten by whole characters, never leaving half of a surrogate pair.
+    while (base.toUtf8().size() > 120)
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
     base = base.trimmed();
     while (base.startsWith(u'.'))
         base.remove(0, 1);
     while (base.endsWith(u'.') || base.endsWith(u' '))
         base.chop(1);
-    while (base.toUtf8().size() > 120)
-        base.chop(1);
-    if (base.isEmpty() || base.back().isHighSurrogate())
-        base = base.isEmpty() ? QStringLiteral("Sportler") : base.chopped(1);
+    if (base.isEmpty())
+        base = QStringLiteral("Sportler");
     QString candidate = base;
     for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);

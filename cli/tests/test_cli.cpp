@@ -288,14 +288,19 @@ private slots:
                                "meier/anna;180;3;w\n"
                                "Kaputt;x;3;m\n"
                                "..;170;2;m\n"
-                               "Weber, Tom;175;4;m\n";
+                               "Weber, Tom;175;4;m\n"
+                               "\" . \";160;1;w\n" +
+                               QByteArray(118, 'L') + "\xF0\x9F\x8F\x83" + "Zu lang;160;1;w\n";
         const TRun r = Run({"--csv", "-", "--report-dir", dir.filePath("kader")}, csv);
         QCOMPARE(r.Code, 1);
         QVERIFY2(r.Err.contains(QStringLiteral("Zeile 4: 'x' ist kein g\u00fcltiger Integerwert")),
                  qPrintable(r.Err));
-        QStringList files = QDir(dir.filePath("kader")).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(files, (QStringList{"Meier_Anna.pdf", "Sportler.pdf", "Weber, Tom.pdf",
-                                     "meier_anna (2).pdf"}));
+        QStringList files = QDir(dir.filePath("kader")).entryList(QDir::Files);
+        files.sort();
+        // Names are cut to 120 bytes by whole characters: the emoji that would be split goes.
+        QCOMPARE(files,
+                 (QStringList{QString(118, u'L') + ".pdf", "Meier_Anna.pdf", "Sportler (2).pdf",
+                              "Sportler.pdf", "Weber, Tom.pdf", "meier_anna (2).pdf"}));
     }
 
     // An interrupted squad run stops after the page it is writing: every file left is whole.
