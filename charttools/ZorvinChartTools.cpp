@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "GifWriter.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -27,17 +28,16 @@ QImage RenderImage(chart::TChartWidget& chart, const QSize& size, const QString&
     return image;
 }
 
-// Creates the file, lets the encoder fill it and commits it. An encoder that fails leaves
-// the file that stood there before untouched and raises the creation error.
-void SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& encode) {
-    auto file = platform::CreateFileForWriting(fileName);
+// Lets the encoder fill a buffer, then writes it as the whole file. An encoder that fails
+// raises the creation error before anything is touched.
+void SaveWith(const QString& fileName, const platform::TWriteOptions& options,
+              const std::function<bool(QIODevice&)>& encode) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     errno = 0;
-    if (!encode(*file)) {
-        const int error = errno != 0 ? errno : EIO;
-        file.reset(); // an uncommitted file is thrown away
-        platform::RaiseCreateError(fileName, error);
-    }
-    platform::CommitFile(*file);
+    if (!encode(buffer))
+        platform::RaiseCreateError(fileName, errno != 0 ? errno : EIO);
+    platform::WriteWholeFile(fileName, buffer.data(), options);
 }
 
 // Quicker zlib settings: a quarter larger file for a third less time.
@@ -52,23 +52,25 @@ bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int
 } // namespace
 
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
-                 const QString& Format) {
+                 const QString& Format, const platform::TWriteOptions& Options) {
     const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
     if (Format == QLatin1String("BMP")) {
         // 24 bits per pixel, what a true-colour screen shows.
         const QImage image =
             RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
-        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
+        SaveWith(FileName, Options, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
     } else if (Format == QLatin1String("GIF")) {
         const QImage image = RenderImage(Chart, size, FileName);
-        SaveWith(FileName, [&](QIODevice& d) { return charttools::WriteGif(image, d); });
+        SaveWith(FileName, Options, [&](QIODevice& d) { return charttools::WriteGif(image, d); });
     } else if (Format == QLatin1String("JPEG")) {
         const QImage image =
             RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
-        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "jpeg", 90); });
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return WriteWithQt(image, d, "jpeg", 90); });
     } else if (Format == QLatin1String("PNG")) {
         const QImage image = RenderImage(Chart, size, FileName);
-        SaveWith(FileName, [&](QIODevice& d) { return WriteWithQt(image, d, "png", PngQuality); });
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return WriteWithQt(image, d, "png", PngQuality); });
     } else if (Format == QLatin1String("EMF")) {
         // A metafile always shows the chart at its size on screen.
         charttools::TEmfDevice emf(Chart.size());
@@ -76,6 +78,7 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
             QPainter painter(&emf);
             Chart.PaintTo(painter, emf.Size());
         }
-        SaveWith(FileName, [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Writing the chart as a picture file.
 
+#include "Files.h"
+
 #include <QString>
 
 namespace chart {
@@ -10,7 +12,9 @@ class TChartWidget;
 // Draws the chart afresh into a picture file. Format is one of "BMP", "GIF", "JPEG", "PNG",
 // "EMF" (exact, case-sensitive); any other text does nothing. Width and Height give the
 // picture size in pixels, 0 meaning the chart's own size; "EMF" always uses the chart's own
-// size. Throws platform::EFCreateError when the file cannot be created or written; the file
-// that stood there before is then left as it was. The chart on screen is not changed.
+// size. The picture is encoded whole in memory, then written through the checked write path
+// with Options. Throws platform::EFCreateError when the file cannot be created or written;
+// the file that stood there before is then left as it was. The chart on screen is not
+// changed.
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
-                 const QString& Format);
+                 const QString& Format, const platform::TWriteOptions& Options = {});

@@ -30,19 +30,21 @@ namespace cli {
 
 namespace {
 
-std::atomic<bool> GInterrupted{false};
+std::atomic<int> GInterrupted{0}; // the signal that asked us to stop, or 0
 
-extern "C" void OnInterrupt(int) {
-    GInterrupted = true;
+extern "C" void OnInterrupt(int signal) {
+    GInterrupted = signal;
 }
 
 // SVG and PDF beyond the five picture formats, through Qt's own generators.
+// What the companion writes may go to a pipe or standard output as well as to a file.
+const platform::TWriteOptions KWriteOptions{platform::TSpecialFiles::WriteThrough, true};
+
 void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& path,
                   const QString& format) {
-    auto file = platform::CreateFileForWriting(path);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     if (format == u"SVG") {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
@@ -62,9 +64,11 @@ void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& 
         text.replace(mm, QStringLiteral("<svg\\1 width=\"%1px\" height=\"%2px\"")
                              .arg(size.width())
                              .arg(size.height()));
-        file->write(text.toUtf8());
-    } else {
-        QPdfWriter pdf(file.get());
+        platform::WriteWholeFile(path, text.toUtf8(), KWriteOptions);
+        return;
+    }
+    {
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(96);
         pdf.setTitle(QStringLiteral("Empfohlene Trainingsintensit\u00e4t"));
         pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
@@ -72,7 +76,7 @@ void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& 
         QPainter painter(&pdf);
         chart.PaintTo(painter, size);
     }
-    platform::CommitFile(*file);
+    platform::WriteWholeFile(path, buffer.data(), KWriteOptions);
 }
 
 // A file name from an athlete's name: no path separators or characters that other systems
@@ -147,7 +151,7 @@ int RunChart(const TOptions& o) {
         if (format == u"SVG" || format == u"PDF")
             ExportVector(chart, o.Size, path, format);
         else
-            ExportChart(chart, o.Size.width(), o.Size.height(), path, format);
+            ExportChart(chart, o.Size.width(), o.Size.height(), path, format, KWriteOptions);
     });
 }
 
@@ -159,7 +163,7 @@ int RunReport(const TOptions& o) {
         page.SetDiscipline(
             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
         page.SetChartPicture(ChartPicture(a.Zones));
-        page.WritePdf(QString::fromStdString(*o.Report));
+        page.WritePdf(QString::fromStdString(*o.Report), KWriteOptions);
     });
 }
 
@@ -176,7 +180,7 @@ int RunSquad(const TOptions& o) {
     std::FILE* in = input.get();
     // An interrupt lets the page being written finish (each is replaced only when complete),
     // then stops: no half-written file is left behind.
-    GInterrupted = false;
+    GInterrupted = 0;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -210,7 +214,10 @@ int RunSquad(const TOptions& o) {
                 QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
             page.SetChartPicture(ChartPicture(a.Zones));
             try {
-                page.WritePdf(QDir(dir).filePath(SafeFileName(a.Name, used)));
+                // Squad files are always files of our own naming; they reach the disk
+                // together at the end.
+                page.WritePdf(QDir(dir).filePath(SafeFileName(a.Name, used)),
+                              platform::TWriteOptions{platform::TSpecialFiles::Refuse, false});
                 ++written;
             } catch (const platform::EAppError& e) {
                 if (progress)
@@ -228,11 +235,18 @@ int RunSquad(const TOptions& o) {
         Complain(e.what());
         status = ExitFailed;
     }
+    // Whatever happened, what was written reaches the disk before we say so.
+    try {
+        platform::SyncFolder(dir);
+    } catch (const platform::EAppError& e) {
+        Complain(platform::ErrorBoxText(e.Message()).toStdString());
+        status = ExitFailed;
+    }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
-    if (GInterrupted) {
+    if (const int signal = GInterrupted.load()) {
         Complain("abgebrochen nach " + std::to_string(written) + " vollständigen Empfehlungen");
-        return 130;
+        return 128 + signal; // as a shell reports a command ended by that signal
     }
     return status;
 }

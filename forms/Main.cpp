@@ -295,17 +295,7 @@ void TFMain::sBitBtn2Click(QObject* Sender) {
 }
 
 QString TFMain::ChartPicturePath() {
-    QString dir = platform::ProgramDir();
-    // An installed program's folder is not the user's to write into (read-only or owned by
-    // someone else); there the picture goes to the user's cache folder, so printing works.
-    const QByteArray native = QFile::encodeName(dir);
-    if (QFileInfo(dir).isDir() && ::access(native.constData(), W_OK) != 0 &&
-        (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        if (!cache.isEmpty() && QDir().mkpath(cache))
-            dir = cache + u'/';
-    }
-    return dir + QStringLiteral("Chart.bmp");
+    return platform::ChartPictureFolder() + QStringLiteral("Chart.bmp");
 }
 
 void TFMain::sBitBtn1Click(QObject* /*Sender*/) {

@@ -1,9 +1,8 @@
 #pragma once
 // Files the program writes and reads, with the system's own error texts.
 
-#include <QSaveFile>
+#include <QByteArray>
 #include <QString>
-#include <memory>
 
 namespace platform {
 
@@ -12,22 +11,47 @@ QString SystemErrorText(int errnum);
 
 // Throws EFCreateError: Datei "<path>" kann nicht erstellt werden. <system text>
 [[noreturn]] void RaiseCreateError(const QString& path, int errnum);
+// The same with a reason of our own in place of the system's text.
+[[noreturn]] void RaiseCreateError(const QString& path, const QString& reason);
 // Throws EFOpenError: Datei <path> kann nicht geöffnet werden. <system text>
 [[noreturn]] void RaiseOpenError(const QString& path, int errnum);
 
-// Opens a file for writing. A regular file is replaced only when committed, so a failed
-// write never leaves a half-written file where a whole one stood; a device or pipe (e.g.
-// /dev/stdout) is written directly. Throws EFCreateError when the file cannot be created
-// there (directory missing or read-only, path is a folder).
-std::unique_ptr<QFileDevice> CreateFileForWriting(const QString& path);
+// What a path that names a pipe, socket or device receives.
+enum class TSpecialFiles {
+    Refuse,      // the creation error: the desktop program only ever makes regular files
+    WriteThrough // written into directly: the companion may write to /dev/stdout or a pipe
+};
 
-// Commits a file from CreateFileForWriting; throws EFCreateError with the system's text
-// (e.g. disk full) when the data cannot be written.
-void CommitFile(QFileDevice& file);
+struct TWriteOptions {
+    TSpecialFiles Special = TSpecialFiles::Refuse;
+    // Whether the new file is synced to the disk before it takes the old one's place. A
+    // caller that writes many files may sync them together with SyncFolder instead.
+    bool Sync = true;
+};
+
+// Writes bytes as the whole new content of path; every byte is counted and every write,
+// sync, close and rename error raised as the creation error (the file could not be made
+// whole). The file at path is replaced only
+// once the new content is completely on disk; on any failure the old file is left byte for
+// byte as it was, and nothing is left behind. A link at path is replaced, never followed.
+// A pipe without a reader, a socket or a device never blocks: with Refuse, or for a block
+// device or a pipe nobody reads, the creation error is raised at once. Where the folder
+// does not allow a new file but the old one is writable, the old file is rewritten in
+// place only after room for the whole content has been reserved.
+void WriteWholeFile(const QString& path, const QByteArray& bytes,
+                    const TWriteOptions& options = {});
+
+// Syncs what was written into folder to the disk; raises the creation error (naming the
+// folder) on failure.
+void SyncFolder(const QString& folder);
 
 // The directory that holds the program's executable, ending in a path separator.
 QString ProgramDir();
 // Makes ProgramDir() answer dir instead (for tests); an empty text restores the real one.
 void OverrideProgramDir(const QString& dir);
+
+// Where the desktop program writes its chart picture "Chart.bmp": beside the program, or,
+// where that folder is not the user's to write into, in the user's cache folder.
+QString ChartPictureFolder();
 
 } // namespace platform

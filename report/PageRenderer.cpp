@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -117,10 +118,11 @@ QPageLayout PaperLayout(const TPage& page) {
 
 } // namespace
 
-void WritePagePdf(const TPage& page, const QString& path) {
-    auto file = platform::CreateFileForWriting(path);
+QByteArray PagePdf(const TPage& page) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(file.get());
+        QPdfWriter writer(&buffer);
         writer.setPageLayout(PaperLayout(page));
         writer.setResolution(static_cast<int>(LayoutDpi));
         writer.setTitle(page.DocumentName);
@@ -132,7 +134,11 @@ void WritePagePdf(const TPage& page, const QString& path) {
         RenderPage(page, painter, paperPx, dpi, dpi);
         painter.end();
     }
-    platform::CommitFile(*file);
+    return buffer.buffer();
+}
+
+void WritePagePdf(const TPage& page, const QString& path, const platform::TWriteOptions& options) {
+    platform::WriteWholeFile(path, PagePdf(page), options);
 }
 
 bool PrintPage(const TPage& page, QPrinter& printer) {

@@ -2,6 +2,7 @@
 // One renderer for every device: screen, image, PDF and printer all paint the page through
 // RenderPage, with positions converted from millimetres and fonts sized in points.
 
+#include "Files.h"
 #include "PageModel.h"
 
 class QPainter;
@@ -18,9 +19,12 @@ void RenderPage(const TPage& page, QPainter& painter, const QRectF& pageRectPx, 
 void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page, QPainter& painter,
                        const QRectF& pageRectPx, double dpiX, double dpiY);
 
-// Writes the page as a one-page PDF of its paper size. The file is replaced only when the
-// whole document is written. Throws platform::EFCreateError.
-void WritePagePdf(const TPage& page, const QString& path);
+// The page as a one-page PDF of its paper size.
+QByteArray PagePdf(const TPage& page);
+// Writes PagePdf through the checked write path: the file is replaced only when the whole
+// document is written. Throws platform::EFCreateError.
+void WritePagePdf(const TPage& page, const QString& path,
+                  const platform::TWriteOptions& options = {});
 
 // Prints the page on a printer that is set up (printer, copies, page range) and valid:
 // paper size and orientation of the page, full page, document name of the page.

@@ -180,8 +180,9 @@ void TRecommendationReport::PaintPage(QPainter& painter, const QRectF& pageRectI
     RenderPage(Page(), painter, pageRectInDevicePixels, dpiX, dpiY);
 }
 
-void TRecommendationReport::WritePdf(const QString& path) const {
-    WritePagePdf(Page(), path);
+void TRecommendationReport::WritePdf(const QString& path,
+                                     const platform::TWriteOptions& options) const {
+    WritePagePdf(Page(), path, options);
 }
 
 void TRecommendationReport::Print(QWidget* parent) {

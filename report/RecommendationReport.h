@@ -2,6 +2,7 @@
 // The one-page printed recommendation: its fixed layout, the three things filled in at print
 // time (name, sport, chart picture) and the ways out: any paint device, a PDF file, the preview.
 
+#include "Files.h"
 #include "PageModel.h"
 
 #include <QImage>
@@ -44,7 +45,7 @@ public:
                    qreal dpiY) const;
     // Writes the page as a one-page A4 PDF; the file is replaced only when complete.
     // Throws platform::EFCreateError.
-    void WritePdf(const QString& path) const;
+    void WritePdf(const QString& path, const platform::TWriteOptions& options = {}) const;
     // Opens the modal, maximised print preview and returns when it is closed.
     void Print(QWidget* parent = nullptr);
 

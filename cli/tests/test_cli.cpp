@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -318,7 +319,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size() >= 3, 60000);
         p.terminate();
         QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 130);
+        QCOMPARE(p.exitCode(), 128 + SIGTERM); // as a shell reports it
         const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);
         QVERIFY(files.size() < 400);
         for (const QString& f : files) {

@@ -1,9 +1,9 @@
-#include "UrlCatcher.h"
 #include "Activation.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
 #include "ModalAnswer.h"
 #include "Skin.h"
+#include "UrlCatcher.h"
 #include "WebLabel.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,6 @@
 #include "Errors.h"
-#include "Files.h"
 #include "TextRules.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -113,53 +111,6 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(ErrorBoxText(message), shown);
-    }
-
-    void CreateFileForWriting_Failures_NameThePathAndCause() {
-        QTemporaryDir dir;
-        // A missing folder and a path that is a folder fail even for root.
-        const QString missing = dir.filePath("nicht da/Chart.bmp");
-        try {
-            CreateFileForWriting(missing);
-            QFAIL("no exception");
-        } catch (const EFCreateError& e) {
-            QVERIFY2(e.Message().startsWith(
-                         QStringLiteral("Datei \"%1\" kann nicht erstellt werden. ").arg(missing)),
-                     qPrintable(e.Message()));
-            QVERIFY(e.Message().size() > missing.size() + 40);
-        }
-        QVERIFY_THROWS_EXCEPTION(EFCreateError, CreateFileForWriting(dir.path()));
-    }
-
-    void CreateFileForWriting_UncommittedKeepsOldFile() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("\u00c4rger mit Leerzeichen.bmp"));
-        {
-            auto f = CreateFileForWriting(path);
-            f->write("whole");
-            CommitFile(*f);
-        }
-        {
-            auto f = CreateFileForWriting(path);
-            f->write("half");
-            // dropped without commit, as after a failure while encoding
-        }
-        QFile check(path);
-        QVERIFY(check.open(QIODevice::ReadOnly));
-        QCOMPARE(check.readAll(), QByteArray("whole"));
-        const QString fresh = dir.filePath("neu.bmp");
-        { auto f = CreateFileForWriting(fresh); }
-        QVERIFY(!QFile::exists(fresh));
-    }
-
-    void CommitFile_DiskFull_Throws() {
-        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
-            QSKIP("no /dev/full");
-        auto full = CreateFileForWriting(QStringLiteral("/dev/full"));
-        full->write(QByteArray(1 << 16, 'x'));
-        QVERIFY_THROWS_EXCEPTION(EFCreateError, CommitFile(*full));
-        // The device is still a device, not a file renamed over it.
-        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
     }
 };
 

@@ -1,0 +1,216 @@
+// A preloaded library for tests: makes the n-th file-system call of one kind fail, for files
+// inside one folder only, so every step of the write path can be made to fail on a real
+// system. Set VZ_FAULT=OP:N:ERRNO:FOLDER, with OP one of create, write, short, zero, sync,
+// close, rename, fallocate. "short" makes the N-th write write only half of what it was
+// asked to and "zero" makes it write nothing, both without an error, as full disks do. The
+// count starts afresh whenever VZ_FAULT changes; several faults are separated by ";".
+// Without VZ_FAULT every call passes through.
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TFault {
+    std::string Op;
+    long Nth = 0;
+    int Errno = 0;
+    std::string Folder;
+    long Count = 0;
+};
+
+std::mutex GLock;
+std::string GLastSpec;
+std::vector<TFault> GFaults;
+
+// Whether this call of op on path is one to fail; fault is then the one that hit.
+bool Hit(const char* op, const std::string& path, TFault& hit) {
+    const char* spec = std::getenv("VZ_FAULT");
+    if (!spec || !*spec || path.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(GLock);
+    if (GLastSpec != spec) {
+        // Several faults are separated by ";", each with a count of its own.
+        GLastSpec = spec;
+        GFaults.clear();
+        for (const char* p = spec; *p;) {
+            const char* end = std::strchr(p, ';');
+            const std::string one(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+            char opName[16] = {};
+            TFault f;
+            int consumed = 0;
+            if (std::sscanf(one.c_str(), "%15[a-z]:%ld:%d:%n", opName, &f.Nth, &f.Errno,
+                            &consumed) >= 3 &&
+                consumed) {
+                f.Op = opName;
+                f.Folder = one.substr(static_cast<std::size_t>(consumed));
+                GFaults.push_back(f);
+            }
+            p = end ? end + 1 : p + std::strlen(p);
+        }
+    }
+    for (TFault& f : GFaults) {
+        const bool sameOp =
+            f.Op == op || (std::strcmp(op, "write") == 0 && (f.Op == "short" || f.Op == "zero"));
+        if (sameOp && path.compare(0, f.Folder.size(), f.Folder) == 0 && ++f.Count == f.Nth) {
+            hit = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PathOf(int fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    // readlink is not one of ours, so this does not recurse.
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+template <typename F> F Next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int OpenCommon(const char* name, int dirfd, const char* path, int flags, mode_t mode, bool at) {
+    TFault fault;
+    if ((flags & O_CREAT) && Hit("create", path ? path : "", fault)) {
+        errno = fault.Errno;
+        return -1;
+    }
+    if (at)
+        return Next<int (*)(int, const char*, int, ...)>(name)(dirfd, path, flags, mode);
+    return Next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
+ssize_t WriteCommon(int fd, size_t count, TFault& fault, bool& shorten, bool& zero) {
+    shorten = zero = false;
+    if (!Hit("write", PathOf(fd), fault))
+        return 1;
+    if (fault.Op == "short" && count > 1) {
+        shorten = true;
+        return 1;
+    }
+    if (fault.Op == "zero") {
+        zero = true;
+        return 1;
+    }
+    errno = fault.Errno;
+    return -1;
+}
+
+} // namespace
+
+extern "C" {
+
+#define VZ_MODE_ARG                                                                                \
+    mode_t mode = 0;                                                                               \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        mode = static_cast<mode_t>(va_arg(args, int));                                             \
+        va_end(args);                                                                              \
+    }
+
+int open(const char* path, int flags, ...) {
+    VZ_MODE_ARG
+    return OpenCommon("open", 0, path, flags, mode, false);
+}
+int open64(const char* path, int flags, ...) {
+    VZ_MODE_ARG
+    return OpenCommon("open64", 0, path, flags, mode, false);
+}
+int openat(int dirfd, const char* path, int flags, ...) {
+    VZ_MODE_ARG
+    return OpenCommon("openat", dirfd, path, flags, mode, true);
+}
+int openat64(int dirfd, const char* path, int flags, ...) {
+    VZ_MODE_ARG
+    return OpenCommon("openat64", dirfd, path, flags, mode, true);
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+    TFault fault;
+    bool shorten, zero;
+    if (WriteCommon(fd, count, fault, shorten, zero) < 0)
+        return -1;
+    if (zero)
+        return 0;
+    return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data,
+                                                                shorten ? count / 2 : count);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+    TFault fault;
+    bool shorten, zero;
+    if (WriteCommon(fd, count, fault, shorten, zero) < 0)
+        return -1;
+    if (zero)
+        return 0;
+    return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(
+        fd, data, shorten ? count / 2 : count, offset);
+}
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
+    return pwrite(fd, data, count, offset);
+}
+
+int fsync(int fd) {
+    TFault fault;
+    if (Hit("sync", PathOf(fd), fault)) {
+        errno = fault.Errno;
+        return -1;
+    }
+    return Next<int (*)(int)>("fsync")(fd);
+}
+int fdatasync(int fd) {
+    TFault fault;
+    if (Hit("sync", PathOf(fd), fault)) {
+        errno = fault.Errno;
+        return -1;
+    }
+    return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+int close(int fd) {
+    TFault fault;
+    const bool hit = Hit("close", PathOf(fd), fault);
+    const int result = Next<int (*)(int)>("close")(fd);
+    if (hit) {
+        errno = fault.Errno; // the descriptor is gone all the same, as after a real failure
+        return -1;
+    }
+    return result;
+}
+
+int rename(const char* from, const char* to) {
+    TFault fault;
+    if (Hit("rename", to ? to : "", fault)) {
+        errno = fault.Errno;
+        return -1;
+    }
+    return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+    TFault fault;
+    if (Hit("fallocate", PathOf(fd), fault)) {
+        errno = fault.Errno;
+        return -1;
+    }
+    return Next<int (*)(int, int, off_t, off_t)>("fallocate")(fd, mode, offset, length);
+}
+int fallocate64(int fd, int mode, off_t offset, off_t length) {
+    return fallocate(fd, mode, offset, length);
+}
+
+} // extern "C"

@@ -1,0 +1,32 @@
+// Writes one file through the checked write path, for tests that run it under the fault
+// shim:  write_probe PATH SIZE [through] [nosync]
+// The content is SIZE bytes of a fixed pattern. Prints the error and exits 1 on failure.
+
+#include "Errors.h"
+#include "Files.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    QByteArray bytes(std::atoi(argv[2]), '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    platform::TWriteOptions options;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "through") == 0)
+            options.Special = platform::TSpecialFiles::WriteThrough;
+        if (std::strcmp(argv[i], "nosync") == 0)
+            options.Sync = false;
+    }
+    try {
+        platform::WriteWholeFile(QString::fromLocal8Bit(argv[1]), bytes, options);
+    } catch (const platform::EAppError& e) {
+        std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,211 @@
+#include "Errors.h"
+#include "Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray Pattern(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+// The message of the failure that call raises, or "" when it raises none.
+QString Failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EFCreateError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFiles : public QObject {
+    Q_OBJECT
+private slots:
+    // Every step of a write made to fail on the real system by the preloaded shim: the
+    // failure is reported, the old file stays byte for byte, and nothing is left beside it.
+    void FailedStep_KeepsOldFile_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("create, disk full") << "create:1:28" << true << true << ENOSPC;
+        QTest::newRow("first write, disk full") << "write:1:28" << true << true << ENOSPC;
+        QTest::newRow("third write, I/O error") << "write:3:5" << true << true << EIO;
+        QTest::newRow("a write makes no progress") << "zero:2:0" << true << true << ENOSPC;
+        QTest::newRow("sync") << "sync:1:5" << true << true << EIO;
+        QTest::newRow("close") << "close:1:28" << true << true << ENOSPC;
+        QTest::newRow("rename") << "rename:1:5" << true << true << EIO;
+        QTest::newRow("new file, write fails") << "write:2:28" << false << true << ENOSPC;
+        QTest::newRow("short writes are finished") << "short:1:0;short:2:0" << true << false << 0;
+        // A folder that refuses new files: the old file is rewritten in place, but only
+        // after room for all of it has been reserved.
+        QTest::newRow("in place") << "create:1:13" << true << false << 0;
+        QTest::newRow("in place, no room")
+            << "create:1:13;fallocate:1:28" << true << true << ENOSPC;
+        QTest::newRow("in place, new file") << "create:1:13" << false << true << EACCES;
+    }
+    void FailedStep_KeepsOldFile() {
+        QFETCH(QString, fault);
+        QFETCH(bool, oldFile);
+        QFETCH(bool, fails);
+        QFETCH(int, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Bild.bmp"));
+        const QByteArray old = Pattern(5000).toBase64();
+        if (oldFile)
+            Put(path, old);
+        const qint64 size = 3 * (1 << 20) + 123; // several writes
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", FAULT_SHIM);
+        env.insert("VZ_FAULT", QString(fault).replace(QLatin1String(";"),
+                                                      QStringLiteral(":%1/;").arg(dir.path())) +
+                                   QStringLiteral(":%1/").arg(dir.path()));
+        probe.setProcessEnvironment(env);
+        probe.start(WRITE_PROBE, {path, QString::number(size)});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        QCOMPARE(probe.exitCode(), fails ? 1 : 0);
+        if (fails) {
+            QCOMPARE(err.trimmed(), QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                                        .arg(path, SystemErrorText(cause)));
+            if (oldFile)
+                QCOMPARE(Read(path), old);
+            else
+                QVERIFY(!QFileInfo::exists(path));
+        } else {
+            QCOMPARE(err, QString());
+            QCOMPARE(Read(path), Pattern(static_cast<int>(size)));
+        }
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{} << (oldFile || !fails ? QStringList{"Bild.bmp"} : QStringList{}));
+    }
+
+    // The final part of the path is never followed: links are replaced, never written
+    // through, and a dangling one creates nothing where it points.
+    void Links_AreReplaced_TargetsUntouched() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("ziel.txt");
+        Put(target, "Ziel");
+        for (const auto special : {TSpecialFiles::Refuse, TSpecialFiles::WriteThrough}) {
+            const QString link = dir.filePath("Chart.bmp");
+            const QString nowhere = dir.filePath("nirgends");
+            for (const QString& to : {target, nowhere}) {
+                QFile::remove(link);
+                QVERIFY(QFile::link(to, link));
+                WriteWholeFile(link, "neu", {special, true});
+                QVERIFY(!QFileInfo(link).isSymLink());
+                QCOMPARE(Read(link), QByteArray("neu"));
+            }
+            QCOMPARE(Read(target), QByteArray("Ziel"));
+            QVERIFY(!QFileInfo::exists(nowhere));
+        }
+    }
+
+    void Replacement_KeepsPermissions() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("privat.pdf");
+        Put(path, "alt");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        WriteWholeFile(path, "neu");
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0640u);
+    }
+
+    void Failures_NameThePathAndCause() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("nicht da/Chart.bmp");
+        QCOMPARE(Failure([&] { WriteWholeFile(missing, "x"); }),
+                 QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                     .arg(missing, SystemErrorText(ENOENT)));
+        QCOMPARE(Failure([&] { WriteWholeFile(dir.path(), "x"); }),
+                 QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                     .arg(dir.path(), SystemErrorText(EISDIR)));
+    }
+
+    // Pipes, sockets and devices never block: the desktop program refuses them; the
+    // companion writes into a pipe that has a reader and says at once when none has.
+    void SpecialFiles_NeverBlock() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("Chart.bmp");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(Failure([&] {
+                    WriteWholeFile(fifo, "x");
+                }).contains(QStringLiteral("keine gew\u00f6hnliche Datei")));
+        QVERIFY(Failure([&] {
+                    WriteWholeFile(fifo, "x", {TSpecialFiles::WriteThrough, true});
+                }).endsWith(QStringLiteral("Die Pipe hat keinen Leser")));
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        WriteWholeFile(fifo, "durch die Pipe", {TSpecialFiles::WriteThrough, true});
+        char buffer[64] = {};
+        QCOMPARE(::read(reader, buffer, sizeof buffer), ssize_t(14));
+        ::close(reader);
+        QCOMPARE(QByteArray(buffer), QByteArray("durch die Pipe"));
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+        if (QFileInfo::exists("/dev/full")) {
+            QVERIFY(Failure([] {
+                        WriteWholeFile("/dev/full", QByteArray(1 << 16, 'x'),
+                                       {TSpecialFiles::WriteThrough, true});
+                    }).contains(SystemErrorText(ENOSPC)));
+            QVERIFY(Failure([] {
+                        WriteWholeFile("/dev/full", "x");
+                    }).contains(QStringLiteral("kann nicht erstellt werden")));
+            QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+        }
+    }
+
+    // A real small disk filled almost to the brim: the second, larger write fails and the
+    // first file stays whole.
+    void FullDisk_KeepsOldFile() {
+        QTemporaryDir dir;
+        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=256k") !=
+            0)
+            QSKIP("this machine does not let the test mount a small disk");
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH); });
+        const QString path = dir.filePath("Empfehlung.pdf");
+        WriteWholeFile(path, Pattern(100 * 1024));
+        Put(dir.filePath("Ballast"), QByteArray(60 * 1024, 'b'));
+        const QString error = Failure([&] { WriteWholeFile(path, Pattern(110 * 1024).toHex()); });
+        QVERIFY2(error.contains(SystemErrorText(ENOSPC)), qPrintable(error));
+        QCOMPARE(Read(path), Pattern(100 * 1024));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFiles)
+#include "test_files.moc"
