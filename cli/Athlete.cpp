@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <string>
 
 namespace cli {
 
@@ -41,7 +42,76 @@ const char* GenderCode(int gender) {
     return gender == zones::GenderFemale ? "w" : "m";
 }
 
-std::string JsonString(const std::string& text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point, or 0.
+std::size_t Utf8Sequence(const std::string& text, std::size_t i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t len;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3, cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+} // namespace
+
+std::string TerminalSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    char buf[8];
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = Utf8Sequence(text, i, cp);
+        if (len == 0 || cp < 0x20 || cp == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i]));
+            out += buf;
+            ++i;
+        } else if (cp >= 0x80 && cp <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+            out += buf;
+            i += len;
+        } else {
+            out.append(text, i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string Excerpt(const std::string& text, std::size_t maxChars) {
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < text.size() && chars < maxChars; ++chars) {
+        char32_t cp = 0;
+        const std::size_t len = Utf8Sequence(text, i, cp);
+        i += len == 0 ? 1 : len;
+    }
+    return i < text.size() ? text.substr(0, i) + "…" : text;
+}
+
+std::string JsonString(const std::string& raw) {
+    // JSON is UTF-8 throughout: bytes that are not become U+FFFD.
+    const std::string text = QString::fromUtf8(raw).toStdString();
     std::string out = "\"";
     for (unsigned char ch : text) {
         switch (ch) {

@@ -35,4 +35,10 @@ std::string AthleteJson(const TAthlete& a, bool withName);
 // A JSON string literal (quotes included) for UTF-8 text.
 std::string JsonString(const std::string& text);
 
+// Text from a table made safe for a terminal: control characters (C0, DEL, C1) and bytes
+// that are not UTF-8 are shown as escapes (\x1B, \u009B), everything else as it is.
+std::string TerminalSafe(const std::string& text);
+// At most maxChars characters of text, cut at a whole character and ended by "…" when cut.
+std::string Excerpt(const std::string& text, std::size_t maxChars = 60);
+
 } // namespace cli

@@ -30,10 +30,10 @@ TAthleteTable::TAthleteTable(std::FILE* in) : FReader(in) {
                     : h == "sport"  ? &FSport
                                     : nullptr;
         if (!slot)
-            throw ETableError("Kopfzeile: unbekannte Spalte '" + Trim(header[i]) +
+            throw ETableError("Kopfzeile: unbekannte Spalte '" + Excerpt(Trim(header[i])) +
                               "' (erlaubt: name, hfmax, age, level, gender, sport).");
         if (*slot >= 0)
-            throw ETableError("Kopfzeile: die Spalte '" + h + "' kommt zweimal vor.");
+            throw ETableError("Kopfzeile: die Spalte '" + Excerpt(h) + "' kommt zweimal vor.");
         *slot = static_cast<int>(i);
     }
     if (FName < 0)
@@ -69,7 +69,8 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
         const std::string text = field(column);
         if (auto v = platform::TryStrToInt(QString::fromUtf8(text)))
             return v;
-        error = where + "'" + text + "' ist kein gültiger Integerwert (Spalte " + what + ").";
+        error =
+            where + "'" + Excerpt(text) + "' ist kein gültiger Integerwert (Spalte " + what + ").";
         return std::nullopt;
     };
 
@@ -99,7 +100,7 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     }
     const auto gender = ParseGender(Trim(field(FGender)));
     if (!gender) {
-        error = where + "unbekanntes Geschlecht '" + field(FGender) +
+        error = where + "unbekanntes Geschlecht '" + Excerpt(field(FGender)) +
                 "' (erlaubt: m, w, Männlich, Weiblich; Spalte gender).";
         return true;
     }
@@ -107,7 +108,7 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     if (FSport >= 0 && !Trim(field(FSport)).empty()) {
         const auto sport = ParseSport(Trim(field(FSport)));
         if (!sport) {
-            error = where + "unbekannte Sportart '" + field(FSport) +
+            error = where + "unbekannte Sportart '" + Excerpt(field(FSport)) +
                     "' (erlaubt: Laufen; Spalte sport).";
             return true;
         }

@@ -25,17 +25,17 @@ bool TCsvReader::ReadHeader(std::vector<std::string>& fields) {
     for (int ch = Get(); ch != EOF; ch = Get()) {
         if (ch == '"')
             quoted = !quoted;
-        if (!quoted && ch == '\n')
+        if (!quoted && (ch == '\n' || ch == '\r')) {
+            SkipLineFeedAfter(ch);
             break;
-        if (ch == '\n')
+        }
+        if (IsLineEnd(ch))
             ++FLine;
         raw += static_cast<char>(ch);
     }
     ++FLine;
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0)
         raw.erase(0, 3);
-    if (!raw.empty() && raw.back() == '\r')
-        raw.pop_back();
     if (raw.empty())
         return false;
 
@@ -75,23 +75,35 @@ bool TCsvReader::ReadHeader(std::vector<std::string>& fields) {
     return true;
 }
 
+bool TCsvReader::IsLineEnd(int c) {
+    // A line feed, a carriage return with its line feed, or a lone carriage return (as old
+    // spreadsheet programs write) each end one line.
+    if (c == '\n')
+        return true;
+    if (c != '\r')
+        return false;
+    const int d = Get();
+    Unget(d);
+    return d != '\n';
+}
+
+void TCsvReader::SkipLineFeedAfter(int c) {
+    if (c != '\r')
+        return;
+    const int d = Get();
+    if (d != '\n')
+        Unget(d);
+}
+
 bool TCsvReader::ReadRecord(std::vector<std::string>& fields) {
     for (;;) {
         const int c = Get();
         if (c == EOF)
             return false;
-        if (c == '\n') { // blank line
+        if (c == '\n' || c == '\r') { // blank line
+            SkipLineFeedAfter(c);
             ++FLine;
             continue;
-        }
-        if (c == '\r') {
-            const int d = Get();
-            if (d == '\n' || d == EOF) {
-                if (d == '\n')
-                    ++FLine;
-                continue;
-            }
-            Unget(d);
         }
         Unget(c);
         FRecordLine = FLine;
@@ -122,18 +134,15 @@ bool TCsvReader::ReadFields(std::vector<std::string>& fields) {
                     Unget(d);
                 }
             } else {
-                if (c == '\n')
+                // Line breaks inside quotes are kept as they are, and still counted.
+                if (IsLineEnd(c))
                     ++FLine;
                 cur += static_cast<char>(c);
             }
             continue;
         }
         if (c == EOF || c == '\n' || c == '\r') {
-            if (c == '\r') {
-                const int d = Get();
-                if (d != '\n')
-                    Unget(d);
-            }
+            SkipLineFeedAfter(c);
             if (c != EOF)
                 ++FLine;
             fields.push_back(std::move(cur));

@@ -17,8 +17,9 @@ public:
     // German spreadsheets write it). Returns false for an empty input.
     bool ReadHeader(std::vector<std::string>& fields);
 
-    // Reads the next record into fields. Returns false at the end of the input. Blank lines
-    // are skipped. LineNumber() is the line on which the record started (the header is 1).
+    // Reads the next record into fields. Returns false at the end of the input. Lines end in
+    // LF, CRLF or a lone CR, in any mix. Blank lines are skipped. LineNumber() is the line on which
+    // the record started (the header is 1).
     bool ReadRecord(std::vector<std::string>& fields);
 
     int LineNumber() const { return FRecordLine; }
@@ -30,6 +31,10 @@ private:
     int Get();
     void Unget(int c);
     bool ReadFields(std::vector<std::string>& fields);
+    // Whether c ends a line here (a CR followed by LF does not: the LF does).
+    bool IsLineEnd(int c);
+    // After a line-ending CR, takes the LF of a CRLF pair.
+    void SkipLineFeedAfter(int c);
 
     std::FILE* FIn;
     char FSeparator = ';';

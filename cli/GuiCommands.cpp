@@ -79,15 +79,35 @@ void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& 
     platform::WriteWholeFile(path, buffer.data(), KWriteOptions);
 }
 
+// Marks that turn the direction of the text around: in a file name they make "gpj.exe"
+// look like "exe.jpg", so they are left out.
+bool IsDirectionControl(char16_t ch) {
+    return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0x200E ||
+           ch == 0x200F || ch == 0x061C;
+}
+
+// Names that Windows keeps for its devices, whatever extension follows.
+bool IsReservedDeviceName(const QString& name) {
+    static const QStringList reserved = {"CON", "PRN", "AUX", "NUL"};
+    const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
+    if (reserved.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) &&
+           stem[3] >= u'1' && stem[3] <= u'9';
+}
+
 // A file name from an athlete's name: no path separators or characters that other systems
-// forbid, not hidden, not empty, at most 120 bytes; unique among the names of this run,
-// ignoring letter case so that the folder can be copied to any system.
+// forbid, no direction controls, no device name, not hidden, not empty, at most 120 bytes;
+// unique among the names of this run, ignoring letter case so that the folder can be copied
+// to any system.
 QString SafeFileName(const std::string& name, QSet<QString>& used) {
     QString base;
     for (const QChar ch : QString::fromUtf8(name)) {
+        if (IsDirectionControl(ch.unicode()))
+            continue;
         if (ch.unicode() < 0x20 || ch == u'/' || ch == u'\\' || ch == u':' || ch == u'*' ||
             ch == u'?' || ch == u'"' || ch == u'<' || ch == u'>' || ch == u'|' ||
-            ch.unicode() == 0x7F)
+            (ch.unicode() >= 0x7F && ch.unicode() <= 0x9F))
             base += u'_';
         else
             base += ch;
@@ -102,6 +122,8 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
         base.chop(1);
     if (base.isEmpty())
         base = QStringLiteral("Sportler");
+    if (IsReservedDeviceName(base))
+        base += u'_';
     QString candidate = base;
     for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);

@@ -162,7 +162,9 @@ Tabelle mit vielen Sportlern:
   --help              diese Hilfe
   --version           Version
 
-Rückgabewert: 0 in Ordnung, 1 fehlerhafte Zeilen oder Dateifehler, 2 falscher Aufruf.
+Rückgabewert: 0 in Ordnung, 1 fehlerhafte Zeilen oder Dateifehler, 2 falscher Aufruf,
+128 + Signalnummer nach einem Abbruch (130 bei Strg+C, 143 bei SIGTERM).
+Dateien werden nur vollständig geschrieben: bei einem Fehler bleibt die alte Datei erhalten.
 )";
 }
 

@@ -11,7 +11,10 @@
 namespace cli {
 
 void Complain(const std::string& message) {
-    std::fputs(("pulszonen: " + message + "\n").c_str(), stderr);
+    // Messages quote what tables and command lines hold: nothing in them may steer the
+    // terminal, cut the line short (a NUL) or break it.
+    const std::string line = "pulszonen: " + TerminalSafe(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 namespace {

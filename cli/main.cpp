@@ -3,7 +3,9 @@
 #include "Commands.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -26,12 +28,16 @@ int main(int argc, char** argv) {
         Complain(std::string(e.what()) + " (mehr mit pulszonen --help)");
         return ExitUsage;
     }
-    if (o.Help) {
-        std::fputs(HelpText(), stdout);
-        return ExitOk;
-    }
-    if (o.Version) {
-        std::printf("pulszonen %s\n", VZ_VERSION);
+    if (o.Help || o.Version) {
+        if (o.Help)
+            std::fputs(HelpText(), stdout);
+        else
+            std::printf("pulszonen %s\n", VZ_VERSION);
+        // A full disk or a closed pipe is an error here too.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            Complain(std::string("Schreibfehler auf der Standardausgabe: ") + std::strerror(errno));
+            return ExitFailed;
+        }
         return ExitOk;
     }
     const bool draws = o.Chart || o.Report || o.ReportDir;

@@ -1,6 +1,7 @@
-// The table reader: whatever fields a table holds, writing them and reading them back gives
-// every row exactly once with the same fields; and raw bytes never make the reader skip
-// backwards or return a row twice.
+// The table reader: whatever fields a table holds, and whichever line ends (LF, CRLF, lone
+// CR, in any mix) end its records, writing them and reading them back gives every row
+// exactly once with the same fields and the line it starts on; and raw bytes never make the
+// reader skip backwards or return a row twice.
 
 #include "AthleteTable.h"
 #include "Csv.h"
@@ -36,6 +37,21 @@ TRows Decode(const std::uint8_t* data, std::size_t size, std::size_t columns) {
     return rows;
 }
 
+// The lines a piece of text ends: every LF, every lone CR; a CRLF pair counts once.
+int LineEnds(const std::string& text) {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        n += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    return n;
+}
+
+// Ends the record just appended to text with LF, CRLF or CR as the byte chooses.
+void EndRecord(std::string& text, std::uint8_t choice) {
+    text.pop_back(); // the writer's own LF
+    static const char* const ends[] = {"\n", "\r\n", "\r"};
+    text += ends[choice % 3];
+}
+
 void RoundTrip(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return;
@@ -47,8 +63,13 @@ void RoundTrip(const std::uint8_t* data, std::size_t size) {
         header.push_back("c" + std::to_string(c));
     std::string text;
     cli::AppendCsvRecord(text, header, sep);
-    for (const auto& r : rows)
-        cli::AppendCsvRecord(text, r, sep);
+    EndRecord(text, data[size - 1]);
+    std::vector<int> lines; // the line each row starts on
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        lines.push_back(1 + LineEnds(text));
+        cli::AppendCsvRecord(text, rows[i], sep);
+        EndRecord(text, data[(i * 31 + 7) % size] >> 2);
+    }
 
     std::FILE* in = fmemopen(text.data(), text.size(), "rb");
     cli::TCsvReader reader(in);
@@ -57,7 +78,7 @@ void RoundTrip(const std::uint8_t* data, std::size_t size) {
         std::abort();
     std::size_t n = 0;
     while (reader.ReadRecord(fields)) {
-        if (n >= rows.size() || fields != rows[n])
+        if (n >= rows.size() || fields != rows[n] || reader.LineNumber() != lines[n])
             std::abort();
         ++n;
     }

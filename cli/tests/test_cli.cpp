@@ -6,10 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,8 +21,10 @@ struct TRun {
     QString Err;
 };
 
-TRun Run(const QStringList& args, const QByteArray& input = {}) {
+TRun Run(const QStringList& args, const QByteArray& input = {},
+         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(PULSZONEN), args);
     p.write(input);
     p.closeWriteChannel();
@@ -28,6 +32,16 @@ TRun Run(const QStringList& args, const QByteArray& input = {}) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The environment that makes the companion's fault-th file-system call fail (see FaultShim).
+QProcessEnvironment FaultEnv(const QString& fault) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", FAULT_SHIM);
+    env.insert("VZ_FAULT", fault);
+    // Sanitizer builds want their runtime first; the shim only passes calls on.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    return env;
 }
 
 QString Zones(const QString& a, const QString& b, const QString& c) {
@@ -329,6 +343,182 @@ private slots:
             QVERIFY2(pdf.readAll().trimmed().endsWith("%%EOF"), qPrintable(f));
         }
         QVERIFY(p.readAllStandardError().contains("abgebrochen"));
+    }
+
+    // LF, CRLF and lone CR end lines, in any mix, without a byte lost or moved; line
+    // numbers in messages count every kind.
+    void Table_LineEnds_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("error");
+        const auto table = [](const QList<QByteArray>& ends) {
+            const QList<QByteArray> lines = {
+                "hfmax;name;level;gender",    "185;Anna;3;w", "", "x;Falsch;3;m",
+                "\"190\";\"Carl\nZwei\";3;m", "175;Dora;3;w"};
+            QByteArray csv;
+            for (int i = 0; i < lines.size(); ++i)
+                csv += lines[i] + ends[i % ends.size()];
+            return csv;
+        };
+        QTest::newRow("LF") << table({"\n"}) << "Zeile 4:";
+        QTest::newRow("CRLF") << table({"\r\n"}) << "Zeile 4:";
+        QTest::newRow("CR only") << table({"\r"}) << "Zeile 4:";
+        QTest::newRow("mixed") << table({"\r", "\n", "\r\n", "\r", "\n", "\r\n"}) << "Zeile 4:";
+        QTest::newRow("no end at the end") << table({"\r"}).chopped(1) << "Zeile 4:";
+        QTest::newRow("lone CR as a blank line")
+            << QByteArray("hfmax;name;level;gender\n185;Anna;3;w\r\rx;Falsch;3;m\r\n"
+                          "\"190\";\"Carl\r\nZwei\";3;m\r175;Dora;3;w")
+            << "Zeile 4:";
+    }
+    void Table_LineEnds() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, error);
+        const TRun r = Run({"--csv", "-"}, csv);
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Err.count(u'\n'), 1);
+        QVERIFY2(r.Err.contains(error + QStringLiteral(" 'x' ist kein")), qPrintable(r.Err));
+        const QStringList rows = r.Out.split(u'\n');
+        QVERIFY2(rows.size() >= 4, qPrintable(r.Out));
+        QCOMPARE(rows[1], QStringLiteral("Anna;185;3;w;142;151;151;160;160;170"));
+        QVERIFY2(r.Out.contains(QRegularExpression(
+                     QStringLiteral("\n\"Carl\r?\nZwei\";190;3;m;132;142;146;156;159;169\n"))),
+                 qPrintable(r.Out));
+        QVERIFY2(r.Out.endsWith(QStringLiteral("\nDora;175;3;w;134;142;142;151;151;161\n")),
+                 qPrintable(r.Out));
+    }
+
+    // What tables hold reaches the terminal and JSON harmlessly: control characters
+    // escaped, a NUL does not cut the line, bytes that are not UTF-8 never make bad JSON, a
+    // header that is one long line is quoted in part only.
+    void TableTexts_AreMadeHarmless() {
+        const TRun esc = Run({"--csv", "-"}, QByteArray("name;hfmax;level;gender\nA;1\x1b[2J9\0"
+                                                        "0;3;m\n",
+                                                        39));
+        QCOMPARE(esc.Code, 1);
+        QCOMPARE(esc.Err, QStringLiteral("pulszonen: Zeile 2: '1\\x1B[2J9\\x000' ist kein "
+                                         "g\u00fcltiger Integerwert (Spalte hfmax).\n"));
+
+        const TRun json = Run({"--csv", "-", "--json"},
+                              "name;hfmax;level;gender\nM\xfcller\xc2\x9b\xff;190;3;m\n");
+        QCOMPARE(json.Code, 0);
+        QJsonParseError parsed{};
+        const QJsonDocument doc = QJsonDocument::fromJson(json.Out.toUtf8(), &parsed);
+        QCOMPARE(parsed.error, QJsonParseError::NoError);
+        QCOMPARE(doc.array()[0].toObject()["name"].toString(),
+                 QStringLiteral("M\ufffdller\u009b\ufffd"));
+
+        const TRun header = Run({"--csv", "-"}, "name;" + QByteArray(5000, 'q') + ";level\n");
+        QCOMPARE(header.Code, 1);
+        QVERIFY2(header.Err.size() < 200, qPrintable(header.Err));
+        QVERIFY(header.Err.contains(QStringLiteral("'%1\u2026'").arg(QString(60, u'q'))));
+    }
+
+    // A failure at any step of writing any kind of output is reported with status 1, and
+    // the file that stood there before is left byte for byte.
+    void OutputFault_KeepsOldFile_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault");
+        for (const char* format : {"BMP", "GIF", "JPEG", "PNG", "EMF", "SVG", "PDF"})
+            QTest::addRow("chart %s", format)
+                << QStringList{"--chart", "OUT", "--format", format} << "write:1:28";
+        QTest::newRow("chart, sync fails")
+            << QStringList{"--chart", "OUT", "--format", "PNG"} << "sync:1:5";
+        QTest::newRow("chart, rename fails")
+            << QStringList{"--chart", "OUT", "--format", "PNG"} << "rename:1:5";
+        QTest::newRow("report") << QStringList{"--report", "OUT"} << "write:1:28";
+        QTest::newRow("report, close fails") << QStringList{"--report", "OUT"} << "close:1:5";
+    }
+    void OutputFault_KeepsOldFile() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("alt.dat");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("die gute alte Datei");
+        old.close();
+        args.replace(args.indexOf("OUT"), path);
+        const TRun r = Run(args, {}, FaultEnv(fault + u':' + dir.path()));
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.startsWith(QStringLiteral("pulszonen: Datei \"%1\" kann nicht erstellt "
+                                                 "werden. ")
+                                      .arg(path)),
+                 qPrintable(r.Err));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("die gute alte Datei"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"alt.dat"});
+    }
+
+    // In a squad, the athlete whose page cannot be written is named by its line; the others
+    // are whole.
+    void Squad_WriteFault_NamesTheLine() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("kader");
+        const TRun r = Run({"--csv", "-", "--report-dir", out},
+                           "name;hfmax;level;gender\nEins;180;3;m\nZwei;181;3;m\nDrei;182;3;m\n",
+                           FaultEnv(QStringLiteral("write:2:28:%1/").arg(out)));
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.startsWith(QStringLiteral("pulszonen: Zeile 3: Datei \"%1/Zwei.pdf\" kann "
+                                                 "nicht erstellt werden. ")
+                                      .arg(out)),
+                 qPrintable(r.Err));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Drei.pdf", "Eins.pdf"}));
+    }
+
+    // Links at the output are replaced, never written through; a pipe without a reader is
+    // an error at once; standard output can be named.
+    void Outputs_LinksPipesAndStandardOutput() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("fremd.txt");
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("nicht anfassen");
+        t.close();
+        const QString link = dir.filePath("bild.png");
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(Run({"--chart", link, "--format", "PNG"}).Code, 0);
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), QByteArray("nicht anfassen"));
+
+        const QString fifo = dir.filePath("empfehlung.pdf");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const TRun blocked = Run({"--report", fifo});
+        QCOMPARE(blocked.Code, 1);
+        QVERIFY2(blocked.Err.contains(QStringLiteral("Die Pipe hat keinen Leser")),
+                 qPrintable(blocked.Err));
+
+        QProcess p;
+        p.start(QStringLiteral(PULSZONEN), {"--chart", "/dev/stdout", "--format", "PNG"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QImage::fromData(p.readAllStandardOutput(), "PNG").size(), QSize(800, 600));
+    }
+
+    void HelpAndVersion_ReportWriteErrors() {
+        for (const char* option : {"--help", "--version"}) {
+            QProcess p;
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            p.start(QStringLiteral(PULSZONEN), {option});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY(p.readAllStandardError().contains("Schreibfehler"));
+        }
+    }
+
+    // Squad folders are often shared with Windows machines: device names get a suffix and
+    // direction controls are dropped.
+    void Squad_NamesSafeOnEverySystem() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("kader");
+        const TRun r = Run({"--csv", "-", "--report-dir", out},
+                           "name;hfmax;level;gender\nCON;180;3;m\nnul.txt;180;3;m\nCom3;180;3;m\n"
+                           "Eva\xe2\x80\xaegpj.exe;180;3;w\nConrad;180;3;m\n");
+        QCOMPARE(r.Code, 0);
+        QStringList files = QDir(out).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{"CON_.pdf", "Com3_.pdf", "Conrad.pdf", "Evagpj.exe.pdf",
+                                     "nul.txt_.pdf"}));
     }
 
     void CsvWriter_QuotesOnlyWhatNeedsIt() {
