@@ -1,6 +1,7 @@
 #include "PageRenderer.h"
 
 #include "Files.h"
+#include "Spooler.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -118,7 +119,7 @@ QPageLayout PaperLayout(const TPage& page) {
 
 } // namespace
 
-QByteArray PagePdf(const TPage& page) {
+QByteArray PagePdf(const TPage& page, int copies) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -131,7 +132,13 @@ QByteArray PagePdf(const TPage& page) {
         const double dpi = writer.resolution();
         const QRectF paperPx(0, 0, page.PaperMm.width() * dpi / MmPerInch,
                              page.PaperMm.height() * dpi / MmPerInch);
-        RenderPage(page, painter, paperPx, dpi, dpi);
+        // One layout for every copy.
+        const std::vector<TPlacedItem> placed = LayoutPage(page);
+        for (int copy = 0; copy < copies; ++copy) {
+            if (copy > 0)
+                writer.newPage();
+            RenderPlacedItems(placed, page, painter, paperPx, dpi, dpi);
+        }
         painter.end();
     }
     return buffer.buffer();
@@ -141,26 +148,21 @@ void WritePagePdf(const TPage& page, const QString& path, const platform::TWrite
     platform::WriteWholeFile(path, PagePdf(page), options);
 }
 
-bool PrintPage(const TPage& page, QPrinter& printer) {
+void PrintPage(const TPage& page, QPrinter& printer) {
     printer.setDocName(page.DocumentName);
-    printer.setFullPage(true);
-    printer.setPageLayout(PaperLayout(page));
-    // Where the printer does not make copies itself (e.g. printing to a PDF file), the
-    // copies are pages of our own.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 1)
-        return true; // the range holds no page of this one-page document
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const QRectF paperPx = printer.paperRect(QPrinter::DevicePixel);
-    for (int copy = 0; copy < copies; ++copy) {
-        if (copy > 0)
-            printer.newPage();
-        RenderPage(page, painter, QRectF(QPointF(0, 0), paperPx.size()), printer.logicalDpiX(),
-                   printer.logicalDpiY());
+        return; // the range holds no page of this one-page document
+    const int copies = std::max(1, printer.copyCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Printing into a file: the copies are pages of our own, and the file is written
+        // like every other file of ours.
+        platform::WriteWholeFile(printer.outputFileName(), PagePdf(page, copies));
+        return;
     }
-    return painter.end();
+    // The spooler gets the page as PDF, so that we learn whether it took the job.
+    platform::SubmitPdfJob(
+        {printer.printerName(), page.DocumentName, copies, printer.colorMode() == QPrinter::Color},
+        PagePdf(page));
 }
 
 } // namespace report

@@ -19,16 +19,17 @@ void RenderPage(const TPage& page, QPainter& painter, const QRectF& pageRectPx, 
 void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page, QPainter& painter,
                        const QRectF& pageRectPx, double dpiX, double dpiY);
 
-// The page as a one-page PDF of its paper size.
-QByteArray PagePdf(const TPage& page);
+// The page as a PDF of its paper size, once for each copy.
+QByteArray PagePdf(const TPage& page, int copies = 1);
 // Writes PagePdf through the checked write path: the file is replaced only when the whole
 // document is written. Throws platform::EFCreateError.
 void WritePagePdf(const TPage& page, const QString& path,
                   const platform::TWriteOptions& options = {});
 
-// Prints the page on a printer that is set up (printer, copies, page range) and valid:
-// paper size and orientation of the page, full page, document name of the page.
-// Returns false when the printer could not start the job.
-bool PrintPage(const TPage& page, QPrinter& printer);
+// Prints the page as the printer is set up (printer or PDF file, copies, page range, colour):
+// a print job named after the page's document name, paper size of the page. Throws
+// platform::EAppError with a German message when the spooler does not take the whole job,
+// and the creation error when printing into a file fails.
+void PrintPage(const TPage& page, QPrinter& printer);
 
 } // namespace report

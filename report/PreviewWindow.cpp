@@ -350,8 +350,8 @@ QPrinter& TPreviewWindow::Printer() {
     return *FPrinter;
 }
 
-bool TPreviewWindow::PrintNow() {
-    return PrintPage(FPage, *FPrinter);
+void TPreviewWindow::PrintNow() {
+    PrintPage(FPage, *FPrinter);
 }
 
 void TPreviewWindow::PrintWithDialog() {
@@ -364,11 +364,7 @@ void TPreviewWindow::PrintWithDialog() {
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        if (!PrintNow())
-            throw platform::EAppError(
-                QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" konnte nicht gestartet werden")
-                    .arg(FPrinter->printerName().isEmpty() ? FPrinter->outputFileName()
-                                                           : FPrinter->printerName()));
+        PrintNow();
     });
 }
 

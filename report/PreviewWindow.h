@@ -47,8 +47,9 @@ public:
 
     // The printer the print button sets up and prints on (kept between prints).
     QPrinter& Printer();
-    // Prints the page on the printer as it is set up now, without asking. False on failure.
-    bool PrintNow();
+    // Prints the page on the printer as it is set up now, without asking. Throws
+    // platform::EAppError when the job does not reach the printer whole.
+    void PrintNow();
 
 public slots:
     void PrintWithDialog();

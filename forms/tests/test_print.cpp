@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using report::TPreviewWindow;
 
@@ -140,6 +145,8 @@ private slots:
         QTest::newRow("Chart.bmp is a folder") << "folder";
         QTest::newRow("program folder missing") << "missing";
         QTest::newRow("disk full") << "full";
+        QTest::newRow("Chart.bmp is a pipe") << "pipe";
+        QTest::newRow("Chart.bmp is a socket") << "socket";
     }
     void PictureCannotBeWritten_ErrorBoxNoPreview() {
         QFETCH(QString, fault);
@@ -153,6 +160,24 @@ private slots:
             UseProgramDir(FDir->filePath(QStringLiteral("gibt es nicht")));
             expected = QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2.")
                            .arg(PicturePath(), platform::SystemErrorText(ENOENT));
+        } else if (fault == u"pipe" || fault == u"socket") {
+            // Nothing that could block the program or write into a device: refused at once.
+            if (fault == u"pipe") {
+                QVERIFY(::mkfifo(QFile::encodeName(PicturePath()).constData(), 0600) == 0);
+            } else {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const QByteArray native = QFile::encodeName(PicturePath());
+                QVERIFY(native.size() < qsizetype(sizeof address.sun_path));
+                std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+                ::close(fd);
+            }
+            expected = QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Dort steht keine "
+                                      "gew\u00f6hnliche Datei, sondern eine Pipe, ein Socket oder "
+                                      "ein Ger\u00e4t.")
+                           .arg(PicturePath());
         } else {
             mount = std::make_unique<TMount>(FProgramDir, "size=64k");
             if (!mount->Ok())
@@ -168,6 +193,27 @@ private slots:
         QCOMPARE(FMain->ppReport1->NameAthlete(), QStringLiteral("vorher"));
         if (fault == u"full") // nothing half-written left behind
             QCOMPARE(QDir(FProgramDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A link planted at "Chart.bmp" is replaced by the picture; what it points to is never
+    // written, and a link to nowhere creates nothing there.
+    void LinkAtPicture_IsReplacedNotFollowed() {
+        const QString target = FDir->filePath(QStringLiteral("fremd.txt"));
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("nicht anfassen");
+        other.close();
+        for (const QString& to : {target, FDir->filePath(QStringLiteral("nirgends"))}) {
+            QFile::remove(PicturePath());
+            QVERIFY(QFile::link(to, PicturePath()));
+            Print(PressOk);
+            QVERIFY(!QFileInfo(PicturePath()).isSymLink());
+            QCOMPARE(QImage(PicturePath()).size(), QSize(800, 600));
+        }
+        QCOMPARE(FPreviews, 2);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("nicht anfassen"));
+        QVERIFY(!QFileInfo::exists(FDir->filePath(QStringLiteral("nirgends"))));
     }
 
     // A program folder the user may not write into (an installed program) does not stop

@@ -223,7 +223,7 @@ void TestPreview::PrintNow_PdfPrinterGetsDocumentNameAndCopies() {
     preview.Printer().setOutputFormat(QPrinter::PdfFormat);
     preview.Printer().setOutputFileName(pdf);
     preview.Printer().setCopyCount(2);
-    QVERIFY(preview.PrintNow());
+    preview.PrintNow();
     const QString info = PdfInfo(pdf);
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Report\\n"))),
