@@ -138,14 +138,17 @@ int CountRows(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f)
         return 0;
-    int lines = 0, last = '\n';
+    // Line ends as the table reader counts them: LF, CRLF, or a lone CR.
+    int lines = 0;
+    char last = '\n';
     char buffer[1 << 16];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
-        for (std::size_t i = 0; i < n; ++i)
-            lines += buffer[i] == '\n';
-        last = buffer[n - 1];
+        for (std::size_t i = 0; i < n; ++i) {
+            lines += buffer[i] == '\n' ? last != '\r' : buffer[i] == '\r';
+            last = buffer[i];
+        }
     }
-    return std::max(0, lines + (last != '\n') - 1);
+    return std::max(0, lines + (last != '\n' && last != '\r') - 1);
 }
 
 void ShowProgress(int done, int total) {

@@ -87,6 +87,8 @@ private slots:
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LD_PRELOAD", FAULT_SHIM);
+        // Sanitizer builds want their runtime first; the shim only passes calls on.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         env.insert("VZ_FAULT", QString(fault).replace(QLatin1String(";"),
                                                       QStringLiteral(":%1/;").arg(dir.path())) +
                                    QStringLiteral(":%1/").arg(dir.path()));
