@@ -71,6 +71,7 @@ TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
             sMaskEdit1->selectAll();
         }
     };
+    platform::SpreadWindowFont(this);
     platform::Guard([this] { FormCreate(); });
 }
 

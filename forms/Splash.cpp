@@ -89,6 +89,7 @@ TFSplash::TFSplash(QWidget* parent) : QDialog(parent) {
     sBitBtn1->setGeometry(184, 313, 75, 25);
     connect(sBitBtn1, &QPushButton::clicked, this,
             [this] { platform::Guard([this] { sBitBtn1Click(sBitBtn1); }); });
+    platform::SpreadWindowFont(this);
 }
 
 TFSplash::~TFSplash() {

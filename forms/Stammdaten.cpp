@@ -63,6 +63,7 @@ TFStammdaten::TFStammdaten(QWidget* parent) : QDialog(parent) {
 
     connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    platform::SpreadWindowFont(this);
 }
 
 TFStammdaten::~TFStammdaten() {

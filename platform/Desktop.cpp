@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <functional>
 
 namespace platform {
 
@@ -55,6 +56,20 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+void SpreadWindowFont(QWidget* window) {
+    const std::function<void(QWidget*)> spread = [&](QWidget* parent) {
+        for (QObject* object : parent->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (!child || child->isWindow())
+                continue;
+            if (child->font().resolveMask() == 0)
+                child->setFont(parent->font());
+            spread(child);
+        }
+    };
+    spread(window);
 }
 
 void CentreOnScreen(QWidget* window) {

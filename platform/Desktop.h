@@ -23,6 +23,10 @@ bool RegisterTahoma();
 
 // A font by family and character height in pixels (at 96 pixels per inch).
 QFont PixelFont(const QString& family, int pixels, bool bold = false);
+// Gives every control of window that has no font of its own the font of its nearest parent.
+// Under the skin's style sheet a dialog's font does not reach the controls made inside it;
+// call this once the window's controls are all made.
+void SpreadWindowFont(QWidget* window);
 
 // Moves a window so that its frame is centred on the primary screen.
 void CentreOnScreen(QWidget* window);

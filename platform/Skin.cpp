@@ -30,6 +30,10 @@ QString ReadText(const QString& path) {
 
 void SetSkinSection(QWidget* control, const char* section) {
     control->setProperty(SectionProperty, QString::fromLatin1(section));
+    // Polished by the sheet before it inherits anything, a control would keep the
+    // application's font for good; it takes its window's (or row's) font first.
+    if (!control->isWindow() && control->parentWidget() && control->font().resolveMask() == 0)
+        control->setFont(control->parentWidget()->font());
     // A property change is only seen by the sheet after the style is applied again.
     if (control->style()) {
         control->style()->unpolish(control);

@@ -11,11 +11,13 @@
 #include "Stammdaten.h"
 #include "TrackBar.h"
 #include "WebLabel.h"
+#include "Desktop.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -40,6 +42,40 @@ class TestMain : public QObject {
 private slots:
     void init() { QVERIFY(fixture::Start()); }
     void cleanup() { fixture::Stop(); }
+
+    // Every control shows in the typeface of its window: Arial (metric-compatible Liberation
+    // Sans here), the links in Tahoma, also after the dialogs have been shown.
+    void EveryControl_InItsWindowsTypeface() {
+        const QString arial = QFontInfo(platform::PixelFont("Arial", 13)).family();
+        const QString tahoma = QFontInfo(platform::PixelFont("Tahoma", 11)).family();
+        for (QWidget* window : {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
+                                static_cast<QWidget*>(FStammdaten),
+                                static_cast<QWidget*>(FSplash)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                if (control->window() != window ||
+                    !(qobject_cast<QLabel*>(control) || qobject_cast<QLineEdit*>(control) ||
+                      qobject_cast<QAbstractButton*>(control) ||
+                      qobject_cast<QComboBox*>(control)))
+                    continue;
+                const QString family = QFontInfo(control->font()).family();
+                const QString expected =
+                    qobject_cast<platform::TsWebLabel*>(control) ? tahoma : arial;
+                const QString where = window->objectName() + u'/' +
+                                      control->metaObject()->className() + u' ' +
+                                      (qobject_cast<QLabel*>(control)
+                                           ? qobject_cast<QLabel*>(control)->text().left(20)
+                                           : control->objectName());
+                QVERIFY2(family == expected || (family == tahoma && control->font().family() ==
+                                                                        u"Tahoma"),
+                         qPrintable(where + QStringLiteral(": ") + family));
+                QVERIFY2(QFontInfo(control->font()).pixelSize() >= 11, qPrintable(where));
+            }
+            if (window != FMain)
+                window->hide();
+        }
+    }
 
     void Start_CreatesWindowsInOrderAndShowsDefaults() {
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vazazadizuzevevadurez"));
