@@ -32,6 +32,12 @@ void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintTo(painter, size());
+    if (hasFocus()) {
+        // The focus mark, dotted, inside the edge; never part of an exported picture.
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
 }
 
 void TChartWidget::mousePressEvent(QMouseEvent* event) {

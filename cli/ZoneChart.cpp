@@ -1,6 +1,7 @@
 #include "ZoneChart.h"
 
 #include "ChartWidget.h"
+#include "ZoneBars.h"
 
 #include <QPainter>
 
@@ -9,11 +10,7 @@ namespace cli {
 void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds) {
     chart::TGanttSeries* series = chart.Series1();
     series->Clear();
-    for (int z = 0; z < zones::ZoneCount; ++z) {
-        const zones::TZoneInfo& info = zones::ZoneTable()[static_cast<std::size_t>(z)];
-        series->AddGanttColor(bounds.Low(z), bounds.High(z), info.BarHeight,
-                              QString::fromUtf8(info.Label), chart::ColorFromBGR(info.Colour));
-    }
+    chart::AddZoneBars(*series, bounds);
     series->OnGetMarkText = [bounds](chart::TGanttSeries*, int index, QString& text) {
         if (index >= 0 && index < zones::ZoneCount)
             text =

@@ -6,6 +6,7 @@
 #include "Splash.h"
 #include "Stammdaten.h"
 
+#include "Accessibility.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
 
@@ -19,6 +20,7 @@ void PrepareApplication(QApplication& app) {
     QApplication::setWindowIcon(AppIcon());
     platform::InstallGermanTranslations(app);
     platform::RegisterTahoma();
+    platform::InstallAccessibility();
 }
 
 void CreateForms() {

@@ -21,7 +21,9 @@
 #include "TrackBar.h"
 #include "WebLabel.h"
 #include "Zones.h"
+#include "ZoneBars.h"
 #include "ZorvinChartTools.h"
+#include "Accessibility.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -104,6 +106,10 @@ void TFMain::CreateControls() {
     Chart1 = new chart::TChartWidget(client);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setMinimumSize(0, 0);
+    // The zones are the program's result: screen readers get them as the chart's text.
+    platform::SetAccessibleRole(Chart1, QAccessible::Chart);
+    Chart1->setAccessibleName(Chart1->Settings().Title);
+    Chart1->setFocusPolicy(Qt::TabFocus);
     row->addWidget(Chart1, 1);
 
     QWidget* p = sPanel3;
@@ -118,6 +124,8 @@ void TFMain::CreateControls() {
     sEdit1->setGeometry(28, 131, 33, 24);
     sEdit1->setMaxLength(3);
     sEdit1->setText(QStringLiteral("190"));
+    sEdit1->setAccessibleName(sLabel1->text());
+    sLabel1->setBuddy(sEdit1);
 
     sBitBtn2 = new platform::TsBitBtn(p);
     sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
@@ -156,6 +164,22 @@ void TFMain::CreateControls() {
     sTrackBar1->setSingleStep(2);
     sTrackBar1->setPageStep(1);
     sTrackBar1->setGeometry(26, 333, 231, 33);
+    sTrackBar1->setAccessibleName(sLabel2->text());
+    sLabel2->setBuddy(sTrackBar1);
+    sTrackBar1->SetValueText([](int position) {
+        // The positions the scale names, and the steps between them.
+        const QString step = QStringLiteral("Stufe %1 von %2").arg(position).arg(zones::LevelMax);
+        switch (position) {
+        case zones::LevelMin:
+            return QStringLiteral("Einsteiger (%1)").arg(step);
+        case zones::LevelDefault:
+            return QStringLiteral("Fitnesssportler (%1)").arg(step);
+        case zones::LevelMax:
+            return QStringLiteral("Leistungssportler (%1)").arg(step);
+        default:
+            return step;
+        }
+    });
 
     const QFont levelFont = platform::PixelFont(Tahoma, 11);
     sLabel3 = MakeLabel(p, QStringLiteral("Einsteiger"), 26, 364, levelFont);
@@ -213,6 +237,8 @@ void TFMain::CreateControls() {
     setTabOrder(sRadioGroup2->Button(0), sRadioGroup2->Button(1));
     setTabOrder(sRadioGroup2->Button(1), sComboBox1);
     setTabOrder(sComboBox1, sBitBtn1);
+    setTabOrder(sBitBtn1, sWebLabel1);
+    setTabOrder(sWebLabel1, Chart1);
 
     // Client area 792 x 573: with the system's frame that is the smallest window, 800 x 600.
     resize(792, 573);
@@ -274,11 +300,9 @@ void TFMain::Calculate(QObject* /*Sender*/) {
 
     chart::TGanttSeries* series = Chart1->Series1();
     series->Clear();
-    const auto& table = zones::ZoneTable();
-    for (int zone = 0; zone < zones::ZoneCount; ++zone)
-        series->AddGanttColor(ZoneLow(zone), ZoneHigh(zone), table[zone].BarHeight,
-                              QString::fromUtf8(table[zone].Label),
-                              chart::ColorFromBGR(table[zone].Colour));
+    chart::AddZoneBars(*series, bounds);
+    // Read out by screen readers; Qt announces the change to them.
+    Chart1->setAccessibleDescription(chart::ZoneSummary(bounds));
 }
 
 void TFMain::sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers /*Shift*/) {

@@ -13,10 +13,12 @@
 
 TFParameter* FParameter = nullptr;
 
-TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
+TFParameter::TFParameter(QWidget* parent) : platform::TsDialog(parent) {
     FParameter = this;
     setObjectName(QStringLiteral("FParameter"));
     setWindowTitle(QString());
+    // No title to read out: screen readers get the dialog's purpose instead.
+    setAccessibleName(QStringLiteral("Faustformel: Alter"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     const QString arial = QStringLiteral("Arial");
@@ -42,6 +44,8 @@ TFParameter::TFParameter(QWidget* parent) : QDialog(parent) {
     sMaskEdit1->SetDigitMask(2, u'_');
     sMaskEdit1->SetText(QStringLiteral("30"));
     sMaskEdit1->setGeometry(32, 38, 29, 24);
+    sMaskEdit1->setAccessibleName(sLabel1->text());
+    sLabel1->setBuddy(sMaskEdit1);
 
     sLabel2 = new QLabel(QStringLiteral("Jahre"), sPanel1);
     sLabel2->move(79, 41);
@@ -85,6 +89,8 @@ int TFParameter::ShowModal() {
     FSelectAgeOnEnter = true;
     sMaskEdit1->setFocus(Qt::OtherFocusReason);
     sMaskEdit1->selectAll();
+    setWindowModality(Qt::ApplicationModal);
+    platform::ShowUntitled(this);
     return exec();
 }
 
@@ -116,17 +122,4 @@ void TFParameter::done(int result) {
     if (!platform::Guard([this] { FormClose(); }))
         return; // the age does not read: stay open
     QDialog::done(result);
-}
-
-void TFParameter::showEvent(QShowEvent* event) {
-    if (!event->spontaneous() && !FShownBefore) {
-        platform::CentreOnScreen(this);
-        FShownBefore = true;
-    }
-    QDialog::showEvent(event);
-}
-
-void TFParameter::hideEvent(QHideEvent* event) {
-    platform::HandActivationToOwner(this);
-    QDialog::hideEvent(event);
 }

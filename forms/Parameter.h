@@ -2,7 +2,7 @@
 // The age dialog of the rule of thumb. Created once; it keeps its text between uses and can
 // only be left with an age that reads as a whole number.
 
-#include <QDialog>
+#include "Dialog.h"
 #include <cstdint>
 
 class QFrame;
@@ -14,7 +14,7 @@ class TsMaskEdit;
 class TsSkinProvider;
 } // namespace platform
 
-class TFParameter : public QDialog {
+class TFParameter : public platform::TsDialog {
     Q_OBJECT
 public:
     explicit TFParameter(QWidget* parent = nullptr);
@@ -44,13 +44,8 @@ public:
     // Every way out (OK, Enter, close box, Escape) ends here.
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     std::int32_t FAge = 0;
-    bool FShownBefore = false;
     bool FSelectAgeOnEnter = false;
 };
 

@@ -54,7 +54,7 @@ void FlowBelow(QWidget* w, const QWidget* above) {
 
 } // namespace
 
-TFSplash::TFSplash(QWidget* parent) : QDialog(parent) {
+TFSplash::TFSplash(QWidget* parent) : platform::TsDialog(parent) {
     FSplash = this;
     setObjectName(QStringLiteral("FSplash"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -87,6 +87,8 @@ TFSplash::TFSplash(QWidget* parent) : QDialog(parent) {
     sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
     sBitBtn1->SetKind(platform::TBitBtnKind::OK);
     sBitBtn1->setGeometry(184, 313, 75, 25);
+    setAccessibleName(sLabel3->text());
+    setAccessibleDescription(paragraphs.join(u' '));
     connect(sBitBtn1, &QPushButton::clicked, this,
             [this] { platform::Guard([this] { sBitBtn1Click(sBitBtn1); }); });
     platform::SpreadWindowFont(this);
@@ -101,21 +103,10 @@ void TFSplash::ShowSplash() {
     show();
     raise();
     activateWindow();
+    // The links come first in the tab order, but Enter belongs to OK.
+    sBitBtn1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TFSplash::sBitBtn1Click(QObject* /*Sender*/) {
     hide();
-}
-
-void TFSplash::showEvent(QShowEvent* event) {
-    if (!event->spontaneous() && !FShownBefore) {
-        platform::CentreOnScreen(this);
-        FShownBefore = true;
-    }
-    QDialog::showEvent(event);
-}
-
-void TFSplash::hideEvent(QHideEvent* event) {
-    platform::HandActivationToOwner(this);
-    QDialog::hideEvent(event);
 }

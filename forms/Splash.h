@@ -2,7 +2,7 @@
 // The information splash: what the formula is for, a caution, and two links. Shown once,
 // half a second after start, over the main window.
 
-#include <QDialog>
+#include "Dialog.h"
 
 class QLabel;
 
@@ -12,7 +12,7 @@ class TsSkinProvider;
 class TsWebLabel;
 } // namespace platform
 
-class TFSplash : public QDialog {
+class TFSplash : public platform::TsDialog {
     Q_OBJECT
 public:
     explicit TFSplash(QWidget* parent = nullptr);
@@ -32,12 +32,6 @@ public:
 
     void sBitBtn1Click(QObject* Sender);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    bool FShownBefore = false;
 };
 
 extern TFSplash* FSplash;

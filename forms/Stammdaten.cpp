@@ -13,7 +13,7 @@
 
 TFStammdaten* FStammdaten = nullptr;
 
-TFStammdaten::TFStammdaten(QWidget* parent) : QDialog(parent) {
+TFStammdaten::TFStammdaten(QWidget* parent) : platform::TsDialog(parent) {
     FStammdaten = this;
     setObjectName(QStringLiteral("FStammdaten"));
     setWindowTitle(QStringLiteral("Stammdaten"));
@@ -57,6 +57,8 @@ TFStammdaten::TFStammdaten(QWidget* parent) : QDialog(parent) {
     sEdit1->setObjectName(QStringLiteral("sEdit1"));
     sEdit1->setGeometry(56, 63, 159, 24);
     sEdit1->setText(QStringLiteral("Name, Vorname"));
+    sEdit1->setAccessibleName(sLabel1->text());
+    sLabel1->setBuddy(sEdit1);
 
     setTabOrder(sBitBtn1, sBitBtn2);
     setTabOrder(sBitBtn2, sEdit1);
@@ -75,17 +77,4 @@ int TFStammdaten::ShowModal() {
     if (!focusWidget())
         sBitBtn1->setFocus(Qt::TabFocusReason);
     return exec();
-}
-
-void TFStammdaten::showEvent(QShowEvent* event) {
-    if (!event->spontaneous() && !FShownBefore) {
-        platform::CentreOnScreen(this);
-        FShownBefore = true;
-    }
-    QDialog::showEvent(event);
-}
-
-void TFStammdaten::hideEvent(QHideEvent* event) {
-    platform::HandActivationToOwner(this);
-    QDialog::hideEvent(event);
 }

@@ -3,7 +3,7 @@
 // the last name typed. Its buttons come first in tab order, so Enter on opening confirms the
 // name already there.
 
-#include <QDialog>
+#include "Dialog.h"
 
 class QFrame;
 class QLabel;
@@ -15,7 +15,7 @@ class TsEdit;
 class TsSkinProvider;
 } // namespace platform
 
-class TFStammdaten : public QDialog {
+class TFStammdaten : public platform::TsDialog {
     Q_OBJECT
 public:
     explicit TFStammdaten(QWidget* parent = nullptr);
@@ -33,12 +33,6 @@ public:
     // Shows the dialog modally; QDialog::Accepted for OK, QDialog::Rejected otherwise.
     int ShowModal();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    bool FShownBefore = false;
 };
 
 extern TFStammdaten* FStammdaten;

@@ -2,12 +2,23 @@
 
 #include "Skin.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace platform {
 
 TsBitBtn::TsBitBtn(QWidget* parent) : QPushButton(parent) {
     SetSkinSection(this, "BUTTON");
+}
+
+void TsBitBtn::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void TsBitBtn::SetKind(TBitBtnKind kind) {

@@ -17,6 +17,10 @@ public:
     // Cancel: caption "Abbrechen", the cancel glyph (a dialog's Escape presses it).
     void SetKind(TBitBtnKind kind);
 
+protected:
+    // Enter and Return press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     TBitBtnKind FKind = TBitBtnKind::Custom;
 };

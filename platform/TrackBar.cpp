@@ -35,6 +35,16 @@ void TsTrackBar::paintEvent(QPaintEvent* event) {
         const bool end = v == minimum() || v == maximum();
         p.drawLine(x, top, x, top + (end ? 5 : 3));
     }
+    if (hasFocus()) {
+        // The focus mark: a dotted frame around the whole control, in the skin's blue.
+        QPen pen(QColor(0x2f, 0x6a, 0xb5), 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+QString TsTrackBar::ValueText(int position) const {
+    return FValueText ? FValueText(position) : QString::number(position);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // A horizontal trackbar with a tick under every position.
 
 #include <QSlider>
+#include <functional>
 
 namespace platform {
 
@@ -13,8 +14,15 @@ public:
     // Horizontal centre of the thumb at a position, in the control's coordinates.
     int ThumbCentre(int position) const;
 
+    // What a position means, for screen readers (by default the number).
+    void SetValueText(std::function<QString(int)> text) { FValueText = std::move(text); }
+    QString ValueText(int position) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<QString(int)> FValueText;
 };
 
 } // namespace platform

@@ -2,12 +2,16 @@
 
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace platform {
 
 TsWebLabel::TsWebLabel(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
+    // Reachable with the keyboard like any link.
+    setFocusPolicy(Qt::TabFocus);
     setTextFormat(Qt::PlainText);
     ApplyLook();
 }
@@ -40,9 +44,34 @@ void TsWebLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    Open();
+}
+
+void TsWebLabel::Open() {
+    if (FUrl.isEmpty())
+        return;
     // Opening may fail (no browser, no desktop): that is not worth a message.
     const bool ok = QDesktopServices::openUrl(FUrl);
     emit Opened(FUrl, ok);
+}
+
+void TsWebLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        event->accept();
+        Open();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TsWebLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        p.setPen(QPen(CurrentLook().Colour, 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TsWebLabel::ApplyLook() {

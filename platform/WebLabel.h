@@ -27,6 +27,8 @@ public:
     bool Hovered() const { return FHovered; }
     // The look in force now.
     TLook CurrentLook() const { return FHovered ? FHover : FNormal; }
+    // Asks the desktop to open the address (what a click, Enter or Space does).
+    void Open();
 
 signals:
     // After the address was handed to the desktop, with whether it took it.
@@ -36,6 +38,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyLook();

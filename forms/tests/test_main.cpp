@@ -13,6 +13,7 @@
 #include "WebLabel.h"
 #include "Desktop.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
@@ -263,14 +264,92 @@ private slots:
 
     void TabOrder_FollowsInputsAndSkipsHiddenList() {
         QList<QWidget*> visited;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
-        const QList<QWidget*> expected{FMain->sBitBtn2, FMain->sTrackBar1,
+        // The link and the chart (for screen readers) come after the inputs.
+        const QList<QWidget*> expected{FMain->sBitBtn2,   FMain->sTrackBar1,
                                        FMain->sRadioGroup2->Button(0), FMain->sBitBtn1,
+                                       FMain->sWebLabel1, FMain->Chart1,
                                        FMain->sEdit1};
         QCOMPARE(visited, expected);
+    }
+
+    // What a screen reader reads: every input by its label, the trackbar's position by its
+    // meaning, the zones from the chart, renewed by every calculation.
+    void Accessibility_InputsNamedAndZonesReadable() {
+        const auto name = [](QObject* o) {
+            return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(FMain->sEdit1), QStringLiteral("Maximale Herzfrequenz (HFmax)"));
+        QCOMPARE(name(FParameter->sMaskEdit1), QStringLiteral("Alter"));
+        QCOMPARE(name(FStammdaten->sEdit1), QStringLiteral("Name und Vorname des Sportlers"));
+        QCOMPARE(name(FSplash), QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining"));
+        QCOMPARE(name(FStammdaten), QStringLiteral("Stammdaten"));
+        QVERIFY(!name(FParameter).isEmpty());
+
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(FMain->sTrackBar1);
+        QCOMPARE(bar->role(), QAccessible::Slider);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("aktueller Leistungszustand"));
+        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("Fitnesssportler (Stufe 3 von 6)"));
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 3);
+
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(FMain->Chart1);
+        QCOMPARE(chart->role(), QAccessible::Chart);
+        QCOMPARE(chart->text(QAccessible::Name),
+                 QStringLiteral("Empfohlene Trainingsintensit\u00e4t"));
+        const QString zones3 = QStringLiteral(
+            "Fettstoffwechseltraining GA 1: 132-142 s/min. Herzkreislauftraining GA 1-2: "
+            "146-156 s/min. Intensives Ausdauertraining GA 2: 159-169 s/min.");
+        QCOMPARE(chart->text(QAccessible::Description), zones3);
+
+        QTest::keyClick(FMain->sTrackBar1, Qt::Key_PageUp); // one position up: 4
+        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("Stufe 4 von 6"));
+        QVERIFY(chart->text(QAccessible::Description)
+                    .startsWith(QStringLiteral("Fettstoffwechseltraining GA 1: 133-143 s/min.")));
+    }
+
+    // Links are links a keyboard reaches and presses; Enter presses a focused button.
+    void Keyboard_LinksAndButtonsPressedWithEnter() {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(FMain->sWebLabel1);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), FMain->sWebLabel1->text());
+        QVERIFY(FMain->sWebLabel1->focusPolicy() & Qt::TabFocus);
+        TUrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+        const auto unset =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+        FMain->sWebLabel1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(FMain->sWebLabel1, Qt::Key_Return);
+        QTest::keyClick(FMain->sWebLabel1, Qt::Key_Space);
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(catcher.Urls.size(), 3);
+
+        bool opened = false;
+        FMain->sBitBtn2->setFocus(Qt::TabFocusReason);
+        fixture::WhileModal([] { QTest::keyClick(FMain->sBitBtn2, Qt::Key_Return); },
+                            [&] {
+                                opened = FParameter->isVisible();
+                                FParameter->sBitBtn1->setFocus(Qt::TabFocusReason);
+                                QTest::keyClick(FParameter->sBitBtn1, Qt::Key_Enter);
+                            });
+        QVERIFY(opened);
+        QVERIFY(!FParameter->isVisible());
+    }
+
+    // Every focusable control shows that it has the focus.
+    void FocusMark_ShowsOnTrackbarLinkAndChart() {
+        for (QWidget* control : {static_cast<QWidget*>(FMain->sTrackBar1),
+                                 static_cast<QWidget*>(FMain->sWebLabel1),
+                                 static_cast<QWidget*>(FMain->Chart1)}) {
+            FMain->sEdit1->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(!control->hasFocus());
+            const QImage unfocused = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            QVERIFY2(control->grab().toImage() != unfocused, control->metaObject()->className());
+        }
     }
 
     void MarkText_OtherIndexLeavesTextAsItCame_data() {

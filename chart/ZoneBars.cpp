@@ -1,0 +1,26 @@
+#include "ZoneBars.h"
+
+#include "ChartSeries.h"
+
+#include <QStringList>
+
+namespace chart {
+
+void AddZoneBars(TGanttSeries& series, const zones::TZoneBounds& bounds) {
+    for (int z = 0; z < zones::ZoneCount; ++z) {
+        const zones::TZoneInfo& info = zones::ZoneTable()[static_cast<std::size_t>(z)];
+        series.AddGanttColor(bounds.Low(z), bounds.High(z), info.BarHeight,
+                             QString::fromUtf8(info.Label), ColorFromBGR(info.Colour));
+    }
+}
+
+QString ZoneSummary(const zones::TZoneBounds& bounds) {
+    QStringList parts;
+    for (int z = 0; z < zones::ZoneCount; ++z)
+        parts << QStringLiteral("%1: %2.").arg(
+                     QString::fromUtf8(zones::ZoneTable()[static_cast<std::size_t>(z)].Label),
+                     QString::fromStdString(zones::ZoneRangeText(bounds.Low(z), bounds.High(z))));
+    return parts.join(u' ');
+}
+
+} // namespace chart
