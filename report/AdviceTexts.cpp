@@ -30,9 +30,9 @@ const QStringList& AdviceParagraphs() {
                        "wissenschaftlichen Erkenntnissen entwickelt. Sie kann dennoch nicht eine "
                        "Laktatdiagnostik vollst\u00e4ndig ersetzen."),
         QStringLiteral("F\u00fcr eine genaue Bestimmung Ihrer Trainingsbereiche empfehlen wir eine "
-                       "professionelle Leistungsdiagnostik (Laktat, Sauerstoffaufnahme u. a.) am "
-                       "Institut f\u00fcr Sportmedizin und Leistungsphysiologie (ISLN). Weitere "
-                       "Informationen finden Sie unter %1.")
+                       "Leistungsdiagnostik (Laktat, Sauerstoffaufnahme u. a.) am Institut "
+                       "f\u00fcr Sportmedizin und Leistungsphysiologie (ISLN). Mehr dazu unter "
+                       "%1.")
             .arg(InstituteAddress()),
         QStringLiteral("M\u00f6chten Sie Ihr sportliches Ziel mit einem individuellen "
                        "Trainingsplan erreichen? PlanWerk Ausdauer erstellt Trainingspl\u00e4ne "

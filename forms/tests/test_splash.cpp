@@ -79,6 +79,9 @@ private slots:
             QVERIFY2(bottom <= column[i + 1]->y(), qPrintable(column[i]->objectName()));
         }
         QCOMPARE(FSplash->sBitBtn1->geometry(), QRect(184, 313, 75, 25));
+        // The paragraphs fit their boxes, so nothing had to move the links down.
+        QCOMPARE(FSplash->sWebLabel2->pos(), QPoint(21, 174));
+        QCOMPARE(FSplash->sWebLabel1->pos(), QPoint(21, 274));
     }
 
     void Link_OpensItsAddressOnPress() {
