@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -26,6 +28,15 @@ void ShowErrorBox(const QString& message) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
+    // A short message would make the box narrower than its caption, which the window
+    // manager then cuts; room for the caption, the window buttons and a margin.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont caption = box.font();
+        caption.setBold(true);
+        const int width = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + 140;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     // Give the window it opened over its activation back, as the system's own boxes do.
     if (owner && owner->isVisible())
