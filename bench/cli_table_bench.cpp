@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The companion on a large athlete table: rows per minute of the real program, against the
 // floor of reading and writing the same table with the same reader and writer but no
 // computing; and the program's peak memory for 100,000 and 1,000,000 rows (it streams, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One athlete's inputs as the companion reads them, and their zones as it writes them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pulszonen: the training zones on the command line, for coaches and scripts.
 
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own pictures: its icon and the athlete dialog's person, drawn as vectors so
 // they stay crisp on any screen.

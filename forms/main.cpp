@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: training zones by heart rate.
 
 #include "Main.h"

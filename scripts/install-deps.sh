@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian 12 package the program, its tests and its benchmarks need.
 # Safe to run repeatedly; needs root (or sudo).
 set -euo pipefail

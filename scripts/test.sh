@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds with warnings as errors, and runs the whole test suite:
 # once as built for users, once more with AddressSanitizer, UndefinedBehaviorSanitizer and
 # leak detection. Set VZ_SKIP_SANITIZE=1 for the first run alone.

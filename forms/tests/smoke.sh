@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program on a virtual X display, waits for its main window, takes a
 # screenshot of the screen and checks that something was drawn.
 # Usage: smoke.sh <program>. Exit 77 (skipped) when no virtual display is available.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program icon as a PNG file: RenderIcon <file> <size>.
 
 #include "Art.h"
