@@ -9,6 +9,7 @@
 
 #include "Desktop.h"
 #include "ErrorBox.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ namespace forms {
 
 void PrepareApplication(QApplication& app) {
     platform::SetApplicationTitle(QStringLiteral("Vazazadizuzevevadurez"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(platform::ProgramVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("vazazadizuzevevadurez"));
     QApplication::setWindowIcon(AppIcon());
     platform::InstallGermanTranslations(app);

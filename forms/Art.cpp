@@ -97,6 +97,10 @@ QImage Draw(int pixels, void (*draw)(QPainter&)) {
 
 } // namespace
 
+void PaintIcon(QPainter& painter) {
+    DrawHeart(painter);
+}
+
 QImage IconImage(int size) {
     QImage image = Draw(size, DrawHeart);
     if (size <= 32)

@@ -3,10 +3,18 @@
 
 #include "Main.h"
 #include "Application.h"
+#include "CommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // --help and --version are answered before any window system is asked for.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto status = forms::AnswerCommandLine(arguments))
+        return *status;
+
     QApplication app(argc, argv);
     forms::PrepareApplication(app);
     forms::CreateForms();
