@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Side-by-side timing: the best of several runs, so a busy shared machine disturbs less.
 

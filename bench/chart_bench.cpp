@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times drawing the zone chart and exporting it, each beside a floor measured in the same
 // run: filling a one-colour picture of the same size, or writing it in the same format.
 // Prints the median times and the ratio to the floor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The companion on a large athlete table: rows per minute of the real program, against the
 // floor of reading and writing the same table with the same reader and writer but no
 // computing; and the program's peak memory for 100,000 and 1,000,000 rows (it streams, so
@@ -35,8 +36,8 @@ double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
         execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2,
               static_cast<char*>(nullptr));
         _exit(127);
@@ -104,14 +105,18 @@ int main() {
     const int squad = 1000;
     const std::string squadTable = MakeTable(squad);
     char dir[] = "/tmp/pulszonen_squadXXXXXX";
-    mkdtemp(dir);
+    if (!mkdtemp(dir)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
     long rss = 0;
     const double pages = RunProgram(squadTable, rss, "--report-dir", dir);
     const double text = RunProgram(squadTable, rss);
     std::printf("squad of %d athletes\n", squad);
     bench::Report("pulszonen --csv --report-dir (PDF pages)", pages, "same table as text", text);
     std::printf("pages per second: %.1f (one process, one core)\n", squad / pages);
-    std::system((std::string("rm -rf ") + dir).c_str());
+    if (std::system((std::string("rm -rf ") + dir).c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
     std::remove(squadTable.c_str());
     return 0;
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop program: start-up against a bare Qt window, an input change against a plain
 # repaint and one frame.
 add_executable(bench_forms_bare_window ${CMAKE_CURRENT_LIST_DIR}/forms_bare_window.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floors for the start-up benchmark: a bare window of the main window's size, empty or (with
 // "--text") showing one line of text, which brings up the font system every window with text
 // needs. At its first paint it prints the monotonic clock in nanoseconds and quits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's speed, each against a floor measured in the same run:
 //  - start-up: process start to the main window's first paint, against a bare Qt window;
 //  - an input change (one trackbar step) until the chart has repainted, against repainting a

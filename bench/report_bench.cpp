@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page generation to PDF: the filled recommendation with its 800 x 600 chart picture, against
 // floors in the same run: the same page without a picture (texts, logo, rule) and a bare PDF
 // page with one line of text. Also the preview's repaint at screen resolution against an

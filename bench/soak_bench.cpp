@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long use of the real windows: 10,000 recalculations through the trackbar with the chart
 // repainted each time, then 200 recommendations printed (athlete dialog answered, preview
 // closed from a timer). Prints the resident memory after a warm-up and at the end of each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 add_executable(bench_zones ${CMAKE_CURRENT_LIST_DIR}/zones_bench.cpp)
 target_link_libraries(bench_zones PRIVATE zones)
 

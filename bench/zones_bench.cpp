@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ComputeZones over its whole input domain: HFmax -99...999, levels 0...6, both genders,
 // against a floor that does the same loop with a plain double product and no rounding.
 

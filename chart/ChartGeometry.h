@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where everything of the chart goes, worked out without drawing: the horizontal axis range,
 // the 3D projection of the plot box, and the places of title, legend and plot.

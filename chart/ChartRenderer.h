@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one painter of the chart: screen, image files, metafiles and printed pages all call it.
 

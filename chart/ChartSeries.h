@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chart's one series: horizontal bars from a start to an end value at a vertical position,
 // each with its own label and colour, kept in order of their start values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything that makes the zone chart's look: view, walls, texts, legend. The defaults are
 // the chart the main window shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The on-screen zone chart: one bar series in a 3D view, panned with the right mouse button.
 

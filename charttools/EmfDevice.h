@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A paint device that records what is painted on it as an enhanced metafile (EMF): solid
 // shapes and lines as polygons and polylines, text as Unicode text records with their font,

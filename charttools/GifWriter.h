@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GIF encoding for the chart export: a palette of our own and giflib's LZW encoder.
 

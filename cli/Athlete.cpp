@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Athlete.h"
 
 #include "TextRules.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 #include <cstdio>
 #include <string>
@@ -109,61 +112,35 @@ std::string Excerpt(const std::string& text, std::size_t maxChars) {
     return i < text.size() ? text.substr(0, i) + "…" : text;
 }
 
-std::string JsonString(const std::string& raw) {
-    // JSON is UTF-8 throughout: bytes that are not become U+FFFD.
-    const std::string text = QString::fromUtf8(raw).toStdString();
-    std::string out = "\"";
-    for (unsigned char ch : text) {
-        switch (ch) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (ch < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-                out += buf;
-            } else {
-                out += static_cast<char>(ch);
-            }
-        }
+QJsonObject AthleteJson(const TAthlete& a, bool withName) {
+    QJsonObject o;
+    // Texts from a table are UTF-8; bytes that are not become U+FFFD, so the JSON always is.
+    if (withName)
+        o.insert(QLatin1String("name"), QString::fromUtf8(a.Name));
+    if (a.Age)
+        o.insert(QLatin1String("age"), *a.Age);
+    o.insert(QLatin1String("hfmax"), a.HFmax);
+    o.insert(QLatin1String("level"), a.Level);
+    o.insert(QLatin1String("gender"), QLatin1String(GenderCode(a.Gender)));
+    o.insert(QLatin1String("sport"),
+             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
+    QJsonArray zoneList;
+    for (int z = 0; z < zones::ZoneCount; ++z) {
+        zoneList.append(QJsonObject{
+            {QLatin1String("zone"), z + 1},
+            {QLatin1String("label"),
+             QString::fromUtf8(zones::ZoneTable()[static_cast<std::size_t>(z)].Label)},
+            {QLatin1String("low"), a.Zones.Low(z)},
+            {QLatin1String("high"), a.Zones.High(z)},
+            {QLatin1String("text"),
+             QString::fromStdString(zones::ZoneRangeText(a.Zones.Low(z), a.Zones.High(z)))}});
     }
-    return out + "\"";
+    o.insert(QLatin1String("zones"), zoneList);
+    return o;
 }
 
-std::string AthleteJson(const TAthlete& a, bool withName) {
-    std::string out = "{";
-    if (withName)
-        out += "\"name\":" + JsonString(a.Name) + ",";
-    if (a.Age)
-        out += "\"age\":" + std::to_string(*a.Age) + ",";
-    out += "\"hfmax\":" + std::to_string(a.HFmax) + ",\"level\":" + std::to_string(a.Level) +
-           ",\"gender\":\"" + GenderCode(a.Gender) +
-           "\",\"sport\":" + JsonString(zones::SportNames()[static_cast<std::size_t>(a.Sport)]) +
-           ",\"zones\":[";
-    for (int z = 0; z < zones::ZoneCount; ++z) {
-        if (z)
-            out += ",";
-        out += "{\"zone\":" + std::to_string(z + 1) +
-               ",\"label\":" + JsonString(zones::ZoneTable()[static_cast<std::size_t>(z)].Label) +
-               ",\"low\":" + std::to_string(a.Zones.Low(z)) +
-               ",\"high\":" + std::to_string(a.Zones.High(z)) +
-               ",\"text\":" + JsonString(zones::ZoneRangeText(a.Zones.Low(z), a.Zones.High(z))) +
-               "}";
-    }
-    return out + "]}";
+std::string JsonText(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
 } // namespace cli

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One athlete's inputs as the companion reads them, and their zones as it writes them.
 
 #include "Zones.h"
+
+#include <QJsonObject>
 
 #include <optional>
 #include <string>
@@ -28,12 +31,12 @@ std::optional<int> ParseLevel(const std::string& text);
 // Short gender code for tables: "m" or "w".
 const char* GenderCode(int gender);
 
-// The athlete as a JSON object: name (when not empty), age (when estimated), hfmax, level,
+// The athlete as a JSON object: name (when asked for), age (when estimated), hfmax, level,
 // gender, sport and the three zones with label, bounds and range text.
-std::string AthleteJson(const TAthlete& a, bool withName);
+QJsonObject AthleteJson(const TAthlete& a, bool withName);
 
-// A JSON string literal (quotes included) for UTF-8 text.
-std::string JsonString(const std::string& text);
+// A JSON value on one line, UTF-8.
+std::string JsonText(const QJsonObject& object);
 
 // Text from a table made safe for a terminal: control characters (C0, DEL, C1) and bytes
 // that are not UTF-8 are shown as escapes (\x1B, \u009B), everything else as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A streaming reader and writer for separated-values tables (RFC 4180 quoting), enough for
 // athlete tables from spreadsheets: ";" or ",", UTF-8 with or without byte-order mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The companion's commands that draw: the chart as a picture, one recommendation as PDF, and
 // one recommendation per athlete of a table.
 

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Options.h"
 
 #include "Athlete.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -26,79 +29,106 @@ QSize ParseSize(const std::string& text) {
 
 } // namespace
 
-TOptions ParseOptions(const std::vector<std::string>& args) {
-    TOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string opt = args[i];
-        std::optional<std::string> inlineValue;
-        if (opt.rfind("--", 0) == 0) {
-            if (const auto eq = opt.find('='); eq != std::string::npos) {
-                inlineValue = opt.substr(eq + 1);
-                opt.resize(eq);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= args.size())
-                throw EUsageError("die Option " + opt + " braucht einen Wert");
-            return args[++i];
-        };
-        const auto flag = [&]() {
-            if (inlineValue)
-                throw EUsageError("die Option " + opt + " nimmt keinen Wert");
-        };
-        if (opt == "--help" || opt == "-h") {
-            flag();
-            o.Help = true;
-        } else if (opt == "--version") {
-            flag();
-            o.Version = true;
-        } else if (opt == "--json") {
-            flag();
-            o.Json = true;
-        } else if (opt == "--hfmax") {
-            o.HFmax = value();
-        } else if (opt == "--age") {
-            o.Age = value();
-        } else if (opt == "--level") {
-            const std::string v = value();
-            const auto level = ParseLevel(v);
-            if (!level)
-                throw EUsageError("--level erwartet eine ganze Zahl von 0 bis 6, nicht '" + v +
-                                  "'");
-            o.Level = *level;
-        } else if (opt == "--gender") {
-            const std::string v = value();
-            const auto g = ParseGender(v);
-            if (!g)
-                throw EUsageError("--gender erwartet m, w, Männlich oder Weiblich, nicht '" + v +
-                                  "'");
-            o.Gender = *g;
-        } else if (opt == "--sport") {
-            const std::string v = value();
-            const auto s = ParseSport(v);
-            if (!s)
-                throw EUsageError("--sport kennt nur Laufen, nicht '" + v + "'");
-            o.Sport = *s;
-        } else if (opt == "--csv") {
-            o.Csv = value();
-        } else if (opt == "--chart") {
-            o.Chart = value();
-        } else if (opt == "--format") {
-            o.Format = value();
-        } else if (opt == "--size") {
-            o.Size = ParseSize(value());
-        } else if (opt == "--report") {
-            o.Report = value();
-        } else if (opt == "--name") {
-            o.Name = value();
-        } else if (opt == "--report-dir") {
-            o.ReportDir = value();
-        } else {
-            throw EUsageError("unbekannte Option '" + args[i] + "'");
-        }
+namespace {
+
+// Arguments are bytes: file names need not be UTF-8. Latin-1 maps every byte to one
+// character and back, so the parser sees the option names and values come back unchanged.
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+std::string ToBytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+// QCommandLineParser's complaints, in the companion's German words.
+[[noreturn]] void ThrowParserError(const QCommandLineParser& parser) {
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.+)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.+)'\\.$"));
+    const QString error = parser.errorText();
+    if (const auto m = missing.match(error); m.hasMatch())
+        throw EUsageError("die Option " + ToBytes(m.captured(1)) + " braucht einen Wert");
+    if (const auto m = unexpected.match(error); m.hasMatch())
+        throw EUsageError("die Option " + ToBytes(m.captured(1)) + " nimmt keinen Wert");
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString& name = unknown.first();
+        throw EUsageError("unbekannte Option '" + std::string(name.size() == 1 ? "-" : "--") +
+                          ToBytes(name) + "'");
     }
+    throw EUsageError(ToBytes(error));
+}
+
+} // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const auto valued = [](const char* name) {
+        return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT"));
+    };
+    const QCommandLineOption hfmax = valued("hfmax"), age = valued("age"), level = valued("level"),
+                             gender = valued("gender"), sport = valued("sport"),
+                             csv = valued("csv"), chart = valued("chart"),
+                             format = valued("format"), size = valued("size"),
+                             report = valued("report"), name = valued("name"),
+                             reportDir = valued("report-dir");
+    parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
+                       size, report, name, reportDir});
+
+    QStringList arguments{QStringLiteral("pulszonen")};
+    for (const std::string& arg : args)
+        arguments << FromBytes(arg);
+    if (!parser.parse(arguments))
+        ThrowParserError(parser);
+    // The companion takes no file names of its own: anything that is not an option is a
+    // mistake.
+    if (const QStringList rest = parser.positionalArguments(); !rest.isEmpty())
+        throw EUsageError("unbekannte Option '" + ToBytes(rest.first()) + "'");
+
+    TOptions o;
+    o.Help = parser.isSet(help);
+    o.Version = parser.isSet(version);
+    o.Json = parser.isSet(json);
+    // The last of a repeated option counts; each is checked.
+    const auto text = [&](const QCommandLineOption& option) -> std::optional<std::string> {
+        if (!parser.isSet(option))
+            return std::nullopt;
+        return ToBytes(parser.value(option));
+    };
+    for (const QString& value : parser.values(level)) {
+        const std::string v = ToBytes(value);
+        const auto parsed = ParseLevel(v);
+        if (!parsed)
+            throw EUsageError("--level erwartet eine ganze Zahl von 0 bis 6, nicht '" + v + "'");
+        o.Level = *parsed;
+    }
+    for (const QString& value : parser.values(gender)) {
+        const std::string v = ToBytes(value);
+        const auto parsed = ParseGender(v);
+        if (!parsed)
+            throw EUsageError("--gender erwartet m, w, Männlich oder Weiblich, nicht '" + v + "'");
+        o.Gender = *parsed;
+    }
+    for (const QString& value : parser.values(sport)) {
+        const std::string v = ToBytes(value);
+        const auto parsed = ParseSport(v);
+        if (!parsed)
+            throw EUsageError("--sport kennt nur Laufen, nicht '" + v + "'");
+        o.Sport = *parsed;
+    }
+    for (const QString& value : parser.values(size))
+        o.Size = ParseSize(ToBytes(value));
+    o.HFmax = text(hfmax);
+    o.Age = text(age);
+    o.Csv = text(csv);
+    o.Chart = text(chart);
+    o.Format = text(format).value_or(std::string());
+    o.Report = text(report);
+    o.Name = text(name);
+    o.ReportDir = text(reportDir);
+
     if (o.Help || o.Version)
         return o;
     if (o.HFmax && o.Age)

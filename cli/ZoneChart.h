@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The zone chart and the recommendation page for one athlete, as the desktop program shows
 // and prints them, built without any window.

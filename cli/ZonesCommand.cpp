@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AthleteTable.h"
 #include "Commands.h"
 #include "Errors.h"
@@ -73,7 +74,7 @@ TInput OpenTable(const std::string& path) {
 int RunZones(const TOptions& o) {
     const int status = RunForAthlete(o, [&](const TAthlete& a) {
         if (o.Json) {
-            Write(AthleteJson(a, false) + "\n");
+            Write(JsonText(AthleteJson(a, false)) + "\n");
             return;
         }
         if (a.Age)
@@ -100,6 +101,8 @@ int RunTable(const TOptions& o) {
         const char sep = table.Separator();
         std::string out;
         if (o.Json) {
+            // The array is streamed, one athlete per line, so that a table of any length
+            // needs no more memory than a few rows; each athlete is written by QJsonDocument.
             out = "[";
         } else {
             AppendCsvRecord(out,
@@ -119,7 +122,7 @@ int RunTable(const TOptions& o) {
             }
             if (o.Json) {
                 out += first ? "\n" : ",\n";
-                out += AthleteJson(a, true);
+                out += JsonText(AthleteJson(a, true));
             } else {
                 row = {a.Name,
                        std::to_string(a.HFmax),

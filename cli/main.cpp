@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pulszonen: the training zones on the command line, for coaches and scripts.
 
 #include "Commands.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <cerrno>
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
         if (o.Help)
             std::fputs(HelpText(), stdout);
         else
-            std::printf("pulszonen %s\n", VZ_VERSION);
+            std::printf("pulszonen %s\n", platform::ProgramVersion);
         // A full disk or a closed pipe is an error here too.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             Complain(std::string("Schreibfehler auf der Standardausgabe: ") + std::strerror(errno));

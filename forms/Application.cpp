@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Application.h"
 
 #include "Art.h"
@@ -9,6 +10,7 @@
 #include "Accessibility.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -16,6 +18,7 @@ namespace forms {
 
 void PrepareApplication(QApplication& app) {
     platform::SetApplicationTitle(QStringLiteral("Vazazadizuzevevadurez"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(platform::ProgramVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("vazazadizuzevevadurez"));
     QApplication::setWindowIcon(AppIcon());
     platform::InstallGermanTranslations(app);

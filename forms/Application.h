@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up of the desktop program: the application's title, icon, German texts and fonts,
 // and its four windows created in their fixed order.

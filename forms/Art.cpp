@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Art.h"
 
 #include <QHash>
@@ -95,6 +96,10 @@ QImage Draw(int pixels, void (*draw)(QPainter&)) {
 }
 
 } // namespace
+
+void PaintIcon(QPainter& painter) {
+    DrawHeart(painter);
+}
 
 QImage IconImage(int size) {
     QImage image = Draw(size, DrawHeart);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the inputs on the left, the zone chart on the right. It owns the HFmax in
 // use and the six zone bounds; only Calculate writes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The age dialog of the rule of thumb. Created once; it keeps its text between uses and can
 // only be left with an age that reads as a whole number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The information splash: what the formula is for, a caution, and two links. Shown once,
 // half a second after start, over the main window.

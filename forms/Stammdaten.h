@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The athlete dialog: asks for the name printed on the recommendation. Created once; it keeps
 // the last name typed. Its buttons come first in tab order, so Enter on opening confirms the

@@ -1,11 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: training zones by heart rate.
 
 #include "Main.h"
 #include "Application.h"
+#include "CommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // --help and --version are answered before any window system is asked for.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto status = forms::AnswerCommandLine(arguments))
+        return *status;
+
     QApplication app(argc, argv);
     forms::PrepareApplication(app);
     forms::CreateForms();

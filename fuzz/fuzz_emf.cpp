@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EMF writer fed random drawing commands: whatever is drawn, the file is a well-formed
 // record stream whose record sizes add up to the size and count its header states, starting
 // with the header and ending with the end-of-file record.

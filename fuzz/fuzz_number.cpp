@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-number text rule against a plain reference written another way: a pattern for the
 // accepted shapes and the standard library's conversion for the value.
 

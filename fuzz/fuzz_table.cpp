@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table reader: whatever fields a table holds, and whichever line ends (LF, CRLF, lone
 // CR, in any mix) end its records, writing them and reading them back gives every row
 // exactly once with the same fields and the line it starts on; and raw bytes never make the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buttons with a kind: the standard OK and cancel buttons bring their caption and glyph.
 

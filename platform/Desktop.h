@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program takes from the desktop it runs on: the toolkit's German texts and the
 // fonts its windows are drawn with.

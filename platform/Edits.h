@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Skinned edits with the events the windows hook into: leaving the edit for another control,
 // key down (key codes) and key press (characters).

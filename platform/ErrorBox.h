@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's error box and the guard every event handler runs through, so that no
 // exception ever crosses Qt's own code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The failures the toolkit layer raises. Messages are UTF-8; the error box shows them.
 

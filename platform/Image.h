@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture control: shows an image at its natural size or stretched to the control, with
 // its background colour (the bottom-left pixel's) optionally see-through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The skin: one look for every window and control, given by a style sheet. Each control
 // names the skin section it is drawn with; the sheet matches those names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing finished documents to the system's print spooler, with every refusal reported.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The advice text shown by the splash and printed on the recommendation, the web addresses
 // it names, and the maker's address and tagline. One source for window and page.

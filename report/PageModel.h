@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-page banded report in millimetres: bands, the items on them, and the geometry that
 // turns them into device pixels. Nothing here draws; the renderer (PageRenderer.h) does.

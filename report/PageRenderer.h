@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One renderer for every device: screen, image, PDF and printer all paint the page through
 // RenderPage, with positions converted from millimetres and fonts sized in points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The print preview: the page beside an outline, zoom, text search, printing and PDF export.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one-page printed recommendation: its fixed layout, the three things filled in at print
 // time (name, sport, chart picture) and the ways out: any paint device, a PDF file, the preview.

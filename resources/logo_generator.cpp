@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the maker's logo: 160 x 48 pixels, 24 bits, on white. The top 14 rows stay white,
 // because the printed page sets the maker's web address over that strip.
 //   logo_generator <output.bmp>

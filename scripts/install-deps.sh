@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian 12 package the program, its tests and its benchmarks need.
 # Safe to run repeatedly; needs root (or sudo).
 set -euo pipefail
@@ -18,6 +19,8 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   locales
+  dpkg-dev file lintian desktop-file-utils appstream help2man man-db bash-completion
+  librsvg2-bin xdotool
 )
 
 export DEBIAN_FRONTEND=noninteractive
@@ -26,6 +29,12 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Other builds on the machine may hold apt's lock for a while.
+  $SUDO apt-get update -qq -o DPkg::Lock::Timeout=600
+  $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+fi
+
+# The manual pages get their German headings from help2man in the German locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every test executable of a build under valgrind's memcheck.
 #   scripts/memcheck.sh [BUILD_DIR]   (default build; builds it first)
 #   ONLY=REGEX scripts/memcheck.sh     only the tests whose names match

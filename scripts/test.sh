@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds with warnings as errors, and runs the whole test suite:
-# once as built for users, once more with AddressSanitizer, UndefinedBehaviorSanitizer and
-# leak detection. Set VZ_SKIP_SANITIZE=1 for the first run alone.
+# once as built for users (and then as the Debian package, linted, installed and run), once
+# more with AddressSanitizer, UndefinedBehaviorSanitizer and leak detection.
+# Set VZ_SKIP_SANITIZE=1 for the first run alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,6 +12,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 echo "== build and test"
 BUILD_DIR=build bash scripts/build.sh -DVZ_WERROR=ON
 ctest --test-dir build --output-on-failure -j2 --timeout 600
+bash scripts/package.sh build
 
 if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== build and test with sanitizers"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The training-zone model: zone table, zone calculation, range text, HFmax rule of thumb.
 // Pure C++; no window and no toolkit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Csv.h"
 
 #include <QDir>
@@ -77,6 +78,9 @@ private slots:
         QTest::newRow("age 25 women L6")
             << QStringList{"--age", "25", "--gender", "w", "--level", "6"}
             << "HFmax: 190\n" + Zones("150-159", "159-169", "169-179");
+        QTest::newRow("last of a repeated option counts")
+            << QStringList{"--hfmax", "150", "--hfmax=190", "--level", "6", "--level", "3"}
+            << Zones("132-142", "146-156", "159-169");
     }
     void SingleAthlete_PrintsZones() {
         QFETCH(QStringList, args);
@@ -115,6 +119,13 @@ private slots:
             << QStringList{"--hfmax", "99 "} << "'99 ' ist kein g\u00fcltiger Integerwert.";
         QTest::newRow("both") << QStringList{"--hfmax", "1", "--age", "2"}
                               << "schlie\u00dfen sich aus";
+        QTest::newRow("value on a switch")
+            << QStringList{"--json=ja"} << "die Option --json nimmt keinen Wert";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << "unbekannte Option '-x'";
+        QTest::newRow("file name without option")
+            << QStringList{"--hfmax", "190", "kader.csv"} << "unbekannte Option 'kader.csv'";
+        QTest::newRow("bad level before help")
+            << QStringList{"--help", "--level", "9"} << "--level erwartet";
     }
     void WrongCommandLine_OneGermanLineAndStatus2() {
         QFETCH(QStringList, args);
@@ -124,6 +135,21 @@ private slots:
         QCOMPARE(r.Out, QString());
         QVERIFY2(r.Err.contains(needle), qPrintable(r.Err));
         QCOMPARE(r.Err.count(u'\n'), 1);
+    }
+
+    // Arguments are bytes, not always UTF-8: a message shows a Latin-1 umlaut as the byte it
+    // is, not as a replacement character.
+    void WrongCommandLine_NonUtf8Value_NamedByteForByte() {
+        // The shell makes the byte; QProcess would pass the text as UTF-8.
+        QProcess p;
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" --gender \"$(printf 'M\\344nnlich')\""),
+                 QStringLiteral(PULSZONEN)});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 2);
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("nicht 'M\\xE4nnlich'"), err.constData());
     }
 
     void HelpAndVersion() {

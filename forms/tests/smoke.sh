@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program on a virtual X display, waits for its main window, takes a
 # screenshot of the screen and checks that something was drawn.
-# Usage: smoke.sh <program>. Exit 77 (skipped) when no virtual display is available.
+# Usage: smoke.sh <program> [<chart picture>]. With a chart picture, the run also closes the
+# splash, prints a recommendation through the athlete dialog and expects the print preview and
+# the chart picture at that path.
+# Exit 77 (skipped) when no virtual display is available.
 set -euo pipefail
 APP=$1
-for tool in xvfb-run import xwininfo convert; do
+PICTURE=${2:-}
+TOOLS=(xvfb-run import xwininfo convert)
+[ -z "$PICTURE" ] || TOOLS+=(xdotool identify)
+for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 WORK=$(mktemp -d)
@@ -13,7 +20,7 @@ trap 'rm -rf "$WORK"' EXIT
 cat >"$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
-APP=$1; SHOT=$2
+APP=$1; SHOT=$2; PICTURE=$3
 unset QT_QPA_PLATFORM
 "$APP" &
 PID=$!
@@ -25,6 +32,34 @@ for _ in $(seq 1 100); do
 done
 xwininfo -root -tree | grep -q "$TITLE" || { echo "main window did not appear"; kill "$PID"; exit 1; }
 sleep 1.5   # past the splash's half second
+if [ -n "$PICTURE" ]; then
+  # Windows are found by title and size, buttons clicked where the windows lay them out.
+  window() {   # window <title regex> [<width>x<height>]: the visible window of the program
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$PID" --name "$1" 2>/dev/null); do
+      [ -z "${2:-}" ] || xdotool getwindowgeometry "$id" | grep -q "Geometry: $2\$" || continue
+      echo "$id"
+      return 0
+    done
+    return 1
+  }
+  click() {    # click <window> <x> <y>, relative to the window's client area
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
+  }
+  await() {    # await <title regex> [<size>]: waits up to ten seconds for the window
+    for _ in $(seq 1 100); do window "$@" && return 0; sleep 0.1; done
+    echo "window '$1' did not appear"; kill "$PID"; exit 1
+  }
+  SPLASH=$(await "" 421x346)
+  click "$SPLASH" 221 325                    # the splash's OK
+  MAIN=$(window "Quillmaren")
+  click "$MAIN" 158 436                      # "Empfehlung drucken"
+  DIALOG=$(await "^Stammdaten$")
+  click "$DIALOG" 53 204                     # the athlete dialog's OK
+  await "^Druckvorschau$" >/dev/null
+  sleep 1
+fi
 import -window root "$SHOT"
 kill -0 "$PID" 2>/dev/null || { echo "program ended while running"; exit 1; }
 kill "$PID"
@@ -33,7 +68,7 @@ exit 0
 INNER
 chmod +x "$WORK/inner.sh"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$WORK/shot.png"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$WORK/shot.png" "$PICTURE"
 
 # A blank screen has one colour; the program's windows bring many.
 COLOURS=$(convert "$WORK/shot.png" -format "%k" info:)
@@ -43,3 +78,11 @@ echo "colours on screen: $COLOURS"
 BLUE=$(convert "$WORK/shot.png" -fx "(b > 0.45 && r < 0.35) ? 1 : 0" -format "%[fx:mean]" info:)
 echo "share of blue: $BLUE"
 awk -v b="$BLUE" 'BEGIN { exit !(b > 0.02) }' || { echo "no chart or title band drawn"; exit 1; }
+
+if [ -n "$PICTURE" ]; then
+  # The report's chart went where the program was expected to put it, as an 800 x 600 BMP.
+  [ -f "$PICTURE" ] || { echo "no chart picture at $PICTURE"; exit 1; }
+  FORMAT=$(identify -format "%m %wx%h" "$PICTURE")
+  echo "chart picture: $PICTURE ($FORMAT)"
+  [[ $FORMAT == BMP*" 800x600" ]] || { echo "the chart picture is not an 800 x 600 BMP"; exit 1; }
+fi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A preloaded library for tests: makes the n-th file-system call of one kind fail, for files
 // inside one folder only, so every step of the write path can be made to fail on a real
 // system. Set VZ_FAULT=OP:N:ERRNO:FOLDER, with OP one of create, write, short, zero, sync,

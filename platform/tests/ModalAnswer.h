@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test helper: answers the application's message boxes from a timer while a test drives the
 // windows, and records what they said.

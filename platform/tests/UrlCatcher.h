@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test helper: receives the addresses the desktop is asked to open (install it with
 // QDesktopServices::setUrlHandler(scheme, &catcher, "Open")).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one file through the checked write path, for tests that run it under the fault
 // shim:  write_probe PATH SIZE [through] [nosync]
 // The content is SIZE bytes of a fixed pattern. Prints the error and exits 1 on failure.

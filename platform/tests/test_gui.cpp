@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Activation.h"
 #include "Desktop.h"
 #include "ErrorBox.h"

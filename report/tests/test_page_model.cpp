@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry of the page model, checked as values without drawing.
 
 #include "PageModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview, driven offscreen: it opens modal and maximised with the whole page, finds
 // text on the page, zooms, prints and saves PDF. Modal windows are answered from timers.
 

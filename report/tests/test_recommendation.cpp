@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recommendation page: its layout on the paper, the texts that must fit their boxes, and
 // the PDF read back with readers we did not write (pdftotext, pdftoppm).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through a real print spooler: the test starts a private CUPS scheduler of its own
 // (own configuration folder and socket, one queue whose backend keeps every job as a file)
 // and prints the page as a user would, from the preview.

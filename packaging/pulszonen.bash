@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# bash completion for pulszonen: its options, the values of those that take a fixed set, and
+# file or folder names where a path is asked for.
+
+_pulszonen() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        --level)
+            mapfile -t COMPREPLY < <(compgen -W '0 1 2 3 4 5 6' -- "$cur")
+            return ;;
+        --gender)
+            mapfile -t COMPREPLY < <(compgen -W 'm w Männlich Weiblich' -- "$cur")
+            return ;;
+        --sport)
+            mapfile -t COMPREPLY < <(compgen -W 'Laufen' -- "$cur")
+            return ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'BMP GIF JPEG PNG EMF SVG PDF' -- "$cur")
+            return ;;
+        --size)
+            mapfile -t COMPREPLY < <(compgen -W '640x480 800x600 1024x768 1600x1200' -- "$cur")
+            return ;;
+        --hfmax | --age | --name)
+            return ;;
+        --csv)
+            _filedir '@(csv|CSV|txt|TXT)'
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+            return ;;
+        --report)
+            _filedir '@(pdf|PDF)'
+            return ;;
+        --chart)
+            _filedir '@(bmp|gif|jpg|jpeg|png|emf|svg|pdf|BMP|GIF|JPG|JPEG|PNG|EMF|SVG|PDF)'
+            return ;;
+        --report-dir)
+            _filedir -d
+            return ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--hfmax --age --level --gender --sport --json
+            --csv --chart --format --size --report --name --report-dir --help --version' \
+            -- "$cur")
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    fi
+} &&
+    complete -F _pulszonen pulszonen
