@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZoneBars.h"
 
 #include "ChartSeries.h"
@@ -18,8 +19,8 @@ QString ZoneSummary(const zones::TZoneBounds& bounds) {
     QStringList parts;
     for (int z = 0; z < zones::ZoneCount; ++z)
         parts << QStringLiteral("%1: %2.").arg(
-                     QString::fromUtf8(zones::ZoneTable()[static_cast<std::size_t>(z)].Label),
-                     QString::fromStdString(zones::ZoneRangeText(bounds.Low(z), bounds.High(z))));
+            QString::fromUtf8(zones::ZoneTable()[static_cast<std::size_t>(z)].Label),
+            QString::fromStdString(zones::ZoneRangeText(bounds.Low(z), bounds.High(z))));
     return parts.join(u' ');
 }
 

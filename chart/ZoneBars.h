@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three training zones as the chart shows them: bars for the series, and the same
 // result as text for screen readers.

@@ -5,6 +5,7 @@
 #include "Splash.h"
 #include "Stammdaten.h"
 
+#include "Accessibility.h"
 #include "Activation.h"
 #include "AdviceTexts.h"
 #include "Buttons.h"
@@ -21,10 +22,9 @@
 #include "TextRules.h"
 #include "TrackBar.h"
 #include "WebLabel.h"
-#include "Zones.h"
 #include "ZoneBars.h"
+#include "Zones.h"
 #include "ZorvinChartTools.h"
-#include "Accessibility.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What screen readers learn about our own controls: links are links that can be pressed,
 // the trackbar says what its position means, and any widget may name its role.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's secondary windows: centred on the screen the first time they are shown,
 // later where the user left them; when one hides, the window that opened it is active again.

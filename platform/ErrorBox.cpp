@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 
 namespace platform {
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UrlCatcher.h"
 #include "FormsFixture.h"
 #include "ModalAnswer.h"
+#include "UrlCatcher.h"
 
 #include "Buttons.h"
+#include "Desktop.h"
 #include "Edits.h"
 #include "Image.h"
 #include "Parameter.h"
@@ -12,7 +13,6 @@
 #include "Stammdaten.h"
 #include "TrackBar.h"
 #include "WebLabel.h"
-#include "Desktop.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -50,16 +50,15 @@ private slots:
     void EveryControl_InItsWindowsTypeface() {
         const QString arial = QFontInfo(platform::PixelFont("Arial", 13)).family();
         const QString tahoma = QFontInfo(platform::PixelFont("Tahoma", 11)).family();
-        for (QWidget* window : {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
-                                static_cast<QWidget*>(FStammdaten),
-                                static_cast<QWidget*>(FSplash)}) {
+        for (QWidget* window :
+             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
+              static_cast<QWidget*>(FStammdaten), static_cast<QWidget*>(FSplash)}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             for (QWidget* control : window->findChildren<QWidget*>()) {
                 if (control->window() != window ||
                     !(qobject_cast<QLabel*>(control) || qobject_cast<QLineEdit*>(control) ||
-                      qobject_cast<QAbstractButton*>(control) ||
-                      qobject_cast<QComboBox*>(control)))
+                      qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)))
                     continue;
                 const QString family = QFontInfo(control->font()).family();
                 const QString expected =
@@ -69,8 +68,8 @@ private slots:
                                       (qobject_cast<QLabel*>(control)
                                            ? qobject_cast<QLabel*>(control)->text().left(20)
                                            : control->objectName());
-                QVERIFY2(family == expected || (family == tahoma && control->font().family() ==
-                                                                        u"Tahoma"),
+                QVERIFY2(family == expected ||
+                             (family == tahoma && control->font().family() == u"Tahoma"),
                          qPrintable(where + QStringLiteral(": ") + family));
                 QVERIFY2(QFontInfo(control->font()).pixelSize() >= 11, qPrintable(where));
             }
@@ -270,10 +269,10 @@ private slots:
             visited << QApplication::focusWidget();
         }
         // The link and the chart (for screen readers) come after the inputs.
-        const QList<QWidget*> expected{FMain->sBitBtn2,   FMain->sTrackBar1,
-                                       FMain->sRadioGroup2->Button(0), FMain->sBitBtn1,
-                                       FMain->sWebLabel1, FMain->Chart1,
-                                       FMain->sEdit1};
+        const QList<QWidget*> expected{
+            FMain->sBitBtn2, FMain->sTrackBar1, FMain->sRadioGroup2->Button(0),
+            FMain->sBitBtn1, FMain->sWebLabel1, FMain->Chart1,
+            FMain->sEdit1};
         QCOMPARE(visited, expected);
     }
 
@@ -341,9 +340,9 @@ private slots:
 
     // Every focusable control shows that it has the focus.
     void FocusMark_ShowsOnTrackbarLinkAndChart() {
-        for (QWidget* control : {static_cast<QWidget*>(FMain->sTrackBar1),
-                                 static_cast<QWidget*>(FMain->sWebLabel1),
-                                 static_cast<QWidget*>(FMain->Chart1)}) {
+        for (QWidget* control :
+             {static_cast<QWidget*>(FMain->sTrackBar1), static_cast<QWidget*>(FMain->sWebLabel1),
+              static_cast<QWidget*>(FMain->Chart1)}) {
             FMain->sEdit1->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(!control->hasFocus());
             const QImage unfocused = control->grab().toImage();

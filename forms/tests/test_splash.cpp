@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UrlCatcher.h"
 #include "FormsFixture.h"
+#include "UrlCatcher.h"
 
 #include "AdviceTexts.h"
 #include "Buttons.h"
