@@ -195,7 +195,12 @@ void TFMain::CreateControls() {
 
     Image1 = new platform::TImage(p);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->SetPicture(report::MakerLogo());
+    // Drawn afresh at the screen's pixel density, so it stays sharp at any scaling.
+    Image1->SetPictureSource([](const QSize& size, qreal ratio) {
+        QImage logo = report::MakerLogo((QSizeF(size) * ratio).toSize());
+        logo.setDevicePixelRatio(ratio);
+        return logo;
+    });
     Image1->SetStretch(true);
     Image1->SetTransparent(true);
     Image1->setGeometry(7, 488, 131, 41);

@@ -16,6 +16,12 @@ namespace report {
 
 // The maker's logo, 160 x 48 pixels, 24 bits, white background (top 14 rows blank).
 QImage MakerLogo();
+// Draws the logo's art, without its white background, into the 160 x 48 box at the
+// painter's origin; the bitmap above is this drawing at one pixel per unit.
+void PaintMakerLogo(QPainter& painter);
+// The logo on white at any size in device pixels (stretched like the bitmap), for screens
+// with more pixels than the bitmap has.
+QImage MakerLogo(const QSize& pixels);
 // The literature note of the footer: "*) Quellen :" and one reference per line.
 QString LiteratureNote();
 

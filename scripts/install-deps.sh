@@ -21,6 +21,7 @@ PACKAGES=(
   locales
   dpkg-dev file lintian desktop-file-utils appstream help2man man-db bash-completion
   librsvg2-bin xdotool
+  qt6-wayland weston openbox at-spi2-core python3-pyatspi dbus-daemon
 )
 
 export DEBIAN_FRONTEND=noninteractive
