@@ -8,13 +8,13 @@
 #include "PreviewWindow.h"
 
 #include <QDate>
-#include <QPainter>
-#include <QPainterPath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <cerrno>
 
 static void InitLogoResource() {
