@@ -64,6 +64,9 @@ struct TReportItem {
     QString Text;          // caption, memo lines (separated by '\n'), or the date text
     bool AutoSize = true;  // labels and the date grow to the right to fit one line of text
     bool WordWrap = false; // memos and fixed-box labels wrap at word boundaries
+    // A growing label too wide for the printable area shrinks down to this size, then is cut
+    // short with an ellipsis at the area's right edge; 0 lets it run on to the paper's edge.
+    double MinPointSize = 0;
     QImage Picture;
     TPictureMode PictureMode = TPictureMode::Stretch;
     double LineWidthPt = 0.75;
@@ -102,6 +105,7 @@ struct TTextLine {
 // An item laid out on the paper (page coordinates, mm).
 struct TPlacedItem {
     const TReportItem* Item = nullptr;
+    TFontSpec Font;               // the font its text is drawn in (an item's own, or shrunk)
     QRectF BoxMm;                 // the item's box after auto-sizing
     QRectF ClipMm;                // where its ink may go
     QRectF PictureMm;             // for pictures: where the picture is drawn
@@ -119,6 +123,9 @@ double TextWidthMm(const QString& text, const TFontSpec& font);
 double LineHeightMm(const TFontSpec& font);
 // Ascent of the font in mm.
 double AscentMm(const TFontSpec& font);
+// Fits one line of text into widthMm: the font shrinks in half points down to minPointSize,
+// then the text is cut at a character boundary and ends in an ellipsis ("…").
+void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize);
 // Breaks text into lines no wider than widthMm, only at spaces; a word longer than the width
 // stands on a line of its own. Source line breaks ('\n') are kept, empty lines included.
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm);

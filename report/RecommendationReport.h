@@ -6,7 +6,9 @@
 #include "Files.h"
 #include "PageModel.h"
 
+#include <QDate>
 #include <QImage>
+#include <QLocale>
 #include <QString>
 
 class QPainter;
@@ -18,6 +20,10 @@ namespace report {
 QImage MakerLogo();
 // The literature note of the footer: "*) Quellen :" and one reference per line.
 QString LiteratureNote();
+
+// The date as the page shows it: the locale's short format, the German one (dd.MM.yyyy)
+// under the C or POSIX locale.
+QString ReportDate(const QDate& date, const QLocale& locale);
 
 // `ppReport1`: the fixed one-page layout.
 class TRecommendationReport {
