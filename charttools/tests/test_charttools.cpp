@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartGeometry.h"
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Errors.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cmath>
+#include <map>
 
 using namespace chart;
 
@@ -75,6 +78,59 @@ QString EmfToSvg(const QString& emf, const QString& svg) {
     if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
         return {};
     return QString::fromUtf8(ReadAll(svg));
+}
+
+// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int dr = qRed(p[x]) - qRed(q[x]), dg = qGreen(p[x]) - qGreen(q[x]),
+                      db = qBlue(p[x]) - qBlue(q[x]);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    }
+    if (squares == 0)
+        return 99;
+    return 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
+}
+
+// Pixels inside large areas of one colour in the reference (the middle of a 7 x 7 block,
+// in a colour that fills at least `minBlocks` such blocks over at least three rows; a band of
+// a gradient is no area) that the picture shows more than `tolerance` off.
+int FlatAreaMisses(const QImage& reference, const QImage& picture, int minBlocks, int tolerance,
+                   int* checked = nullptr) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, std::vector<QPoint>> flat;
+    for (int y = 3; y + 3 < a.height(); ++y)
+        for (int x = 3; x + 3 < a.width(); ++x) {
+            const QRgb c = a.pixel(x, y);
+            bool same = true;
+            for (int dy = -3; dy <= 3 && same; ++dy)
+                for (int dx = -3; dx <= 3 && same; ++dx)
+                    same = a.pixel(x + dx, y + dy) == c;
+            if (same)
+                flat[c].push_back({x, y});
+        }
+    int misses = 0, count = 0;
+    for (const auto& [colour, points] : flat) {
+        if (int(points.size()) < minBlocks || points.back().y() - points.front().y() < 2)
+            continue;
+        for (const QPoint& p : points) {
+            ++count;
+            misses += !Near(QColor(colour), b.pixelColor(p), tolerance);
+        }
+    }
+    if (checked)
+        *checked = count;
+    return misses;
 }
 
 } // namespace
@@ -254,6 +310,36 @@ private slots:
     }
 
     // --- GIF palette ------------------------------------------------------------------
+
+    // The GIF of the chart, read back by Qt's own GIF reader, against the PNG of the same
+    // chart: close overall, the large flat faces and the zone colours exact, no dither dots.
+    void Gif_MatchesThePngWithFlatAreasExact_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("report picture") << QSize(800, 600);
+        QTest::newRow("main window") << QSize(471, 554);
+        QTest::newRow("large") << QSize(1600, 1200);
+    }
+    void Gif_MatchesThePngWithFlatAreasExact() {
+        QFETCH(QSize, size);
+        TChartFixture f;
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.png"), "PNG");
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.gif"), "GIF");
+        const QImage png(Path("q.png"));
+        QImageReader reader(Path("q.gif"), "gif");
+        const QImage gif = reader.read();
+        QVERIFY(!gif.isNull());
+        const double psnr = Psnr(png, gif);
+        QVERIFY2(psnr >= 41, qPrintable(QString::number(psnr)));
+        int checked = 0;
+        QCOMPARE(FlatAreaMisses(png, gif, 150, 0, &checked), 0);
+        QVERIFY(checked > 3000);
+        const TChartLayout layout =
+            ComputeLayout(f.Chart.Settings(), size, f.Chart.Series1()->Bars(), {},
+                          FontMeasure(f.Chart.Settings().FontFamily));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(gif.pixelColor(layout.LegendEntries[std::size_t(i)].Symbol.center().toPoint()),
+                     f.Chart.Series1()->Bar(i).Colour);
+    }
 
     void ReduceColours_KeepsUpTo256ColoursExactly() {
         QImage image(64, 40, QImage::Format_RGB32);
