@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -50,6 +51,43 @@ QString Zones(const QString& a, const QString& b, const QString& c) {
                           "Herzkreislauftraining GA 1-2: %2 s/min\n"
                           "Intensives Ausdauertraining GA 2: %3 s/min\n")
         .arg(a, b, c);
+}
+
+// Runs another program; false when it is missing or fails.
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    return squares == 0 ? 99
+                        : 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
+}
+
+// Pixels between the red bar's colour and white: only a front face with its radial gradient
+// has them.
+int PinkPixels(const QImage& image) {
+    int pink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            pink += c.red() > 245 && c.green() > 90 && c.green() < 225 &&
+                    std::abs(c.green() - c.blue()) < 12;
+        }
+    return pink;
 }
 
 } // namespace
@@ -286,6 +324,46 @@ private slots:
         QImageReader image(path, reader);
         QCOMPARE(image.size(), QSize(640, 480));
         QVERIFY(!image.read().isNull());
+    }
+
+    // The vector formats drawn by readers we did not write, against the PNG of the same chart:
+    // close overall, and the bar fronts keep their gradient from white to the bar's colour.
+    void Chart_VectorFormatsMatchThePng_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("readers"); // each turns the previous file into the next
+        QTest::addColumn<double>("minPsnr");
+        QTest::newRow("SVG through rsvg-convert") << "SVG" << QStringList{"rsvg-convert"} << 28.0;
+        QTest::newRow("PDF through pdftoppm") << "PDF" << QStringList{"pdftoppm"} << 29.0;
+    }
+    void Chart_VectorFormatsMatchThePng() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, readers);
+        QFETCH(double, minPsnr);
+        for (const QString& reader : readers)
+            if (QStandardPaths::findExecutable(reader).isEmpty())
+                QSKIP(qPrintable(reader + " is not installed"));
+        QTemporaryDir dir;
+        QCOMPARE(Run({"--chart", dir.filePath("c.png"), "--format", "PNG"}).Code, 0);
+        QString file = dir.filePath("c." + format.toLower());
+        QCOMPARE(Run({"--chart", file, "--format", format}).Code, 0);
+        for (const QString& reader : readers) {
+            const QString next = dir.filePath("c-" + reader);
+            if (reader == u"rsvg-convert")
+                QVERIFY(RunTool(reader, {"-o", next + ".png", file}));
+            else if (reader == u"pdftoppm")
+                QVERIFY(RunTool(reader, {"-png", "-r", "96", "-singlefile", file, next}));
+            else
+                QVERIFY(RunTool(reader, {"-i", file, "-o", next + ".svg"}));
+            file = next + (reader == u"emf2svg-conv" ? ".svg" : ".png");
+        }
+        const QImage png(dir.filePath("c.png"));
+        const QImage drawn(file);
+        QCOMPARE(drawn.size(), png.size());
+        const double psnr = Psnr(png, drawn);
+        QVERIFY2(psnr >= minPsnr, qPrintable(QString::number(psnr)));
+        QVERIFY(PinkPixels(png) > 1500);
+        QVERIFY2(PinkPixels(drawn) > PinkPixels(png) / 2,
+                 qPrintable(QString::number(PinkPixels(drawn))));
     }
 
     void Chart_PdfAndWrongFormat() {
