@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -252,8 +253,45 @@ private slots:
                                  "Empfohlene Trainingsintensit\u00e4t", "Trainingsbereiche",
                                  "Intensives Ausdauertraining GA 2"})
             QVERIFY2(svg.contains(QString::fromUtf8(text)), text);
-        // The gradients and see-through walls come as pictures.
-        QVERIFY(svg.contains("<image"));
+        // Each text once: a shadow under a text is no second text.
+        for (const char* text : {"132-142 s/min", "Trainingsbereiche", "150"})
+            QCOMPARE(svg.count(QString("[" + QString::fromUtf8(text) + "]")), 1);
+    }
+
+    // The metafile of the report-sized chart drawn by readers we did not write (emf2svg-conv,
+    // then rsvg-convert) against the PNG: close overall and small, the background and floor
+    // as solid shapes, only the round-lit bar fronts as pictures.
+    void Emf_DrawnByOtherReadersMatchesThePng() {
+        for (const char* tool : {"emf2svg-conv", "rsvg-convert"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(QString(tool) + " is not installed"));
+        TChartFixture f;
+        f.Chart.resize(800, 600);
+        ExportChart(f.Chart, 800, 600, Path("m.png"), "PNG");
+        ExportChart(f.Chart, 0, 0, Path("m.emf"), "EMF");
+        const QByteArray emf = ReadAll(Path("m.emf"));
+        QVERIFY2(emf.size() <= 200 * 1024, qPrintable(QString::number(emf.size())));
+        int bitmaps = 0;
+        for (qsizetype at = 0; at + 8 <= emf.size();) {
+            bitmaps += qFromLittleEndian<quint32>(emf.constData() + at) == 81;
+            at += qFromLittleEndian<quint32>(emf.constData() + at + 4);
+        }
+        QVERIFY2(bitmaps <= 3, qPrintable(QString::number(bitmaps)));
+
+        QVERIFY(!EmfToSvg(Path("m.emf"), Path("m.svg")).isEmpty());
+        QProcess render;
+        render.start("rsvg-convert", {"-o", Path("m-svg.png"), Path("m.svg")});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        // The reader takes the metafile's inclusive bounds as its size: one pixel less.
+        const QImage drawn(Path("m-svg.png"));
+        QVERIFY(std::abs(drawn.width() - 800) <= 1 && std::abs(drawn.height() - 600) <= 1);
+        const QRect common = QRect(0, 0, 800, 600).intersected(drawn.rect());
+        const QImage png = QImage(Path("m.png")).copy(common);
+        const double psnr = Psnr(png, drawn.copy(common));
+        QVERIFY2(psnr >= 25, qPrintable(QString::number(psnr)));
+        // Background and floor are there, not lost with a stretched bitmap.
+        for (const QPoint at : {QPoint(2, 2), QPoint(2, 300), QPoint(790, 590)})
+            QVERIFY(Near(drawn.pixelColor(at), png.pixelColor(at), 4));
     }
 
     void Export_MissingDirectoryRaisesTheCreationError_data() {
@@ -395,6 +433,70 @@ private slots:
 
     // --- metafile device --------------------------------------------------------------
 
+    // What a metafile has no words for comes as solid shapes: a linear gradient as bands, a
+    // see-through fill mixed with the gradient beneath; a shadowed text is one text record.
+    void EmfDevice_GradientsAndSeeThroughFillsBecomeSolidShapes() {
+        const QSize size(200, 120);
+        auto paint = [](QPainter& p) {
+            QLinearGradient back(0, 0, 0, 120);
+            back.setColorAt(0, QColor(0, 73, 147));
+            back.setColorAt(0.5, Qt::white);
+            back.setColorAt(1, QColor(0, 64, 128));
+            p.fillRect(QRect(0, 0, 200, 120), back);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 77));
+            p.drawPolygon(QPolygonF{{20, 10}, {120, 20}, {110, 100}, {30, 90}});
+            QLinearGradient floor(0, 0, 200, 0);
+            floor.setColorAt(0, Qt::green);
+            floor.setColorAt(1, Qt::red);
+            p.setBrush(floor);
+            p.drawPolygon(QPolygonF{{130, 80}, {195, 85}, {190, 115}, {135, 110}});
+            p.setFont(QFont("Arial", 12));
+            p.setPen(QColor(0, 32, 80, 110));
+            p.drawText(QPointF(41, 61), "Zone");
+            p.setPen(Qt::white);
+            p.drawText(QPointF(40, 60), "Zone");
+        };
+        charttools::TEmfDevice emf(size);
+        {
+            QPainter painter(&emf);
+            paint(painter);
+        }
+        const QByteArray data = emf.Data();
+        QMap<quint32, int> records;
+        for (qsizetype at = 0; at + 8 <= data.size();) {
+            ++records[qFromLittleEndian<quint32>(data.constData() + at)];
+            at += qFromLittleEndian<quint32>(data.constData() + at + 4);
+        }
+        QCOMPARE(records.value(81), 0);  // no bitmap
+        QCOMPARE(records.value(84), 1);  // one text
+        QVERIFY(records.value(91) > 20); // bands
+
+        if (QStandardPaths::findExecutable("emf2svg-conv").isEmpty() ||
+            QStandardPaths::findExecutable("rsvg-convert").isEmpty())
+            QSKIP("emf2svg-conv or rsvg-convert is not installed");
+        QFile file(Path("bands.emf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        QVERIFY(!EmfToSvg(Path("bands.emf"), Path("bands.svg")).isEmpty());
+        QProcess render;
+        render.start("rsvg-convert", {"-o", Path("bands.png"), Path("bands.svg")});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        QImage reference(size, QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+        const QImage drawn(Path("bands.png"));
+        const QRect common = reference.rect().intersected(drawn.rect());
+        QVERIFY(common.width() >= 199 && common.height() >= 119);
+        const double psnr = Psnr(reference.copy(common), drawn.copy(common));
+        QVERIFY2(psnr >= 27, qPrintable(QString::number(psnr)));
+    }
+
     void EmfDevice_WritesShapesAndTextAsRecords() {
         charttools::TEmfDevice emf({200, 100});
         {
@@ -421,8 +523,8 @@ private slots:
         QCOMPARE(records.first(), 1u); // header
         QCOMPARE(records.last(), 14u); // end of file
         QCOMPARE(qFromLittleEndian<quint32>(data.constData() + 52), quint32(records.size()));
-        QVERIFY(records.contains(8));   // the rectangle as a polygon
-        QVERIFY(records.contains(7));   // the line
+        QVERIFY(records.contains(91));  // the rectangle as a polygon, 16-bit points
+        QVERIFY(records.contains(90));  // the line
         QVERIFY(records.contains(82));  // a font
         QVERIFY(records.contains(84));  // the text
         QVERIFY(!records.contains(81)); // nothing here needs a bitmap
