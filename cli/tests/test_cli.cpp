@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <cmath>
 #include <csignal>
 #include <sys/stat.h>
@@ -364,6 +365,21 @@ private slots:
         QVERIFY(PinkPixels(png) > 1500);
         QVERIFY2(PinkPixels(drawn) > PinkPixels(png) / 2,
                  qPrintable(QString::number(PinkPixels(drawn))));
+    }
+
+    // Without a screen the chart's own size is --size, so the metafile takes it as well.
+    void Chart_EmfTakesTheSizeAsTheChartsOwn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("c.emf");
+        QCOMPARE(Run({"--chart", path, "--format", "EMF", "--size", "640x480"}).Code, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(24);
+        QCOMPARE(header.size(), 24);
+        // Bounds in pixels, right and bottom inclusive.
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 16), 639);
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 20), 479);
+        QVERIFY(Run({"--help"}).Out.contains(QStringLiteral("bei EMF ist --size")));
     }
 
     void Chart_PdfAndWrongFormat() {
