@@ -58,6 +58,8 @@ std::vector<QRgb> FlatColours(const QImage& image, std::size_t limit) {
         int LastRow = -1;
     };
     std::unordered_map<QRgb, TArea> areas;
+    TArea* lastArea = nullptr; // stays valid: the map's elements never move
+    QRgb lastColour = 0;
     for (int y = 0; y + 2 < image.height(); ++y) {
         const QRgb* rows[3];
         for (int r = 0; r < 3; ++r)
@@ -69,7 +71,12 @@ std::vector<QRgb> FlatColours(const QImage& image, std::size_t limit) {
                 flat = rows[r][x] == c && rows[r][x + 1] == c && rows[r][x + 2] == c;
             if (!flat)
                 continue;
-            TArea& area = areas[c | 0xFF000000];
+            // Flat pixels come in runs of one colour: look each run up once.
+            if (!lastArea || c != lastColour) {
+                lastArea = &areas[c | 0xFF000000];
+                lastColour = c;
+            }
+            TArea& area = *lastArea;
             ++area.Blocks;
             if (area.LastRow != y) {
                 ++area.Rows;
@@ -143,12 +150,21 @@ bool QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TIndex
         exact.emplace(qRgb(c.r, c.g, c.b), std::uint8_t(i));
     }
     std::size_t at = 0;
+    QRgb lastColour = 0;
+    int lastIndex = -1; // the palette entry of lastColour, -1 for none
+    bool known = false;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x, ++at) {
-            const auto found = exact.find(line[x] | 0xFF000000);
-            if (found != exact.end())
-                out.Indices[at] = found->second;
+            const QRgb c = line[x] | 0xFF000000;
+            if (!known || c != lastColour) {
+                const auto found = exact.find(c);
+                lastIndex = found != exact.end() ? found->second : -1;
+                lastColour = c;
+                known = true;
+            }
+            if (lastIndex >= 0)
+                out.Indices[at] = std::uint8_t(lastIndex);
         }
     }
     out.Exact = false;
