@@ -46,6 +46,10 @@ const TBand* TPage::BandOf(const QString& name) const {
     return nullptr;
 }
 
+QSize PictureSize(const TReportItem& item) {
+    return item.Drawing ? item.DrawingSize : item.Picture.size();
+}
+
 QFont ItemFont(const TFontSpec& fontSpec) {
     QFont font(fontSpec.Family);
     // Where the family itself is missing, fontconfig's own substitute for it is metric
@@ -232,10 +236,10 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             }
             case TItemKind::Picture:
                 if (item.PictureMode == TPictureMode::Natural) {
-                    p.BoxMm.setSize(NaturalPictureSizeMm(item.Picture.size()));
+                    p.BoxMm.setSize(NaturalPictureSizeMm(PictureSize(item)));
                     p.PictureMm = p.BoxMm;
                 } else {
-                    p.PictureMm = FitPictureRect(p.BoxMm, item.Picture.size());
+                    p.PictureMm = FitPictureRect(p.BoxMm, PictureSize(item));
                 }
                 p.ClipMm = p.BoxMm;
                 break;

@@ -10,7 +10,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace report {
 
@@ -68,6 +71,10 @@ struct TReportItem {
     // short with an ellipsis at the area's right edge; 0 lets it run on to the paper's edge.
     double MinPointSize = 0;
     QImage Picture;
+    // Instead of Picture, a drawing painted as vectors into (0, 0) ... DrawingSize, scaled
+    // to the picture's place: sharp at any zoom on paper and in a PDF.
+    std::function<void(QPainter&, const QSize&)> Drawing;
+    QSize DrawingSize;
     TPictureMode PictureMode = TPictureMode::Stretch;
     double LineWidthPt = 0.75;
 };
@@ -90,6 +97,9 @@ struct TPage {
     // The band holding the named item, or nullptr.
     const TBand* BandOf(const QString& name) const;
 };
+
+// The size of an item's picture or drawing in pixels.
+QSize PictureSize(const TReportItem& item);
 
 // The font an item uses, with Liberation Sans standing in where Arial is missing.
 QFont ItemFont(const TFontSpec& fontSpec);

@@ -61,15 +61,26 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
 }
 
 void PaintPicture(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
-    const QImage& picture = p.Item->Picture;
-    if (picture.isNull() || p.PictureMm.isEmpty())
+    const TReportItem& item = *p.Item;
+    const QSize size = PictureSize(item);
+    if (size.isEmpty() || p.PictureMm.isEmpty())
         return;
+    const QRectF target = map.Rect(p.PictureMm);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // A PDF keeps the picture as it is (deflated) instead of as a JPEG, which rings around
-    // the chart's texts and edges.
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    painter.drawImage(map.Rect(p.PictureMm), picture);
+    if (item.Drawing) {
+        // The drawing's own pixels scaled onto its place; its fonts go in pixels too, so
+        // they scale with it.
+        painter.setClipRect(target, Qt::IntersectClip);
+        painter.translate(target.topLeft());
+        painter.scale(target.width() / size.width(), target.height() / size.height());
+        item.Drawing(painter, size);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // A PDF keeps the picture as it is (deflated) instead of as a JPEG, which rings
+        // around the chart's texts and edges.
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter.drawImage(target, item.Picture);
+    }
     painter.restore();
 }
 

@@ -119,10 +119,19 @@ void TRecommendationReport::LoadChartPicture(const QString& path) {
                                     "Format")));
     }
     FChartPicture = std::move(picture);
+    FChartDrawing = nullptr;
 }
 
 void TRecommendationReport::SetChartPicture(const QImage& picture) {
     FChartPicture = picture;
+    FChartDrawing = nullptr;
+}
+
+void TRecommendationReport::SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing,
+                                            const QSize& size) {
+    FChartDrawing = std::move(drawing);
+    FChartDrawingSize = size;
+    FChartPicture = QImage();
 }
 QImage TRecommendationReport::ChartPicture() const {
     return FChartPicture;
@@ -162,8 +171,11 @@ TPage TRecommendationReport::Page() const {
     header.Items.push_back(line);
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
-    detail.Items.push_back(Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
-                                   TPictureMode::Stretch, FChartPicture));
+    TReportItem chart = Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                TPictureMode::Stretch, FChartPicture);
+    chart.Drawing = FChartDrawing;
+    chart.DrawingSize = FChartDrawingSize;
+    detail.Items.push_back(chart);
     detail.Items.push_back(
         Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
 

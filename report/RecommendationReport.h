@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QString>
+#include <functional>
 
 class QPainter;
 class QWidget;
@@ -42,6 +43,9 @@ public:
     void LoadChartPicture(const QString& path);
     void SetChartPicture(const QImage& picture);
     QImage ChartPicture() const;
+    // The chart drawn as vectors in place of a picture, painting (0, 0) ... size; a picture
+    // set later takes its place again.
+    void SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing, const QSize& size);
 
     // The page as it prints now (the date item reads today's date).
     TPage Page() const;
@@ -60,6 +64,8 @@ private:
     QString FNameAthlete;
     QString FDiscipline;
     QImage FChartPicture;
+    std::function<void(QPainter&, const QSize&)> FChartDrawing;
+    QSize FChartDrawingSize;
 };
 
 } // namespace report

@@ -413,6 +413,17 @@ private slots:
         QVERIFY2(page.contains(QString::fromUtf8("J\u00f6rg \"Der Blitz\" M\u00fcller")),
                  qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("Laufen")));
+        // The chart is drawn into the page as vectors: its texts are text (women, HFmax 190,
+        // level 3), and the only picture left is the maker's logo.
+        QVERIFY2(page.contains(QStringLiteral("146-155 s/min")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Trainingsbereiche")));
+        QProcess images;
+        images.start("pdfimages", {"-list", path});
+        QVERIFY(images.waitForFinished());
+        const QStringList rows =
+            QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // two heading lines and the logo
+        QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
     }
 
     // One PDF per good row, names made safe and unique, bad rows reported and skipped.
