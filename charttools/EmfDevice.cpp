@@ -234,6 +234,7 @@ private:
     // A shape filled with the brush and outlined with the pen, in logical coordinates.
     void DrawShape(const QPainterPath& path, bool outlineOnly);
     bool EmitGradientBands(const QPainterPath& devicePath);
+    bool EmitRadialBands(const QPainterPath& devicePath);
     bool EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha);
     void EmitOutline(const QPainterPath& path);
     void PaintOnCanvas(const QPainterPath& path, bool outlineOnly);
@@ -660,6 +661,62 @@ bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
     return true;
 }
 
+// A radial gradient centred on its focus as rings of solid colour, from the outside in, each
+// ring's ellipse clipped to the shape and covered by the next one inside it.
+bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
+    const auto* gradient = static_cast<const QRadialGradient*>(FBrush.gradient());
+    if (!gradient || gradient->type() != QGradient::RadialGradient ||
+        gradient->coordinateMode() != QGradient::LogicalMode ||
+        gradient->spread() != QGradient::PadSpread || !FBrush.transform().isIdentity() ||
+        gradient->focalPoint() != gradient->center() || gradient->focalRadius() > 0)
+        return false;
+    const QGradientStops stops = gradient->stops();
+    for (const auto& stop : stops)
+        if (stop.second.alpha() != 255)
+            return false;
+    // The painter's transform only scales and moves, so the circle becomes an ellipse.
+    const QPointF centre = FTransform.map(gradient->center());
+    const double rx = gradient->radius() * std::abs(FTransform.m11());
+    const double ry = gradient->radius() * std::abs(FTransform.m22());
+    if (devicePath.boundingRect().intersected(QRectF(FCanvas.rect())).isEmpty())
+        return true;
+    EmitSolidFill(devicePath, QColor(GradientColour(stops, 1)));
+    const double steps = std::ceil(std::max(rx, ry));
+    if (!(steps >= 1) || !std::isfinite(steps) || steps > 4 * MaxBands)
+        return std::isfinite(steps);
+    // Ring boundaries, outermost first, where the colour has moved on by a band's step.
+    std::vector<double> edges{1.0};
+    QRgb edgeColour = GradientColour(stops, 1);
+    for (double k = steps - 1; k >= 0; --k) {
+        const QRgb colour = GradientColour(stops, k / steps);
+        if (ColourDistance(colour, edgeColour) >= BandColourStep) {
+            edges.push_back((k + 1) / steps);
+            edgeColour = colour;
+        }
+        if (int(edges.size()) > MaxBands)
+            return false;
+    }
+    edges.push_back(0);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const double outer = edges[i], inner = edges[i + 1];
+        if (outer <= 0)
+            break;
+        // An ellipse of chords about six pixels long: closer than the rounding of the points.
+        const double a = rx * outer, b = ry * outer;
+        const int corners = std::clamp(int(std::ceil(2 * M_PI * std::max(a, b) / 6)), 12, 96);
+        QPolygonF ellipse;
+        for (int k = 0; k <= corners; ++k) {
+            const double angle = 2 * M_PI * k / corners;
+            ellipse << centre + QPointF(a * std::cos(angle), b * std::sin(angle));
+        }
+        QPainterPath ring;
+        ring.addPolygon(ellipse);
+        EmitSolidFill(ring.intersected(devicePath),
+                      QColor(GradientColour(stops, (outer + inner) / 2)));
+    }
+    return true;
+}
+
 // A see-through solid fill over what is already painted, as bands of the mixed colour; only
 // where each row under the shape is one colour (a vertical gradient, a plain area).
 bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha) {
@@ -756,8 +813,10 @@ void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
                 EmitPolygons(path.toSubpathPolygons(), false, path.fillRule());
             }
             done = true;
-        } else if (FBrush.style() == Qt::LinearGradientPattern) {
-            done = EmitGradientBands(devicePath);
+        } else if (FBrush.style() == Qt::LinearGradientPattern ||
+                   FBrush.style() == Qt::RadialGradientPattern) {
+            done = FBrush.style() == Qt::LinearGradientPattern ? EmitGradientBands(devicePath)
+                                                               : EmitRadialBands(devicePath);
             if (done)
                 EmitOutline(path);
         }

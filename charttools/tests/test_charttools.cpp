@@ -259,8 +259,8 @@ private slots:
     }
 
     // The metafile of the report-sized chart drawn by readers we did not write (emf2svg-conv,
-    // then rsvg-convert) against the PNG: close overall and small, the background and floor
-    // as solid shapes, only the round-lit bar fronts as pictures.
+    // then rsvg-convert) against the PNG: close overall and small, and all of it shapes and
+    // texts: gradients, see-through walls and the round-lit bar fronts as bands.
     void Emf_DrawnByOtherReadersMatchesThePng() {
         for (const char* tool : {"emf2svg-conv", "rsvg-convert"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -276,7 +276,7 @@ private slots:
             bitmaps += qFromLittleEndian<quint32>(emf.constData() + at) == 81;
             at += qFromLittleEndian<quint32>(emf.constData() + at + 4);
         }
-        QVERIFY2(bitmaps <= 3, qPrintable(QString::number(bitmaps)));
+        QCOMPARE(bitmaps, 0);
 
         QVERIFY(!EmfToSvg(Path("m.emf"), Path("m.svg")).isEmpty());
         QProcess render;
@@ -434,7 +434,8 @@ private slots:
     // --- metafile device --------------------------------------------------------------
 
     // What a metafile has no words for comes as solid shapes: a linear gradient as bands, a
-    // see-through fill mixed with the gradient beneath; a shadowed text is one text record.
+    // radial one as rings, a see-through fill mixed with the gradient beneath; a shadowed text
+    // is one text record.
     void EmfDevice_GradientsAndSeeThroughFillsBecomeSolidShapes() {
         const QSize size(200, 120);
         auto paint = [](QPainter& p) {
@@ -451,6 +452,16 @@ private slots:
             floor.setColorAt(1, Qt::red);
             p.setBrush(floor);
             p.drawPolygon(QPolygonF{{130, 80}, {195, 85}, {190, 115}, {135, 110}});
+            // A bar front: a unit circle's gradient through the painter's transform.
+            p.save();
+            p.translate(160, 40);
+            p.scale(30, 15);
+            QRadialGradient glow(QPointF(0, 0), 1);
+            glow.setColorAt(0, Qt::white);
+            glow.setColorAt(1, Qt::red);
+            p.setBrush(glow);
+            p.drawPolygon(QPolygonF{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
+            p.restore();
             p.setFont(QFont("Arial", 12));
             p.setPen(QColor(0, 32, 80, 110));
             p.drawText(QPointF(41, 61), "Zone");
@@ -494,7 +505,14 @@ private slots:
         const QRect common = reference.rect().intersected(drawn.rect());
         QVERIFY(common.width() >= 199 && common.height() >= 119);
         const double psnr = Psnr(reference.copy(common), drawn.copy(common));
-        QVERIFY2(psnr >= 27, qPrintable(QString::number(psnr)));
+        QVERIFY2(psnr >= 25, qPrintable(QString::number(psnr)));
+        // Inside each shape the colours are those of the gradients (give or take a band's step
+        // and the half pixel by which a painter samples the steep rim of the round one).
+        for (const QPoint at : {QPoint(160, 40), QPoint(175, 48), QPoint(133, 30), QPoint(160, 97),
+                                QPoint(70, 30), QPoint(5, 110)})
+            QVERIFY2(
+                Near(drawn.pixelColor(at), reference.pixelColor(at), 12),
+                qPrintable(drawn.pixelColor(at).name() + " " + reference.pixelColor(at).name()));
     }
 
     void EmfDevice_WritesShapesAndTextAsRecords() {
