@@ -3,8 +3,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -42,6 +44,10 @@ const TBand* TPage::BandOf(const QString& name) const {
             if (item.Name == name)
                 return &band;
     return nullptr;
+}
+
+QSize PictureSize(const TReportItem& item) {
+    return item.Drawing ? item.DrawingSize : item.Picture.size();
 }
 
 QFont ItemFont(const TFontSpec& fontSpec) {
@@ -136,6 +142,48 @@ QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm)
     return lines;
 }
 
+namespace {
+
+// The longest start of the text that, followed by an ellipsis, fits the width; whole
+// characters only, so that no accent or surrogate half is left behind.
+QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
+    const QString ellipsis(QChar(0x2026));
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
+        ends.push_back(at);
+    auto fits = [&](qsizetype length) {
+        return TextWidthMm(text.left(length).trimmed() + ellipsis, font) <= widthMm;
+    };
+    // Widths grow with the length, so the longest start that fits is found by halving.
+    std::size_t low = 0, high = ends.size(); // ends[0 .. low) fit
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (fits(ends[mid]))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low == 0 ? QString() : text.left(ends[low - 1]).trimmed()) + ellipsis;
+}
+
+} // namespace
+
+void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize) {
+    const double width = TextWidthMm(text, font);
+    if (width <= widthMm || font.PointSize <= 0)
+        return;
+    // Widths grow almost in proportion with the size: start there and step down until it fits.
+    const double proportional = std::floor(font.PointSize * widthMm / width * 2) / 2;
+    TFontSpec smaller = font;
+    smaller.PointSize = std::clamp(proportional, minPointSize, font.PointSize);
+    while (smaller.PointSize - 0.5 >= minPointSize && TextWidthMm(text, smaller) > widthMm)
+        smaller.PointSize -= 0.5;
+    font = smaller;
+    if (TextWidthMm(text, font) > widthMm)
+        text = ElideRight(text, font, widthMm);
+}
+
 QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
     return item.Box.translated(page.MarginsMm.left(), band.Top);
 }
@@ -153,17 +201,23 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             case TItemKind::Label:
             case TItemKind::Date:
             case TItemKind::Memo: {
-                const double lineHeight = LineHeightMm(item.Font);
-                const double ascent = AscentMm(item.Font);
+                p.Font = item.Font;
                 const bool wrap = item.Kind == TItemKind::Memo || item.WordWrap;
-                const QStringList lines =
+                QStringList lines =
                     wrap ? WrapText(item.Text, item.Font, p.BoxMm.width()) : QStringList{item.Text};
                 if (!wrap && item.AutoSize) {
-                    // One line that grows to the right; only the paper limits it.
-                    p.BoxMm.setWidth(TextWidthMm(item.Text, item.Font));
-                    p.BoxMm.setHeight(lineHeight);
+                    // One line that grows to the right: up to the printable area's edge for an
+                    // item that fits itself, otherwise up to the paper's.
+                    if (item.MinPointSize > 0)
+                        FitOneLine(lines[0], p.Font,
+                                   page.PaperMm.width() - page.MarginsMm.right() - p.BoxMm.left(),
+                                   item.MinPointSize);
+                    p.BoxMm.setWidth(TextWidthMm(lines[0], p.Font));
+                    p.BoxMm.setHeight(LineHeightMm(p.Font));
                     p.ClipMm = paper;
                 }
+                const double lineHeight = LineHeightMm(p.Font);
+                const double ascent = AscentMm(p.Font);
                 double top = p.BoxMm.top();
                 for (const QString& text : lines) {
                     TTextLine line;
@@ -171,7 +225,7 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                     line.Text = text;
                     line.BaselineMm = QPointF(p.BoxMm.left(), top + ascent);
                     line.RectMm =
-                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, item.Font), lineHeight);
+                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, p.Font), lineHeight);
                     // Lines wholly below a fixed box are never seen; keep them out of
                     // the search too.
                     if (line.RectMm.top() < p.ClipMm.bottom())
@@ -182,10 +236,10 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             }
             case TItemKind::Picture:
                 if (item.PictureMode == TPictureMode::Natural) {
-                    p.BoxMm.setSize(NaturalPictureSizeMm(item.Picture.size()));
+                    p.BoxMm.setSize(NaturalPictureSizeMm(PictureSize(item)));
                     p.PictureMm = p.BoxMm;
                 } else {
-                    p.PictureMm = FitPictureRect(p.BoxMm, item.Picture.size());
+                    p.PictureMm = FitPictureRect(p.BoxMm, PictureSize(item));
                 }
                 p.ClipMm = p.BoxMm;
                 break;
@@ -209,8 +263,8 @@ std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const Q
                 const qsizetype at = line.Text.indexOf(needle, from, Qt::CaseInsensitive);
                 if (at < 0)
                     break;
-                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Item->Font);
-                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Item->Font);
+                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Font);
+                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Font);
                 QRectF rect(x, line.RectMm.top(), w, line.RectMm.height());
                 matches.push_back({line.ItemName, rect.intersected(p.ClipMm)});
                 from = at + needle.size();
