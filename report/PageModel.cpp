@@ -3,8 +3,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -71,8 +73,25 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-QFontMetricsF LayoutMetrics(const TFontSpec& fontSpec) {
-    return QFontMetricsF(ItemFont(fontSpec), &LayoutDevice());
+struct TLayoutMetrics {
+    double LineSpacingPx = 0;
+    double AscentPx = 0;
+};
+
+// Metrics of a font at the layout resolution. A page of many cells asks for the same few
+// fonts again and again, so they are kept once measured.
+const TLayoutMetrics& LayoutMetrics(const TFontSpec& fontSpec) {
+    static QHash<QString, TLayoutMetrics> cache;
+    const QString key = QStringLiteral("%1/%2/%3")
+                            .arg(fontSpec.Family)
+                            .arg(fontSpec.PointSize)
+                            .arg(fontSpec.Bold ? 1 : 0);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
+        it = cache.insert(key, {metrics.lineSpacing(), metrics.ascent()});
+    }
+    return *it;
 }
 
 // Advance of a line with the glyphs' design widths, as DrawTextLine places them.
@@ -98,42 +117,120 @@ double PxToMm(double px) {
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
-    return PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    // Tables repeat the same few texts on every row; shaping them once is enough. The store
+    // is emptied when it grows, so a long run holds no more than a page's worth or so.
+    static QHash<QString, double> cache;
+    const QString key =
+        QStringLiteral("%1/%2/%3\n").arg(font.Family).arg(font.PointSize).arg(font.Bold ? 1 : 0) +
+        text;
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    cache.insert(key, width);
+    return width;
 }
 
 double LineHeightMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).lineSpacing());
+    return PxToMm(LayoutMetrics(font).LineSpacingPx);
 }
 
 double AscentMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).ascent());
+    return PxToMm(LayoutMetrics(font).AscentPx);
 }
 
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+    constexpr char16_t SoftHyphen = 0x00AD;
     const QFont layoutFont = ItemFont(font);
     const double widthPx = widthMm * LayoutDpi / MmPerInch;
+    const auto fits = [&](const QString& candidate) {
+        return DesignAdvancePx(candidate, layoutFont) <= widthPx;
+    };
     QStringList lines;
     for (const QString& source : text.split(u'\n')) {
-        const QStringList words = source.split(u' ');
         QString line;
         bool lineHasWord = false;
-        for (const QString& word : words) {
-            if (!lineHasWord) {
-                line = word;
-                lineHasWord = true;
-                continue;
-            }
-            const QString candidate = line + u' ' + word;
-            if (DesignAdvancePx(candidate, layoutFont) <= widthPx) {
-                line = candidate;
-            } else {
-                lines << line;
-                line = word;
+        for (const QString& word : source.split(u' ')) {
+            QStringList pieces = word.split(QChar(SoftHyphen));
+            while (true) {
+                const QString whole = pieces.join(QString());
+                if (!lineHasWord && pieces.size() == 1) {
+                    line = whole;
+                    lineHasWord = true;
+                    break;
+                }
+                const QString candidate = lineHasWord ? line + u' ' + whole : whole;
+                if (fits(candidate)) {
+                    line = candidate;
+                    lineHasWord = true;
+                    break;
+                }
+                // The longest head of the word that still fits, broken at a soft hyphen.
+                qsizetype taken = 0;
+                QString broken;
+                for (qsizetype n = pieces.size() - 1; n >= 1; --n) {
+                    const QString head = pieces.mid(0, n).join(QString()) + u'-';
+                    broken = lineHasWord ? line + u' ' + head : head;
+                    if (fits(broken)) {
+                        taken = n;
+                        break;
+                    }
+                }
+                if (taken == 0 && !lineHasWord) {
+                    // Not even the first piece fits: it stands alone.
+                    taken = 1;
+                    broken = pieces.first() + u'-';
+                }
+                if (taken > 0) {
+                    lines << broken;
+                    pieces = pieces.mid(taken);
+                } else {
+                    lines << line;
+                }
+                line.clear();
+                lineHasWord = false;
             }
         }
         lines << line;
     }
     return lines;
+}
+
+TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
+                    double minPointSize) {
+    TFontSpec f = font;
+    double width = TextWidthMm(text, f);
+    if (width <= widthMm)
+        return {text, f.PointSize, width};
+    // Widths grow nearly in proportion to the size: start from the size that should fit and
+    // step down until it does.
+    const double floorSize = std::min(minPointSize, font.PointSize);
+    double size = std::floor(2 * font.PointSize * widthMm / width) / 2;
+    for (size = std::max(size, floorSize); size >= floorSize; size -= 0.5) {
+        f.PointSize = size;
+        width = TextWidthMm(text, f);
+        if (width <= widthMm)
+            return {text, size, width};
+    }
+    f.PointSize = floorSize;
+    // The longest head of the text that fits with the ellipsis, never half a surrogate pair.
+    const QString ellipsis(QChar(0x2026));
+    const auto cut = [&](qsizetype n) {
+        if (n > 0 && n < text.size() && text[n].isLowSurrogate())
+            --n;
+        return text.left(n) + ellipsis;
+    };
+    qsizetype good = 0, bad = text.size();
+    while (bad - good > 1) {
+        const qsizetype mid = (good + bad) / 2;
+        if (TextWidthMm(cut(mid), f) <= widthMm)
+            good = mid;
+        else
+            bad = mid;
+    }
+    const QString fitted = cut(good);
+    return {fitted, floorSize, TextWidthMm(fitted, f)};
 }
 
 QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
@@ -164,14 +261,20 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                     p.BoxMm.setHeight(lineHeight);
                     p.ClipMm = paper;
                 }
+                const bool aligned = !(!wrap && item.AutoSize) && item.Align != TAlign::Left;
                 double top = p.BoxMm.top();
                 for (const QString& text : lines) {
+                    const double width = TextWidthMm(text, item.Font);
+                    double left = p.BoxMm.left();
+                    if (aligned) {
+                        const double room = std::max(0.0, p.BoxMm.width() - width);
+                        left += item.Align == TAlign::Center ? room / 2 : room;
+                    }
                     TTextLine line;
                     line.ItemName = item.Name;
                     line.Text = text;
-                    line.BaselineMm = QPointF(p.BoxMm.left(), top + ascent);
-                    line.RectMm =
-                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, item.Font), lineHeight);
+                    line.BaselineMm = QPointF(left, top + ascent);
+                    line.RectMm = QRectF(left, top, width, lineHeight);
                     // Lines wholly below a fixed box are never seen; keep them out of
                     // the search too.
                     if (line.RectMm.top() < p.ClipMm.bottom())
@@ -190,6 +293,7 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                 p.ClipMm = p.BoxMm;
                 break;
             case TItemKind::Line:
+            case TItemKind::Fill:
                 break;
             }
             placed.push_back(std::move(p));
