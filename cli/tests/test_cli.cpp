@@ -3,6 +3,7 @@
 #include "Zones.h"
 
 #include <QDir>
+#include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -715,6 +716,22 @@ private slots:
         for (const char* label : {"GA 1", "GA 1-2", "GA 2"})
             QVERIFY2(heads.contains(QString::fromLatin1(label)), qPrintable(heads));
         QCOMPARE(words.Find("Seite 1 von 1").size(), 1);
+
+        // The zone cells are filled in the zones' colours, beside and behind their text.
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("pdftoppm missing");
+        QProcess render;
+        render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir.filePath("seite")});
+        QVERIFY(render.waitForFinished(60000));
+        const QImage image(dir.filePath("seite.png"));
+        QVERIFY(!image.isNull());
+        const QList<QRgb> colours = {qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0)};
+        const QStringList cells = {rows[0].Z1, rows[0].Z2, rows[0].Z3};
+        for (int z = 0; z < 3; ++z) {
+            const QRectF text = words.One(cells[z] + " s/min").second;
+            const QPoint beside(qRound(text.left() - 2), qRound(text.center().y()));
+            QCOMPARE(QColor(image.pixel(beside)).name(), QColor(colours[z]).name());
+        }
     }
 
     // A table of three pages: each page has the heads and its footer, no row is split from
