@@ -73,6 +73,15 @@ const QImage& LayoutDevice() {
     return device;
 }
 
+// A short text that tells fonts apart, for the stores of measurements below; cheap to make,
+// since it is made for every measurement.
+QString FontKey(const TFontSpec& font) {
+    QString key = font.Family;
+    key += font.Bold ? u'B' : u'R';
+    key += QString::number(qRound64(font.PointSize * 1000));
+    return key;
+}
+
 struct TLayoutMetrics {
     double LineSpacingPx = 0;
     double AscentPx = 0;
@@ -82,10 +91,7 @@ struct TLayoutMetrics {
 // fonts again and again, so they are kept once measured.
 const TLayoutMetrics& LayoutMetrics(const TFontSpec& fontSpec) {
     static QHash<QString, TLayoutMetrics> cache;
-    const QString key = QStringLiteral("%1/%2/%3")
-                            .arg(fontSpec.Family)
-                            .arg(fontSpec.PointSize)
-                            .arg(fontSpec.Bold ? 1 : 0);
+    const QString key = FontKey(fontSpec);
     auto it = cache.find(key);
     if (it == cache.end()) {
         const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
@@ -120,9 +126,9 @@ double TextWidthMm(const QString& text, const TFontSpec& font) {
     // Tables repeat the same few texts on every row; shaping them once is enough. The store
     // is emptied when it grows, so a long run holds no more than a page's worth or so.
     static QHash<QString, double> cache;
-    const QString key =
-        QStringLiteral("%1/%2/%3\n").arg(font.Family).arg(font.PointSize).arg(font.Bold ? 1 : 0) +
-        text;
+    QString key = FontKey(font);
+    key += u'\n';
+    key += text;
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     if (cache.size() >= 4096)
