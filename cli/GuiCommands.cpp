@@ -188,7 +188,7 @@ int RunReport(const TOptions& o) {
                                    : QStringLiteral("Name, Vorname"));
         page.SetDiscipline(
             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
-        page.SetChartPicture(ChartPicture(a.Zones));
+        page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
         page.WritePdf(QString::fromStdString(*o.Report), KWriteOptions);
     });
 }
@@ -238,7 +238,7 @@ int RunSquad(const TOptions& o) {
             page.SetNameAthlete(QString::fromStdString(a.Name));
             page.SetDiscipline(
                 QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
-            page.SetChartPicture(ChartPicture(a.Zones));
+            page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
             try {
                 // Squad files are always files of our own naming; they reach the disk
                 // together at the end.

@@ -185,8 +185,9 @@ Ein Sportler:
 
 Diagramm als Bild:
   --chart DATEI --format BMP|GIF|JPEG|PNG|EMF|SVG|PDF [--size BREITExHÖHE]
-                      zeichnet das Zonendiagramm (Vorgabe 800x600; EMF immer in der
-                      Bildschirmgröße des Diagramms)
+                      zeichnet das Zonendiagramm in BREITExHÖHE Pixeln (Vorgabe
+                      800x600); bei EMF ist --size die Größe des Diagramms selbst
+                      (ohne Bildschirm gibt es keine andere)
 
 Empfehlung als PDF:
   --report DATEI.pdf [--name "Name, Vorname"]

@@ -77,8 +77,25 @@ void CentreOnScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    const QRect available = screen->availableGeometry();
+    // Before the window is first mapped its frame is unknown; leave room for a usual one.
+    QMargins frameMargins(window->geometry().left() - window->frameGeometry().left(),
+                          window->geometry().top() - window->frameGeometry().top(),
+                          window->frameGeometry().right() - window->geometry().right(),
+                          window->frameGeometry().bottom() - window->geometry().bottom());
+    if (frameMargins.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint))
+        frameMargins = QMargins(4, 30, 4, 4);
+    // A window larger than the screen (a large scale factor on a small screen) yields to it,
+    // minimum size included, so that all of it and its title bar can be reached.
+    const QSize room = available.size().shrunkBy(frameMargins);
+    if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
+        window->setMinimumSize(window->minimumSize().boundedTo(room));
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    QRect frame(QPoint(0, 0), window->size().grownBy(frameMargins));
+    frame.moveCenter(available.center());
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
     window->move(frame.topLeft());
 }
 

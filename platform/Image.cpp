@@ -14,6 +14,12 @@ void TImage::SetPicture(const QImage& picture) {
     Prepare();
 }
 
+void TImage::SetPictureSource(TPictureSource source) {
+    FSource = std::move(source);
+    FSourceRatio = 0;
+    update();
+}
+
 void TImage::SetStretch(bool stretch) {
     FStretch = stretch;
     update();
@@ -40,6 +46,12 @@ void TImage::Prepare() {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+    if (FSource && (FSourceRatio != devicePixelRatioF() || FSourceSize != size())) {
+        FSourceRatio = devicePixelRatioF();
+        FSourceSize = size();
+        FPicture = FSource(size(), FSourceRatio);
+        Prepare();
+    }
     if (FShown.isNull())
         return;
     QPainter p(this);

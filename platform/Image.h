@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace platform {
 
@@ -14,6 +15,10 @@ public:
     explicit TImage(QWidget* parent = nullptr);
 
     void SetPicture(const QImage& picture);
+    // Draws the picture afresh for the control's size and the screen's device pixel ratio
+    // whenever either changes, so that it stays sharp on any screen. Replaces SetPicture.
+    using TPictureSource = std::function<QImage(const QSize& logicalSize, qreal devicePixelRatio)>;
+    void SetPictureSource(TPictureSource source);
     const QImage& Picture() const { return FPicture; }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
@@ -24,6 +29,9 @@ protected:
 private:
     void Prepare();
 
+    TPictureSource FSource;
+    QSize FSourceSize;
+    qreal FSourceRatio = 0;
     QImage FPicture;
     QImage FShown;
     bool FStretch = false;

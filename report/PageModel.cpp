@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,10 @@ const TBand* TPage::BandOf(const QString& name) const {
             if (item.Name == name)
                 return &band;
     return nullptr;
+}
+
+QSize PictureSize(const TReportItem& item) {
+    return item.Drawing ? item.DrawingSize : item.Picture.size();
 }
 
 QFont ItemFont(const TFontSpec& fontSpec) {
@@ -203,40 +208,56 @@ QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm)
     return lines;
 }
 
+namespace {
+
+// The longest start of the text that, followed by an ellipsis, fits the width; whole
+// characters only, so that no accent or surrogate half is left behind.
+QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
+    const QString ellipsis(QChar(0x2026));
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
+        ends.push_back(at);
+    auto fits = [&](qsizetype length) {
+        return TextWidthMm(text.left(length).trimmed() + ellipsis, font) <= widthMm;
+    };
+    // Widths grow with the length, so the longest start that fits is found by halving.
+    std::size_t low = 0, high = ends.size(); // ends[0 .. low) fit
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (fits(ends[mid]))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low == 0 ? QString() : text.left(ends[low - 1]).trimmed()) + ellipsis;
+}
+
+} // namespace
+
+void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize) {
+    const double width = TextWidthMm(text, font);
+    if (width <= widthMm || font.PointSize <= 0)
+        return;
+    // Widths grow almost in proportion with the size: start there and step down until it fits.
+    const double proportional = std::floor(font.PointSize * widthMm / width * 2) / 2;
+    TFontSpec smaller = font;
+    smaller.PointSize = std::clamp(proportional, minPointSize, font.PointSize);
+    while (smaller.PointSize - 0.5 >= minPointSize && TextWidthMm(text, smaller) > widthMm)
+        smaller.PointSize -= 0.5;
+    font = smaller;
+    if (TextWidthMm(text, font) > widthMm)
+        text = ElideRight(text, font, widthMm);
+}
+
 TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
                     double minPointSize) {
+    TFittedText fitted{text, font.PointSize, 0};
     TFontSpec f = font;
-    double width = TextWidthMm(text, f);
-    if (width <= widthMm)
-        return {text, f.PointSize, width};
-    // Widths grow nearly in proportion to the size: start from the size that should fit and
-    // step down until it does.
-    const double floorSize = std::min(minPointSize, font.PointSize);
-    double size = std::floor(2 * font.PointSize * widthMm / width) / 2;
-    for (size = std::max(size, floorSize); size >= floorSize; size -= 0.5) {
-        f.PointSize = size;
-        width = TextWidthMm(text, f);
-        if (width <= widthMm)
-            return {text, size, width};
-    }
-    f.PointSize = floorSize;
-    // The longest head of the text that fits with the ellipsis, never half a surrogate pair.
-    const QString ellipsis(QChar(0x2026));
-    const auto cut = [&](qsizetype n) {
-        if (n > 0 && n < text.size() && text[n].isLowSurrogate())
-            --n;
-        return text.left(n) + ellipsis;
-    };
-    qsizetype good = 0, bad = text.size();
-    while (bad - good > 1) {
-        const qsizetype mid = (good + bad) / 2;
-        if (TextWidthMm(cut(mid), f) <= widthMm)
-            good = mid;
-        else
-            bad = mid;
-    }
-    const QString fitted = cut(good);
-    return {fitted, floorSize, TextWidthMm(fitted, f)};
+    FitOneLine(fitted.Text, f, widthMm, std::min(minPointSize, font.PointSize));
+    fitted.PointSize = f.PointSize;
+    fitted.WidthMm = TextWidthMm(fitted.Text, f);
+    return fitted;
 }
 
 QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
@@ -256,21 +277,27 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             case TItemKind::Label:
             case TItemKind::Date:
             case TItemKind::Memo: {
-                const double lineHeight = LineHeightMm(item.Font);
-                const double ascent = AscentMm(item.Font);
+                p.Font = item.Font;
                 const bool wrap = item.Kind == TItemKind::Memo || item.WordWrap;
-                const QStringList lines =
+                QStringList lines =
                     wrap ? WrapText(item.Text, item.Font, p.BoxMm.width()) : QStringList{item.Text};
                 if (!wrap && item.AutoSize) {
-                    // One line that grows to the right; only the paper limits it.
-                    p.BoxMm.setWidth(TextWidthMm(item.Text, item.Font));
-                    p.BoxMm.setHeight(lineHeight);
+                    // One line that grows to the right: up to the printable area's edge for an
+                    // item that fits itself, otherwise up to the paper's.
+                    if (item.MinPointSize > 0)
+                        FitOneLine(lines[0], p.Font,
+                                   page.PaperMm.width() - page.MarginsMm.right() - p.BoxMm.left(),
+                                   item.MinPointSize);
+                    p.BoxMm.setWidth(TextWidthMm(lines[0], p.Font));
+                    p.BoxMm.setHeight(LineHeightMm(p.Font));
                     p.ClipMm = paper;
                 }
+                const double lineHeight = LineHeightMm(p.Font);
+                const double ascent = AscentMm(p.Font);
                 const bool aligned = !(!wrap && item.AutoSize) && item.Align != TAlign::Left;
                 double top = p.BoxMm.top();
                 for (const QString& text : lines) {
-                    const double width = TextWidthMm(text, item.Font);
+                    const double width = TextWidthMm(text, p.Font);
                     double left = p.BoxMm.left();
                     if (aligned) {
                         const double room = std::max(0.0, p.BoxMm.width() - width);
@@ -291,10 +318,10 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             }
             case TItemKind::Picture:
                 if (item.PictureMode == TPictureMode::Natural) {
-                    p.BoxMm.setSize(NaturalPictureSizeMm(item.Picture.size()));
+                    p.BoxMm.setSize(NaturalPictureSizeMm(PictureSize(item)));
                     p.PictureMm = p.BoxMm;
                 } else {
-                    p.PictureMm = FitPictureRect(p.BoxMm, item.Picture.size());
+                    p.PictureMm = FitPictureRect(p.BoxMm, PictureSize(item));
                 }
                 p.ClipMm = p.BoxMm;
                 break;
@@ -319,8 +346,8 @@ std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const Q
                 const qsizetype at = line.Text.indexOf(needle, from, Qt::CaseInsensitive);
                 if (at < 0)
                     break;
-                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Item->Font);
-                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Item->Font);
+                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Font);
+                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Font);
                 QRectF rect(x, line.RectMm.top(), w, line.RectMm.height());
                 matches.push_back({line.ItemName, rect.intersected(p.ClipMm)});
                 from = at + needle.size();

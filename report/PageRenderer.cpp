@@ -65,10 +65,10 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     // Fonts come in whole pixel sizes, so at low resolutions a point size lands between two
     // of them. Draw at the nearest whole size and stretch by the small remainder: the lines
     // then keep the widths they were laid out with, on screen as on paper.
-    const double wantedX = p.Item->Font.PointSize * map.DpiX / PointsPerInch;
-    const double wanted = p.Item->Font.PointSize * map.DpiY / PointsPerInch;
+    const double wantedX = p.Font.PointSize * map.DpiX / PointsPerInch;
+    const double wanted = p.Font.PointSize * map.DpiY / PointsPerInch;
     const int pixels = std::max(1, qRound(wanted));
-    QFont font = ItemFont(p.Item->Font);
+    QFont font = ItemFont(p.Font);
     font.setPixelSize(pixels);
     const double scaleX = wantedX / pixels;
     const double scaleY = wanted / pixels;
@@ -88,7 +88,7 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
         if (line.Text.isEmpty())
             continue;
         const std::shared_ptr<QTextLayout> layout =
-            ShapedLine(line.Text, font, p.Item->Font, painter.device());
+            ShapedLine(line.Text, font, p.Font, painter.device());
         const double ascent = layout->lineAt(0).ascent();
         const QPointF baseline = map.Point(line.BaselineMm);
         if (exact) {
@@ -106,12 +106,26 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
 }
 
 void PaintPicture(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
-    const QImage& picture = p.Item->Picture;
-    if (picture.isNull() || p.PictureMm.isEmpty())
+    const TReportItem& item = *p.Item;
+    const QSize size = PictureSize(item);
+    if (size.isEmpty() || p.PictureMm.isEmpty())
         return;
+    const QRectF target = map.Rect(p.PictureMm);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(map.Rect(p.PictureMm), picture);
+    if (item.Drawing) {
+        // The drawing's own pixels scaled onto its place; its fonts go in pixels too, so
+        // they scale with it.
+        painter.setClipRect(target, Qt::IntersectClip);
+        painter.translate(target.topLeft());
+        painter.scale(target.width() / size.width(), target.height() / size.height());
+        item.Drawing(painter, size);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // A PDF keeps the picture as it is (deflated) instead of as a JPEG, which rings
+        // around the chart's texts and edges.
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter.drawImage(target, item.Picture);
+    }
     painter.restore();
 }
 

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <cerrno>
 
 static void InitLogoResource() {
@@ -29,6 +31,51 @@ QImage MakerLogo() {
     return logo;
 }
 
+void PaintMakerLogo(QPainter& painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(QRect(0, 14, 160, 34), Qt::IntersectClip);
+
+    // A pulse trace running into a heart-rate peak, in red.
+    const QColor red(0xC8, 0x1E, 0x2D);
+    QPainterPath pulse;
+    pulse.moveTo(2, 34);
+    pulse.lineTo(12, 34);
+    pulse.lineTo(16, 30);
+    pulse.lineTo(19, 34);
+    pulse.lineTo(23, 34);
+    pulse.lineTo(27, 17);
+    pulse.lineTo(32, 44);
+    pulse.lineTo(36, 30);
+    pulse.lineTo(39, 34);
+    pulse.lineTo(46, 34);
+    painter.setPen(QPen(red, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(pulse);
+
+    // The word mark in deep blue, with a thin red rule under it.
+    const QColor blue(0x1B, 0x3A, 0x6B);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(25);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    painter.setFont(font);
+    painter.setPen(blue);
+    painter.drawText(QRectF(50, 14, 108, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("zorvin"));
+    painter.fillRect(QRectF(51, 42, 104, 2), red);
+    painter.restore();
+}
+
+QImage MakerLogo(const QSize& pixels) {
+    QImage logo(pixels, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.scale(pixels.width() / 160.0, pixels.height() / 48.0);
+    PaintMakerLogo(painter);
+    return logo;
+}
+
 QString LiteratureNote() {
     return QStringLiteral(
         "*) Quellen :\n"
@@ -38,6 +85,13 @@ QString LiteratureNote() {
         "Quillmaren, R. & Ferlach, T. (2007). Zur Geschlechtsspezifit\u00e4t der "
         "Trainingsherzfrequenz bei Ausdauerbelastungen. Deutsche Bl\u00e4tter f\u00fcr "
         "Sportmedizin, 58 (4), 102-109.");
+}
+
+QString ReportDate(const QDate& date, const QLocale& locale) {
+    // The C and POSIX locales know only English month names; the page is German.
+    if (locale.language() == QLocale::C)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 namespace {
@@ -112,10 +166,19 @@ void TRecommendationReport::LoadChartPicture(const QString& path) {
                                     "Format")));
     }
     FChartPicture = std::move(picture);
+    FChartDrawing = nullptr;
 }
 
 void TRecommendationReport::SetChartPicture(const QImage& picture) {
     FChartPicture = picture;
+    FChartDrawing = nullptr;
+}
+
+void TRecommendationReport::SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing,
+                                            const QSize& size) {
+    FChartDrawing = std::move(drawing);
+    FChartDrawingSize = size;
+    FChartPicture = QImage();
 }
 QImage TRecommendationReport::ChartPicture() const {
     return FChartPicture;
@@ -132,15 +195,16 @@ TPage TRecommendationReport::Page() const {
     header.Items.push_back(
         Label(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, 9, false, Black,
               QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
-    TReportItem date =
-        Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969}, 10, false, Black,
-              QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    TReportItem date = Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969},
+                             10, false, Black, ReportDate(QDate::currentDate(), QLocale()));
     date.Kind = TItemKind::Date;
     header.Items.push_back(date);
     header.Items.push_back(Label(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995}, 12, true,
                                  Black, QStringLiteral("Name")));
-    header.Items.push_back(Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
-                                 false, Black, FNameAthlete));
+    TReportItem name = Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
+                             false, Black, FNameAthlete);
+    name.MinPointSize = 8;
+    header.Items.push_back(name);
     header.Items.push_back(Label(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027}, 12,
                                  true, Black, QStringLiteral("Sportart")));
     header.Items.push_back(Label(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969}, 12,
@@ -154,8 +218,11 @@ TPage TRecommendationReport::Page() const {
     header.Items.push_back(line);
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
-    detail.Items.push_back(Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
-                                   TPictureMode::Stretch, FChartPicture));
+    TReportItem chart = Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                TPictureMode::Stretch, FChartPicture);
+    chart.Drawing = FChartDrawing;
+    chart.DrawingSize = FChartDrawingSize;
+    detail.Items.push_back(chart);
     detail.Items.push_back(
         Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
 

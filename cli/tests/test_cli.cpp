@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cmath>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -125,6 +127,44 @@ TPdfWords ReadWords(const QString& pdf) {
 bool SameRow(const QRectF& a, const QRectF& b) {
     return qAbs(a.center().y() - b.center().y()) < 2;
 }
+
+// Runs another program; false when it is missing or fails.
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    return squares == 0 ? 99
+                        : 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
+}
+
+// Pixels between the red bar's colour and white: only a front face with its radial gradient
+// has them.
+int PinkPixels(const QImage& image) {
+    int pink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            pink += c.red() > 245 && c.green() > 90 && c.green() < 225 &&
+                    std::abs(c.green() - c.blue()) < 12;
+        }
+    return pink;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -368,6 +408,61 @@ private slots:
         QVERIFY(!image.read().isNull());
     }
 
+    // The vector formats drawn by readers we did not write, against the PNG of the same chart:
+    // close overall, and the bar fronts keep their gradient from white to the bar's colour.
+    void Chart_VectorFormatsMatchThePng_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("readers"); // each turns the previous file into the next
+        QTest::addColumn<double>("minPsnr");
+        QTest::newRow("SVG through rsvg-convert") << "SVG" << QStringList{"rsvg-convert"} << 28.0;
+        QTest::newRow("PDF through pdftoppm") << "PDF" << QStringList{"pdftoppm"} << 29.0;
+    }
+    void Chart_VectorFormatsMatchThePng() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, readers);
+        QFETCH(double, minPsnr);
+        for (const QString& reader : readers)
+            if (QStandardPaths::findExecutable(reader).isEmpty())
+                QSKIP(qPrintable(reader + " is not installed"));
+        QTemporaryDir dir;
+        QCOMPARE(Run({"--chart", dir.filePath("c.png"), "--format", "PNG"}).Code, 0);
+        QString file = dir.filePath("c." + format.toLower());
+        QCOMPARE(Run({"--chart", file, "--format", format}).Code, 0);
+        for (const QString& reader : readers) {
+            const QString next = dir.filePath("c-" + reader);
+            if (reader == u"rsvg-convert")
+                QVERIFY(RunTool(reader, {"-o", next + ".png", file}));
+            else if (reader == u"pdftoppm")
+                QVERIFY(RunTool(reader, {"-png", "-r", "96", "-singlefile", file, next}));
+            else
+                QVERIFY(RunTool(reader, {"-i", file, "-o", next + ".svg"}));
+            file = next + (reader == u"emf2svg-conv" ? ".svg" : ".png");
+        }
+        const QImage png(dir.filePath("c.png"));
+        const QImage drawn(file);
+        QCOMPARE(drawn.size(), png.size());
+        const double psnr = Psnr(png, drawn);
+        QVERIFY2(psnr >= minPsnr, qPrintable(QString::number(psnr)));
+        QVERIFY(PinkPixels(png) > 1500);
+        QVERIFY2(PinkPixels(drawn) > PinkPixels(png) / 2,
+                 qPrintable(QString::number(PinkPixels(drawn))));
+    }
+
+    // Without a screen the chart's own size is --size, so the metafile takes it as well.
+    void Chart_EmfTakesTheSizeAsTheChartsOwn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("c.emf");
+        QCOMPARE(Run({"--chart", path, "--format", "EMF", "--size", "640x480"}).Code, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(24);
+        QCOMPARE(header.size(), 24);
+        // Bounds in pixels, right and bottom inclusive.
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 16), 639);
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 20), 479);
+        QVERIFY(Run({"--help"}).Out.contains(QStringLiteral("bei EMF ist --size")));
+    }
+
     void Chart_PdfAndWrongFormat() {
         QTemporaryDir dir;
         const TRun pdf = Run({"--chart", dir.filePath("c.pdf"), "--format", "PDF"});
@@ -399,6 +494,17 @@ private slots:
         QVERIFY2(page.contains(QString::fromUtf8("J\u00f6rg \"Der Blitz\" M\u00fcller")),
                  qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("Laufen")));
+        // The chart is drawn into the page as vectors: its texts are text (women, HFmax 190,
+        // level 3), and the only picture left is the maker's logo.
+        QVERIFY2(page.contains(QStringLiteral("146-155 s/min")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Trainingsbereiche")));
+        QProcess images;
+        images.start("pdfimages", {"-list", path});
+        QVERIFY(images.waitForFinished());
+        const QStringList rows =
+            QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // two heading lines and the logo
+        QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
     }
 
     // One PDF per good row, names made safe and unique, bad rows reported and skipped.

@@ -30,20 +30,30 @@ struct TFault {
     long Count = 0;
 };
 
-std::mutex GLock;
-std::string GLastSpec;
-std::vector<TFault> GFaults;
+struct TState {
+    std::mutex Lock;
+    std::string LastSpec;
+    std::vector<TFault> Faults;
+};
+
+// Never destroyed: the system's exit code (and the sanitizers' reports) may still close
+// files after this library's own destructors would have run.
+TState& State() {
+    static TState* state = new TState;
+    return *state;
+}
 
 // Whether this call of op on path is one to fail; fault is then the one that hit.
 bool Hit(const char* op, const std::string& path, TFault& hit) {
     const char* spec = std::getenv("VZ_FAULT");
     if (!spec || !*spec || path.empty())
         return false;
-    std::lock_guard<std::mutex> lock(GLock);
-    if (GLastSpec != spec) {
+    TState& state = State();
+    std::lock_guard<std::mutex> lock(state.Lock);
+    if (state.LastSpec != spec) {
         // Several faults are separated by ";", each with a count of its own.
-        GLastSpec = spec;
-        GFaults.clear();
+        state.LastSpec = spec;
+        state.Faults.clear();
         for (const char* p = spec; *p;) {
             const char* end = std::strchr(p, ';');
             const std::string one(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
@@ -55,12 +65,12 @@ bool Hit(const char* op, const std::string& path, TFault& hit) {
                 consumed) {
                 f.Op = opName;
                 f.Folder = one.substr(static_cast<std::size_t>(consumed));
-                GFaults.push_back(f);
+                state.Faults.push_back(f);
             }
             p = end ? end + 1 : p + std::strlen(p);
         }
     }
-    for (TFault& f : GFaults) {
+    for (TFault& f : state.Faults) {
         const bool sameOp =
             f.Op == op || (std::strcmp(op, "write") == 0 && (f.Op == "short" || f.Op == "zero"));
         if (sameOp && path.compare(0, f.Folder.size(), f.Folder) == 0 && ++f.Count == f.Nth) {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs the smoke driver natively under a headless Wayland compositor of its own.
+# Usage: wayland-smoke.sh <smoke driver>. Exit 77 (skipped) without weston or Qt's Wayland
+# plugin.
+set -euo pipefail
+DRIVER=$1
+command -v weston >/dev/null || { echo "skipped: weston missing"; exit 77; }
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
+  { echo "skipped: Qt's Wayland plugin missing"; exit 77; }
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+PICTURES=$(mktemp -d)
+SOCKET=vz-smoke-$$
+weston --backend=headless-backend.so --socket="$SOCKET" --idle-time=0 \
+  >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+WESTON=$!
+trap 'kill $WESTON 2>/dev/null; wait $WESTON 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR" "$PICTURES"' EXIT
+for _ in $(seq 1 100); do
+  [ -S "$XDG_RUNTIME_DIR/$SOCKET" ] && break
+  sleep 0.1
+done
+[ -S "$XDG_RUNTIME_DIR/$SOCKET" ] || { echo "weston did not start"; cat "$XDG_RUNTIME_DIR/weston.log"; exit 1; }
+# A headless compositor has no keyboard; the text-input protocol would have nowhere to go.
+env -u DISPLAY WAYLAND_DISPLAY="$SOCKET" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none \
+  timeout 60 "$DRIVER" "$PICTURES"
