@@ -26,6 +26,8 @@ int RunTable(const TOptions& o);
 int RunChart(const TOptions& o);
 int RunReport(const TOptions& o);
 int RunSquad(const TOptions& o);
+// The whole table on one sheet of A4 pages (--csv with --overview).
+int RunOverview(const TOptions& o);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);

@@ -65,6 +65,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption landscape(QStringLiteral("landscape"));
     const auto valued = [](const char* name) {
         return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT"));
     };
@@ -73,9 +74,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                              csv = valued("csv"), chart = valued("chart"),
                              format = valued("format"), size = valued("size"),
                              report = valued("report"), name = valued("name"),
-                             reportDir = valued("report-dir");
+                             reportDir = valued("report-dir"), overview = valued("overview");
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
-                       size, report, name, reportDir});
+                       size, report, name, reportDir, overview, landscape});
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
@@ -128,6 +129,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     o.Report = text(report);
     o.Name = text(name);
     o.ReportDir = text(reportDir);
+    o.Overview = text(overview);
+    o.Landscape = parser.isSet(landscape);
 
     if (o.Help || o.Version)
         return o;
@@ -142,6 +145,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
         throw EUsageError("für eine Tabelle ist --report-dir VERZEICHNIS gedacht, nicht --report");
     if (o.ReportDir && !o.Csv)
         throw EUsageError("--report-dir braucht eine Tabelle mit --csv");
+    if (o.Overview && !o.Csv)
+        throw EUsageError("--overview braucht eine Tabelle mit --csv");
+    if (o.Landscape && !o.Overview)
+        throw EUsageError("--landscape gehört zu --overview");
     if (o.Name && !o.Report)
         throw EUsageError("--name gehört zu --report");
     if (o.Chart) {
@@ -154,8 +161,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (!o.Format.empty()) {
         throw EUsageError("--format gehört zu --chart");
     }
-    if ((o.Chart && o.Report) || (o.Json && (o.Chart || o.Report || o.ReportDir)))
-        throw EUsageError("--chart, --report, --report-dir und --json bitte einzeln verwenden");
+    if ((o.Chart && o.Report) || (o.Overview && o.ReportDir) ||
+        (o.Json && (o.Chart || o.Report || o.ReportDir || o.Overview)))
+        throw EUsageError(
+            "--chart, --report, --report-dir, --overview und --json bitte einzeln verwenden");
     return o;
 }
 
@@ -189,6 +198,12 @@ Tabelle mit vielen Sportlern:
                       UTF-8 mit oder ohne BOM. "-" liest die Standardeingabe.
                       Ausgabe als Tabelle (gleiches Trennzeichen) oder mit --json.
   --report-dir VERZ   mit --csv: eine Empfehlung (PDF) je Sportler in VERZ
+  --overview DATEI.pdf
+                      mit --csv: die Übersicht des ganzen Kaders als PDF (A4), eine
+                      Zeile je Sportler: Name, HFmax (aus dem Alter geschätzt: markiert,
+                      mit dem Alter), Leistungszustand, Geschlecht und die drei Zonen in
+                      ihren Farben; Kopfzeile auf jeder Seite, "Seite N von M"
+  --landscape         die Übersicht im Querformat
 
   --help              diese Hilfe
   --version           Version

@@ -32,6 +32,8 @@ struct TOptions {
     std::optional<std::string> Report; // PDF path
     std::optional<std::string> Name;
     std::optional<std::string> ReportDir; // one PDF per table row
+    std::optional<std::string> Overview;  // the whole table on one sheet (PDF path)
+    bool Landscape = false;               // the overview's pages turned on their side
 };
 
 // Reads the arguments (without the program name). Throws EUsageError.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         }
         return ExitOk;
     }
-    const bool draws = o.Chart || o.Report || o.ReportDir;
+    const bool draws = o.Chart || o.Report || o.ReportDir || o.Overview;
     std::unique_ptr<QApplication> app;
     if (draws) {
         // Drawing needs no screen: without a platform chosen, take the offscreen one.
@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     }
     if (o.ReportDir)
         return RunSquad(o);
+    if (o.Overview)
+        return RunOverview(o);
     if (o.Report)
         return RunReport(o);
     if (o.Chart)

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
@@ -77,8 +78,31 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-QFontMetricsF LayoutMetrics(const TFontSpec& fontSpec) {
-    return QFontMetricsF(ItemFont(fontSpec), &LayoutDevice());
+// A short text that tells fonts apart, for the stores of measurements below; cheap to make,
+// since it is made for every measurement.
+QString FontKey(const TFontSpec& font) {
+    QString key = font.Family;
+    key += font.Bold ? u'B' : u'R';
+    key += QString::number(qRound64(font.PointSize * 1000));
+    return key;
+}
+
+struct TLayoutMetrics {
+    double LineSpacingPx = 0;
+    double AscentPx = 0;
+};
+
+// Metrics of a font at the layout resolution. A page of many cells asks for the same few
+// fonts again and again, so they are kept once measured.
+const TLayoutMetrics& LayoutMetrics(const TFontSpec& fontSpec) {
+    static QHash<QString, TLayoutMetrics> cache;
+    const QString key = FontKey(fontSpec);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
+        it = cache.insert(key, {metrics.lineSpacing(), metrics.ascent()});
+    }
+    return *it;
 }
 
 // Advance of a line with the glyphs' design widths, as DrawTextLine places them.
@@ -104,37 +128,79 @@ double PxToMm(double px) {
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
-    return PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    // Tables repeat the same few texts on every row; shaping them once is enough. The store
+    // is emptied when it grows, so a long run holds no more than a page's worth or so.
+    static QHash<QString, double> cache;
+    QString key = FontKey(font);
+    key += u'\n';
+    key += text;
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    cache.insert(key, width);
+    return width;
 }
 
 double LineHeightMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).lineSpacing());
+    return PxToMm(LayoutMetrics(font).LineSpacingPx);
 }
 
 double AscentMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).ascent());
+    return PxToMm(LayoutMetrics(font).AscentPx);
 }
 
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+    constexpr char16_t SoftHyphen = 0x00AD;
     const QFont layoutFont = ItemFont(font);
     const double widthPx = widthMm * LayoutDpi / MmPerInch;
+    const auto fits = [&](const QString& candidate) {
+        return DesignAdvancePx(candidate, layoutFont) <= widthPx;
+    };
     QStringList lines;
     for (const QString& source : text.split(u'\n')) {
-        const QStringList words = source.split(u' ');
         QString line;
         bool lineHasWord = false;
-        for (const QString& word : words) {
-            if (!lineHasWord) {
-                line = word;
-                lineHasWord = true;
-                continue;
-            }
-            const QString candidate = line + u' ' + word;
-            if (DesignAdvancePx(candidate, layoutFont) <= widthPx) {
-                line = candidate;
-            } else {
-                lines << line;
-                line = word;
+        for (const QString& word : source.split(u' ')) {
+            QStringList pieces = word.split(QChar(SoftHyphen));
+            while (true) {
+                const QString whole = pieces.join(QString());
+                if (!lineHasWord && pieces.size() == 1) {
+                    line = whole;
+                    lineHasWord = true;
+                    break;
+                }
+                const QString candidate = lineHasWord ? line + u' ' + whole : whole;
+                if (fits(candidate)) {
+                    line = candidate;
+                    lineHasWord = true;
+                    break;
+                }
+                // The longest head of the word that still fits, broken at a soft hyphen.
+                qsizetype taken = 0;
+                QString broken;
+                for (qsizetype n = pieces.size() - 1; n >= 1; --n) {
+                    const QString head = pieces.mid(0, n).join(QString()) + u'-';
+                    broken = lineHasWord ? line + u' ' + head : head;
+                    if (fits(broken)) {
+                        taken = n;
+                        break;
+                    }
+                }
+                if (taken == 0 && !lineHasWord) {
+                    // Not even the first piece fits: it stands alone.
+                    taken = 1;
+                    broken = pieces.first() + u'-';
+                }
+                if (taken > 0) {
+                    lines << broken;
+                    pieces = pieces.mid(taken);
+                } else {
+                    lines << line;
+                }
+                line.clear();
+                lineHasWord = false;
             }
         }
         lines << line;
@@ -184,6 +250,16 @@ void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointS
         text = ElideRight(text, font, widthMm);
 }
 
+TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
+                    double minPointSize) {
+    TFittedText fitted{text, font.PointSize, 0};
+    TFontSpec f = font;
+    FitOneLine(fitted.Text, f, widthMm, std::min(minPointSize, font.PointSize));
+    fitted.PointSize = f.PointSize;
+    fitted.WidthMm = TextWidthMm(fitted.Text, f);
+    return fitted;
+}
+
 QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
     return item.Box.translated(page.MarginsMm.left(), band.Top);
 }
@@ -218,14 +294,20 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                 }
                 const double lineHeight = LineHeightMm(p.Font);
                 const double ascent = AscentMm(p.Font);
+                const bool aligned = !(!wrap && item.AutoSize) && item.Align != TAlign::Left;
                 double top = p.BoxMm.top();
                 for (const QString& text : lines) {
+                    const double width = TextWidthMm(text, p.Font);
+                    double left = p.BoxMm.left();
+                    if (aligned) {
+                        const double room = std::max(0.0, p.BoxMm.width() - width);
+                        left += item.Align == TAlign::Center ? room / 2 : room;
+                    }
                     TTextLine line;
                     line.ItemName = item.Name;
                     line.Text = text;
-                    line.BaselineMm = QPointF(p.BoxMm.left(), top + ascent);
-                    line.RectMm =
-                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, p.Font), lineHeight);
+                    line.BaselineMm = QPointF(left, top + ascent);
+                    line.RectMm = QRectF(left, top, width, lineHeight);
                     // Lines wholly below a fixed box are never seen; keep them out of
                     // the search too.
                     if (line.RectMm.top() < p.ClipMm.bottom())
@@ -244,6 +326,7 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                 p.ClipMm = p.BoxMm;
                 break;
             case TItemKind::Line:
+            case TItemKind::Fill:
                 break;
             }
             placed.push_back(std::move(p));

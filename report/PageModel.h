@@ -47,8 +47,10 @@ QRectF FitPictureRect(const QRectF& box, const QSizeF& pictureSize);
 // A picture's size in millimetres at NaturalPictureDpi.
 QSizeF NaturalPictureSizeMm(const QSize& pixels);
 
-enum class TItemKind { Label, Memo, Picture, Line, Date };
+enum class TItemKind { Label, Memo, Picture, Line, Date, Fill };
 enum class TPictureMode { Stretch, Natural };
+// Where the lines of a fixed-box text item sit across its box.
+enum class TAlign { Left, Center, Right };
 
 struct TFontSpec {
     QString Family = QStringLiteral("Arial");
@@ -77,6 +79,7 @@ struct TReportItem {
     QSize DrawingSize;
     TPictureMode PictureMode = TPictureMode::Stretch;
     double LineWidthPt = 0.75;
+    TAlign Align = TAlign::Left; // fixed boxes only; auto-sized labels start at their left
 };
 
 struct TBand {
@@ -136,9 +139,20 @@ double AscentMm(const TFontSpec& font);
 // Fits one line of text into widthMm: the font shrinks in half points down to minPointSize,
 // then the text is cut at a character boundary and ends in an ellipsis ("…").
 void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize);
-// Breaks text into lines no wider than widthMm, only at spaces; a word longer than the width
-// stands on a line of its own. Source line breaks ('\n') are kept, empty lines included.
+// Breaks text into lines no wider than widthMm, only at spaces and at soft hyphens (U+00AD,
+// shown as "-" where the line breaks and left out elsewhere); a word longer than the width
+// without such a break stands on a line of its own. Source line breaks ('\n') are kept, empty
+// lines included.
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm);
+
+// FitOneLine for a text that keeps its item's font: the text, size and width it ends with.
+struct TFittedText {
+    QString Text;
+    double PointSize = 0;
+    double WidthMm = 0; // of Text at PointSize
+};
+TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
+                    double minPointSize);
 
 // Matches of a text search (case-insensitive) on the laid-out page, in reading order.
 struct TTextMatch {
