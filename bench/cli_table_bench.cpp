@@ -94,8 +94,14 @@ int main() {
                   floor);
     std::printf("rows per minute: %.0f\n", rows / program * 60.0);
 
-    const std::string big = MakeTable(1000000);
-    RunProgram(big, rss1m);
+    // A million rows: the figure the table mode is judged by, start-up spread thin.
+    const int bigRows = 1000000;
+    const std::string big = MakeTable(bigRows);
+    const double bigProgram = bench::BestSeconds(3, [&] { RunProgram(big, rss1m); });
+    const double bigFloor = bench::BestSeconds(3, [&] { CopyFloor(big); });
+    std::printf("table of %d rows\n", bigRows);
+    bench::Report("pulszonen --csv (whole process)", bigProgram, "read+write, no computing",
+                  bigFloor);
     std::printf("peak memory: %ld KiB for 100,000 rows, %ld KiB for 1,000,000 rows (ratio %.2f)\n",
                 rss100k, rss1m, static_cast<double>(rss1m) / static_cast<double>(rss100k));
     std::remove(table.c_str());
