@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times drawing the zone chart and exporting it, each beside a floor measured in the same
 // run: filling a one-colour picture of the same size, or writing it in the same format.
-// Prints the median times and the ratio to the floor.
+// Prints the median times and the ratio to the floor, then each format's closeness to the PNG
+// as drawn by readers we did not write, with pngquant's reduction beside our GIF.
 
 #include "ChartWidget.h"
 #include "EmfDevice.h"
@@ -11,11 +12,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -77,6 +82,58 @@ void WriteOneColour(const QString& path, const QSize& size, const char* format, 
     writer.write(format == QByteArray("bmp") || format == QByteArray("jpeg")
                      ? image.convertToFormat(QImage::Format_RGB888)
                      : image);
+}
+
+// Peak signal-to-noise ratio over red, green and blue; 0 for pictures of other sizes.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect common = a.rect().intersected(b.rect());
+    if (common.width() < a.width() - 1 || common.height() < a.height() - 1)
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < common.height(); ++y)
+        for (int x = 0; x < common.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    return squares == 0
+               ? 99
+               : 10 * std::log10(255.0 * 255.0 * 3.0 * common.width() * common.height() / squares);
+}
+
+bool RunTool(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return false;
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+void QualityRow(const char* name, const QString& file, const QImage& drawn, const QImage& png) {
+    std::printf("%-36s %8.2f dB   %8.1f KiB\n", name, Psnr(png, drawn),
+                double(QFileInfo(file).size()) / 1024.0);
+}
+
+// Each picture format drawn by a reader we did not write against the PNG of the same chart,
+// and the GIF beside the same PNG reduced by pngquant.
+void Quality(chart::TChartWidget& chart, const QTemporaryDir& dir) {
+    const QString png = dir.filePath("q.png"), gif = dir.filePath("q.gif"),
+                  emf = dir.filePath("q.emf");
+    ExportChart(chart, 800, 600, png, "PNG");
+    ExportChart(chart, 800, 600, gif, "GIF");
+    ExportChart(chart, 800, 600, emf, "EMF");
+    const QImage reference(png);
+    std::printf("\nQuality at 800x600 against the PNG (PSNR, file size)\n");
+    QualityRow("GIF (ours, read by Qt)", gif, QImage(gif), reference);
+    const QString quant = dir.filePath("q-pngquant.png");
+    if (RunTool("pngquant", {"--force", "--output", quant, "256", png}))
+        QualityRow("PNG reduced by pngquant 256", quant, QImage(quant), reference);
+    const QString svg = dir.filePath("q.svg"), drawn = dir.filePath("q-emf.png");
+    if (RunTool("emf2svg-conv", {"-i", emf, "-o", svg}) &&
+        RunTool("rsvg-convert", {"-o", drawn, svg}))
+        QualityRow("EMF (emf2svg-conv, rsvg-convert)", emf, QImage(drawn), reference);
 }
 
 } // namespace
@@ -142,5 +199,6 @@ int main(int argc, char** argv) {
             name.constData(), [&, f] { ExportChart(chart, 800, 600, ours, f.Name); }, floor, runs,
             50);
     }
+    Quality(chart, dir);
     return 0;
 }

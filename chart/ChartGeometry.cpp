@@ -5,6 +5,9 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
 #include <numbers>
 
 namespace chart {
@@ -30,18 +33,22 @@ double Radians(int degrees) {
 TAxisRange AutoRange(const std::vector<TGanttBar>& bars) {
     bool any = false;
     TAxisRange range;
+    double lowest = 0;
     for (const TGanttBar& bar : bars) {
         if (!std::isfinite(bar.Start) || !std::isfinite(bar.End))
             continue;
-        const double high = std::max(bar.Start, bar.End);
-        if (!any) {
-            range = {bar.Start, high};
-            any = true;
-        } else {
-            range.Min = std::min(range.Min, bar.Start);
-            range.Max = std::max(range.Max, high);
-        }
+        range.Min = any ? std::min(range.Min, bar.Start) : bar.Start;
+        range.Max = any ? std::max({range.Max, bar.Start, bar.End}) : std::max(bar.Start, bar.End);
+        lowest = any ? std::min({lowest, bar.Start, bar.End}) : std::min(bar.Start, bar.End);
+        range.Whole =
+            range.Whole && std::floor(bar.Start) == bar.Start && std::floor(bar.End) == bar.End;
+        any = true;
     }
+    // An end before the smallest start widens a range that has a length, so that its bar is
+    // drawn across its two values inside the box. When every bar starts at one value and
+    // none ends after it, the range stays that one value and every bar stands in the middle.
+    if (range.Max > range.Min)
+        range.Min = lowest;
     return range;
 }
 
@@ -109,12 +116,18 @@ QRectF TProjection::BoxBounds() const {
 }
 
 TTextMeasure FontMeasure(const QString& family) {
-    return [family](int pixels, bool bold, const QString& text) {
-        QFont font(family);
-        font.setPixelSize(std::max(pixels, 1));
-        font.setBold(bold);
-        const QFontMetricsF metrics(font);
-        return QSizeF(metrics.horizontalAdvance(text), metrics.height());
+    // The axis asks for many labels per layout; one set of metrics per size and weight.
+    auto cache = std::make_shared<std::map<std::pair<int, bool>, QFontMetricsF>>();
+    return [family, cache](int pixels, bool bold, const QString& text) {
+        const std::pair<int, bool> key(std::max(pixels, 1), bold);
+        auto found = cache->find(key);
+        if (found == cache->end()) {
+            QFont font(family);
+            font.setPixelSize(key.first);
+            font.setBold(bold);
+            found = cache->emplace(key, QFontMetricsF(font)).first;
+        }
+        return QSizeF(found->second.horizontalAdvance(text), found->second.height());
     };
 }
 
@@ -146,6 +159,10 @@ double TChartLayout::AxisMaxVisible() const {
     return Range.Min + (View.Width - x0) / (x1 - x0) * (Range.Max - Range.Min);
 }
 
+double TChartLayout::LabelX(double value) const {
+    return View.Project(ValueToX(value), 0, 0).x();
+}
+
 double NiceStep(double minStep) {
     if (!(minStep > 0) || !std::isfinite(minStep))
         return 1;
@@ -168,53 +185,89 @@ QString AxisLabel(double value, double step) {
     return QString::number(value, 'f', decimals);
 }
 
+double AxisLabelGap(const TChartSettings& settings, const TTextMeasure& measure) {
+    // Two digits' width keeps neighbouring numbers apart as numbers, not one long figure.
+    return std::max(4.0, measure(settings.AxisLabelPixels, false, QStringLiteral("00")).width());
+}
+
 namespace {
 
-std::vector<TAxisTick> MakeTicks(const TChartLayout& layout, const TChartSettings& settings,
-                                 const TTextMeasure& measure) {
+// Every step's labels from the first whole step at or after `from` up to `to`.
+std::vector<TAxisTick> TicksAtStep(double from, double to, double step) {
     std::vector<TAxisTick> ticks;
-    if (layout.Range.Empty()) {
-        const double x = layout.ValueToX(layout.Range.Min);
-        if (x >= 0 && x <= layout.View.Width)
-            ticks.push_back({layout.Range.Min, AxisLabel(layout.Range.Min, 1)});
-        return ticks;
-    }
-    const double a = layout.AxisMinVisible(), b = layout.AxisMaxVisible();
-    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
-        return ticks;
-    // Page pixels per axis unit along the front edge.
-    const QPointF left = layout.View.Project(0, 0, 0);
-    const QPointF right = layout.View.Project(layout.View.Width, 0, 0);
-    const double pagePerUnit = std::hypot(right.x() - left.x(), right.y() - left.y()) / (b - a);
-    if (!(pagePerUnit > 0))
-        return ticks;
-    const double widest =
-        std::max(measure(settings.AxisLabelPixels, false, AxisLabel(a, 1)).width(),
-                 measure(settings.AxisLabelPixels, false, AxisLabel(b, 1)).width());
-    const double spacing = 2 * widest; // a label's width free between two labels
-    const double step = NiceStep(std::max(spacing / pagePerUnit, (b - a) / MaxTicks));
-    for (double v = std::ceil(a / step) * step; v <= b + step * 1e-9; v += step) {
-        ticks.push_back({v, AxisLabel(v, step)});
-        if (int(ticks.size()) >= MaxTicks)
+    for (double k = std::ceil(from / step); int(ticks.size()) < MaxTicks; ++k) {
+        const double v = k * step;
+        if (v > to + step * 1e-9)
             break;
+        ticks.push_back({v, AxisLabel(v, step)});
     }
     return ticks;
 }
 
-} // namespace
+// Whether the labels, measured as they are written and centred under their ticks, keep the
+// gap between each other.
+bool LabelsKeepApart(const TChartLayout& layout, const std::vector<TAxisTick>& ticks,
+                     const TChartSettings& settings, const TTextMeasure& measure, double gap) {
+    double lastRight = -std::numeric_limits<double>::infinity();
+    for (const TAxisTick& tick : ticks) {
+        const double x = layout.LabelX(tick.Value);
+        const double half = measure(settings.AxisLabelPixels, false, tick.Label).width() / 2;
+        if (!std::isfinite(x) || x - half < lastRight + gap)
+            return false;
+        lastRight = x + half;
+    }
+    return true;
+}
 
-TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
-                           const std::vector<TGanttBar>& bars, const QPointF& pan,
-                           const TTextMeasure& measure) {
-    TChartLayout layout;
-    const double width = std::max(size.width(), 1);
-    const double height = std::max(size.height(), 1);
+// The labels of the horizontal axis: the smallest 1-2-5 step whose labels, as written, keep
+// apart on the page; whole numbers only when the bars' values are whole.
+void PlaceTicks(TChartLayout& layout, const TChartSettings& settings, const TTextMeasure& measure) {
+    layout.Ticks.clear();
+    layout.TickStep = 0;
+    if (layout.Range.Empty()) {
+        // The one value still gets its label, in the middle where the bars stand.
+        const double x = layout.ValueToX(layout.Range.Min);
+        if (x >= 0 && x <= layout.View.Width)
+            layout.Ticks.push_back({layout.Range.Min, AxisLabel(layout.Range.Min, 1)});
+        return;
+    }
+    const double a = layout.AxisMinVisible(), b = layout.AxisMaxVisible();
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
+        return;
+    const double pagePerUnit = std::abs(layout.LabelX(b) - layout.LabelX(a)) / (b - a);
+    if (!(pagePerUnit > 0) || !std::isfinite(pagePerUnit))
+        return;
+    const double gap = AxisLabelGap(settings, measure);
+    // A first guess from the labels at both ends; the measuring below has the last word.
+    const double guessWidth =
+        std::max(measure(settings.AxisLabelPixels, false, AxisLabel(a, 1)).width(),
+                 measure(settings.AxisLabelPixels, false, AxisLabel(b, 1)).width());
+    double step = NiceStep(std::max({(guessWidth + gap) / pagePerUnit / 2, (b - a) / MaxTicks,
+                                     layout.Range.Whole ? 1.0 : 0.0}));
+    // Each round at least doubles the step, so a few dozen rounds reach any range.
+    for (int round = 0; round < 64; ++round, step = NiceStep(step * 1.5)) {
+        std::vector<TAxisTick> ticks = TicksAtStep(a, b, step);
+        if (ticks.size() <= 1 || LabelsKeepApart(layout, ticks, settings, measure, gap)) {
+            // A picture too small for two labels still names where the axis starts.
+            if (ticks.empty())
+                ticks.push_back({layout.Range.Min, AxisLabel(layout.Range.Min, step)});
+            layout.Ticks = std::move(ticks);
+            layout.TickStep = step;
+            return;
+        }
+    }
+}
 
-    // Title along the top.
+// Title along the top.
+void PlaceTitle(TChartLayout& layout, const TChartSettings& settings, double width,
+                const TTextMeasure& measure) {
     const QSizeF title = measure(settings.TitlePixels, settings.TitleBold, settings.Title);
     layout.Title = QRectF(0, OuterMargin, width, title.height());
+}
 
-    // Legend along the bottom: as many columns as fit, entries in bar order row by row.
+// Legend along the bottom: as many columns as fit, entries in bar order row by row.
+void PlaceLegend(TChartLayout& layout, const TChartSettings& settings, const QSizeF& page,
+                 const std::vector<TGanttBar>& bars, const TTextMeasure& measure) {
     const QSizeF legendTitle = measure(settings.LegendTitlePixels, false, settings.LegendTitle);
     const double lineHeight = measure(settings.LegendPixels, false, QStringLiteral("Xg")).height();
     std::vector<double> entryWidths;
@@ -226,7 +279,7 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
         columnWidth = std::max(columnWidth, w);
     }
     const int count = int(bars.size());
-    const double room = width - 2 * OuterMargin - 2 * LegendPad;
+    const double room = page.width() - 2 * OuterMargin - 2 * LegendPad;
     int columns = std::max(count, 1);
     while (columns > 1 && columns * columnWidth + (columns - 1) * LegendColumnGap > room)
         --columns;
@@ -236,8 +289,8 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
     const double legendWidth = std::max(entriesWidth, legendTitle.width()) + 2 * LegendPad;
     const double legendHeight = LegendPad + legendTitle.height() + (rows > 0 ? LegendTitleGap : 0) +
                                 rows * lineHeight + LegendPad;
-    layout.Legend = QRectF((width - legendWidth) / 2, height - OuterMargin - legendHeight,
-                           legendWidth, legendHeight);
+    layout.Legend = QRectF((page.width() - legendWidth) / 2,
+                           page.height() - OuterMargin - legendHeight, legendWidth, legendHeight);
     layout.LegendTitle = QRectF(layout.Legend.left(), layout.Legend.top() + LegendPad, legendWidth,
                                 legendTitle.height());
     const double entriesLeft = layout.Legend.left() + (legendWidth - entriesWidth) / 2;
@@ -254,8 +307,12 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
             entryWidths[std::size_t(i)] - settings.LegendSymbolWidth - LegendSymbolGap, lineHeight);
         layout.LegendEntries.push_back(entry);
     }
+}
 
-    // The plot takes what is left; the box must leave room for the axis labels below it.
+// The plot takes what title and legend leave; the box leaves room for the axis labels below
+// it and is sized so that its view fills the plot at 100 %, the zoom then shrinks it.
+void PlaceBox(TChartLayout& layout, const TChartSettings& settings, double width,
+              const TTextMeasure& measure) {
     const double plotTop = layout.Title.bottom() + SectionGap;
     const double plotBottom = layout.Legend.top() - SectionGap;
     layout.Plot = QRectF(OuterMargin, plotTop, std::max(width - 2 * OuterMargin, 1.0),
@@ -266,12 +323,10 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
     const QRectF target(layout.Plot.left(), layout.Plot.top(), layout.Plot.width(),
                         std::max(layout.Plot.height() - labelRoom, 1.0));
 
-    // Size the box so that its view fills the target at 100 %; the zoom then shrinks it.
     // The view of a box grows in proportion with the box, so one pass is enough.
     TChartView3D full = settings.View;
     full.ZoomPercent = 100;
-    TProjection probe = TProjection::Make(full, target.width(), target.height());
-    const QRectF probeBounds = probe.BoxBounds();
+    const QRectF probeBounds = TProjection::Make(full, target.width(), target.height()).BoxBounds();
     double fit = 1;
     if (probeBounds.width() > 0 && probeBounds.height() > 0)
         fit =
@@ -280,13 +335,24 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
     const QRectF bounds = layout.View.BoxBounds();
     layout.View.Origin = target.center() - bounds.center() +
                          QPointF(settings.View.HorizOffset, settings.View.VertOffset);
-
     layout.BarFrontZ = layout.View.Depth * BarDepthInset;
     layout.BarBackZ = layout.View.Depth * (1 - BarDepthInset);
+}
+
+} // namespace
+
+TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
+                           const std::vector<TGanttBar>& bars, const QPointF& pan,
+                           const TTextMeasure& measure) {
+    TChartLayout layout;
+    const QSizeF page(std::max(size.width(), 1), std::max(size.height(), 1));
+    PlaceTitle(layout, settings, page.width(), measure);
+    PlaceLegend(layout, settings, page, bars, measure);
+    PlaceBox(layout, settings, page.width(), measure);
     layout.Range = AutoRange(bars);
     layout.Pan = pan;
     layout.Margin = settings.AxisMarginPixels;
-    layout.Ticks = MakeTicks(layout, settings, measure);
+    PlaceTicks(layout, settings, measure);
     return layout;
 }
 

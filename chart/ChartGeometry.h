@@ -20,10 +20,12 @@ struct TVec3 {
     double X = 0, Y = 0, Z = 0;
 };
 
-// The automatic horizontal range: smallest start to the largest start or end.
+// The automatic horizontal range: from the smallest start to the largest start or end; an
+// end that lies before the smallest start widens it, unless the range is a single value.
 struct TAxisRange {
     double Min = 0;
     double Max = 0;
+    bool Whole = true; // every value is a whole number: the labels are too
     bool Empty() const { return !(Max > Min); }
 };
 // Bars with a value that is not finite are left out; no bars give an empty range at 0.
@@ -78,7 +80,8 @@ struct TChartLayout {
     double AxisTickLength = 4;
     double BarFrontZ = 0; // bars stand between these depths
     double BarBackZ = 0;
-    std::vector<TAxisTick> Ticks;
+    std::vector<TAxisTick> Ticks; // ascending; neighbouring labels never overlap
+    double TickStep = 0;          // 0 when there is only the one value of an empty range
 
     // World X of a horizontal axis value; the middle of the box for an empty range.
     double ValueToX(double value) const;
@@ -87,6 +90,8 @@ struct TChartLayout {
     // Horizontal axis values at the left and right end of the box.
     double AxisMinVisible() const;
     double AxisMaxVisible() const;
+    // Page X of a horizontal axis value on the front edge of the floor, where its label goes.
+    double LabelX(double value) const;
 };
 
 // Lays out a chart of the given size for these bars and labels.
@@ -96,6 +101,8 @@ TChartLayout ComputeLayout(const TChartSettings& settings, const QSize& size,
 
 // Step between axis labels: 1, 2 or 5 times a power of ten, at least minStep.
 double NiceStep(double minStep);
+// Room left free between two neighbouring axis labels, in pixels.
+double AxisLabelGap(const TChartSettings& settings, const TTextMeasure& measure);
 // A plain number for an axis label: no grouping, no exponent, no trailing zeros.
 QString AxisLabel(double value, double step);
 

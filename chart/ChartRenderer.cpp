@@ -118,6 +118,25 @@ void PaintAxis(QPainter& painter, const TChartLayout& layout, const TChartSettin
     }
 }
 
+// The front of a bar: white in the middle, the bar's colour towards the edges. The gradient
+// is a unit circle drawn through the painter's transform, not the brush's: every device
+// (SVG and PDF readers, the metafile) then shows the same ellipse.
+void PaintFrontFace(QPainter& painter, const QPointF& centre, const QPolygonF& quad,
+                    const QColor& colour) {
+    const QRectF box = quad.boundingRect();
+    const double rx = std::max(box.width() / 2, 0.5), ry = std::max(box.height() / 2, 0.5);
+    const QTransform toUnit =
+        QTransform::fromScale(1 / rx, 1 / ry).translate(-centre.x(), -centre.y());
+    QRadialGradient glow(QPointF(0, 0), 1);
+    glow.setColorAt(0, Qt::white);
+    glow.setColorAt(1, colour);
+    painter.save();
+    painter.translate(centre);
+    painter.scale(rx, ry);
+    FillQuad(painter, toUnit.map(quad), glow, Qt::NoPen);
+    painter.restore();
+}
+
 struct TBarBox {
     double X0, X1, Y0, Y1, Z0, Z1;
     QColor Colour;
@@ -189,17 +208,8 @@ void PaintBar(QPainter& painter, const TChartLayout& layout, const TBarBox& b) {
             FillQuad(painter, quad, shade, QPen(shade, 0.5));
             continue;
         }
-        // Front face: white in the middle, the bar's colour towards the edges.
-        const QPointF centre = v.Project((b.X0 + b.X1) / 2, (b.Y0 + b.Y1) / 2, b.Z0);
-        const QRectF box = quad.boundingRect();
-        QRadialGradient glow(QPointF(0, 0), 1);
-        glow.setColorAt(0, Qt::white);
-        glow.setColorAt(1, b.Colour);
-        QBrush brush(glow);
-        brush.setTransform(
-            QTransform::fromTranslate(centre.x(), centre.y())
-                .scale(std::max(box.width() / 2, 0.5), std::max(box.height() / 2, 0.5)));
-        FillQuad(painter, quad, brush, Qt::NoPen);
+        PaintFrontFace(painter, v.Project((b.X0 + b.X1) / 2, (b.Y0 + b.Y1) / 2, b.Z0), quad,
+                       b.Colour);
     }
 }
 

@@ -20,7 +20,6 @@ struct TChartView3D {
     int ZoomPercent = 88;
     int HorizOffset = -14; // pixels
     int VertOffset = 0;    // pixels
-    bool ZoomText = false; // texts keep their size whatever the zoom
 };
 
 struct TChartSettings {
@@ -32,7 +31,6 @@ struct TChartSettings {
     QColor BackTop = ColorFromBGR(0x00934900);
     QColor BackMiddle = Qt::white;
     QColor BackBottom = ColorFromBGR(0x00804000);
-    QColor PlotFrame = Qt::white;
 
     TChartView3D View;
 
@@ -75,7 +73,6 @@ struct TChartSettings {
 
     // Bars reach this far above and below their centre line.
     int BarHalfHeight = 30;
-    bool ClipPoints = false;
 };
 
 } // namespace chart

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace charttools {
@@ -36,6 +38,8 @@ enum : std::uint32_t {
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84,
+    EMR_POLYPOLYLINE16 = 90,
+    EMR_POLYPOLYGON16 = 91,
 };
 constexpr std::uint32_t EmfSignature = 0x464D4520;
 constexpr std::uint32_t MM_TEXT = 1;
@@ -50,9 +54,16 @@ constexpr std::uint32_t BS_SOLID = 0;
 constexpr std::uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4;
 constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 constexpr std::uint32_t DIB_RGB_COLORS = 0;
+constexpr qsizetype HeaderSize = 108;
 // Handle slots: two for pens, two for brushes, two for fonts, so the new object can be
 // selected before the old one is deleted.
 constexpr std::uint32_t PenSlot = 1, BrushSlot = 3, FontSlot = 5, HandleCount = 7;
+
+// A band of solid colour stands for a stretch of a gradient whose colour changes by at most
+// this much (per channel, out of 255): the band's middle colour is then at most half of it off.
+constexpr int BandColourStep = 3;
+// More bands than this for one fill, and a bitmap is smaller.
+constexpr int MaxBands = 2048;
 
 std::uint32_t ColorRef(const QColor& c) {
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) |
@@ -65,17 +76,48 @@ std::int32_t Clamp32(double v) {
     return std::int32_t(std::clamp(std::lround(v), -1000000L, 1000000L));
 }
 
-// One record being built: type, size, then its fields, padded to four bytes.
+int ColourDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// `alpha` of `top` over `under`.
+QRgb Blend(QRgb top, QRgb under, double alpha) {
+    auto mix = [alpha](int t, int u) { return int(std::lround(alpha * t + (1 - alpha) * u)); };
+    return qRgb(mix(qRed(top), qRed(under)), mix(qGreen(top), qGreen(under)),
+                mix(qBlue(top), qBlue(under)));
+}
+
+// The colour of a gradient at position t (0 ... 1 between its ends; padded beyond them).
+QRgb GradientColour(const QGradientStops& stops, double t) {
+    if (stops.isEmpty())
+        return qRgb(0, 0, 0);
+    t = std::clamp(t, 0.0, 1.0);
+    if (t <= stops.first().first)
+        return stops.first().second.rgb();
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const auto& [at, colour] = stops[i];
+        if (t <= at) {
+            const auto& [before, from] = stops[i - 1];
+            const double f = at > before ? (t - before) / (at - before) : 1;
+            return Blend(colour.rgb(), from.rgb(), f);
+        }
+    }
+    return stops.last().second.rgb();
+}
+
+// One record written straight into the metafile's bytes: type, size, then its fields, padded
+// to four bytes. The size is filled in by Finish.
 class TRecord {
 public:
-    explicit TRecord(std::uint32_t type) {
+    TRecord(QByteArray& out, std::uint32_t type) : FOut(out), FStart(out.size()) {
         U32(type);
         U32(0);
     }
     TRecord& U32(std::uint32_t v) {
         char b[4];
         qToLittleEndian(v, b);
-        FBytes.append(b, 4);
+        FOut.append(b, 4);
         return *this;
     }
     TRecord& I32(std::int32_t v) { return U32(std::uint32_t(v)); }
@@ -88,34 +130,60 @@ public:
     TRecord& U16(std::uint16_t v) {
         char b[2];
         qToLittleEndian(v, b);
-        FBytes.append(b, 2);
+        FOut.append(b, 2);
         return *this;
     }
+    TRecord& I16(std::int16_t v) { return U16(std::uint16_t(v)); }
     TRecord& U8(std::uint8_t v) {
-        FBytes.append(char(v));
+        FOut.append(char(v));
         return *this;
     }
-    TRecord& Bytes(const QByteArray& bytes) {
-        FBytes.append(bytes);
-        return *this;
+    // Room for `count` bytes the caller fills in place.
+    char* Grow(qsizetype count) {
+        const qsizetype at = FOut.size();
+        FOut.resize(at + count);
+        return FOut.data() + at;
     }
     TRecord& Rect(const QRect& r) { // RECTL, right and bottom inclusive
         return I32(r.left()).I32(r.top()).I32(r.right()).I32(r.bottom());
     }
     TRecord& Pad() {
-        while (FBytes.size() % 4 != 0)
-            FBytes.append('\0');
+        while ((FOut.size() - FStart) % 4 != 0)
+            FOut.append('\0');
         return *this;
     }
-    qsizetype Size() const { return FBytes.size(); }
-    QByteArray Finish() {
+    // Pads the record and writes its size.
+    void Finish() {
         Pad();
-        qToLittleEndian(std::uint32_t(FBytes.size()), FBytes.data() + 4);
-        return FBytes;
+        qToLittleEndian(std::uint32_t(FOut.size() - FStart), FOut.data() + FStart + 4);
     }
 
 private:
-    QByteArray FBytes;
+    QByteArray& FOut;
+    qsizetype FStart;
+};
+
+// The fields of a font record, by name.
+struct TLogFont {
+    std::int32_t Height = 0; // negative: character height in logical units
+    std::int32_t Weight = 400;
+    bool Italic = false, Underline = false, StrikeOut = false;
+    QString Face;
+};
+
+// The fields of a Unicode text record, by name.
+struct TTextOut {
+    QRect Bounds;
+    QPoint Reference; // start of the baseline
+    QString Text;
+    std::vector<std::int32_t> Advances; // one per UTF-16 unit
+};
+
+// The fields of a bitmap record copying pixels of a picture one to one.
+struct TBitmapOut {
+    QRect Destination;
+    const QImage* Source = nullptr; // 32-bit pixels
+    QRect Area;                     // the part of Source that goes out
 };
 
 } // namespace
@@ -139,28 +207,48 @@ public:
     Type type() const override { return Type(User + 0x454D); }
 
 private:
-    void Emit(TRecord record) {
-        FRecords.append(record.Finish());
+    // A text waiting to see whether it is the shadow of the next one.
+    struct TPendingText {
+        QPointF At;
+        QString Text;
+        QFont Font;
+        QColor Colour;
+        QRectF Logical;
+        QTransform Transform;
+    };
+
+    TRecord Begin(std::uint32_t type) {
         ++FRecordCount;
+        return TRecord(FRecords, type);
     }
+    void Simple(std::uint32_t type, std::uint32_t value) { Begin(type).U32(value).Finish(); }
     bool PenNeedsRaster() const;
-    bool BrushNeedsRaster() const;
-    bool Plain() const; // no opacity, no unusual composition, no clip
+    bool Plain() const; // no opacity, no unusual composition, no clip, no turn
     void SelectPen();
     void SelectBrush();
     void SelectFont(const QFont& font);
     void SetTextColour(const QColor& colour);
     void EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
-    // Paints the same operation on the backing image; for a raster operation, also emits the
-    // affected area as a bitmap.
-    template <typename Paint> void Mirror(const QRectF& logicalBounds, bool raster, Paint paint);
+    void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
+    void EmitSolidFill(const QPainterPath& devicePath, const QColor& colour);
+    // A shape filled with the brush and outlined with the pen, in logical coordinates.
+    void DrawShape(const QPainterPath& path, bool outlineOnly);
+    bool EmitGradientBands(const QPainterPath& devicePath);
+    bool EmitRadialBands(const QPainterPath& devicePath);
+    bool EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha);
+    void EmitOutline(const QPainterPath& path);
+    void PaintOnCanvas(const QPainterPath& path, bool outlineOnly);
     void EmitArea(const QRect& area);
-    void EmitBitmap(const QRect& destination, const QImage& pixels);
+    void EmitBitmap(const TBitmapOut& bitmap);
+    void EmitFont(std::uint32_t slot, const TLogFont& font);
+    void EmitText(const TTextOut& text);
+    void WriteText(const TPendingText& text);
+    void FlushPendingText();
 
     TEmfDevice& FDevice;
     QImage FCanvas; // what the picture looks like so far
     QPainter FCanvasPainter;
-    QByteArray FRecords;
+    QByteArray FRecords; // the header's room, then every record
     std::uint32_t FRecordCount = 0;
     QPen FPen;
     QBrush FBrush;
@@ -169,6 +257,7 @@ private:
     qreal FOpacity = 1;
     QPainter::CompositionMode FComposition = QPainter::CompositionMode_SourceOver;
     bool FClipped = false;
+    std::optional<TPendingText> FPendingText;
     // What the metafile has selected now.
     int FPenToggle = 0, FBrushToggle = 0, FFontToggle = 0;
     bool FPenValid = false, FBrushValid = false, FFontValid = false, FTextColourValid = false;
@@ -216,57 +305,60 @@ int TEmfDevice::metric(PaintDeviceMetric metric) const {
 }
 
 bool TEmfEngine::begin(QPaintDevice*) {
-    FRecords.clear();
+    FRecords = QByteArray(HeaderSize, '\0'); // the header goes here once the size is known
     FRecordCount = 0;
     FPenValid = FBrushValid = FFontValid = FTextColourValid = false;
     FEmittedFillMode = 0;
+    FPendingText.reset();
     FCanvas = QImage(FDevice.FSize, QImage::Format_RGB32);
     FCanvas.fill(Qt::white); // a metafile's untouched area shows as paper
     FCanvasPainter.begin(&FCanvas);
-    Emit(std::move(TRecord(EMR_SETMAPMODE).U32(MM_TEXT)));
-    Emit(std::move(TRecord(EMR_SETBKMODE).U32(TRANSPARENT)));
-    Emit(std::move(TRecord(EMR_SETTEXTALIGN).U32(TA_BASELINE)));
+    Simple(EMR_SETMAPMODE, MM_TEXT);
+    Simple(EMR_SETBKMODE, TRANSPARENT);
+    Simple(EMR_SETTEXTALIGN, TA_BASELINE);
     setActive(true);
     return true;
 }
 
 bool TEmfEngine::end() {
+    FlushPendingText();
     FCanvasPainter.end();
     // Release the objects still selected: stock objects in, ours deleted.
     if (FPenValid) {
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(NULL_PEN)));
-        Emit(std::move(TRecord(EMR_DELETEOBJECT).U32(PenSlot + std::uint32_t(FPenToggle))));
+        Simple(EMR_SELECTOBJECT, NULL_PEN);
+        Simple(EMR_DELETEOBJECT, PenSlot + std::uint32_t(FPenToggle));
     }
     if (FBrushValid) {
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(NULL_BRUSH)));
-        Emit(std::move(TRecord(EMR_DELETEOBJECT).U32(BrushSlot + std::uint32_t(FBrushToggle))));
+        Simple(EMR_SELECTOBJECT, NULL_BRUSH);
+        Simple(EMR_DELETEOBJECT, BrushSlot + std::uint32_t(FBrushToggle));
     }
-    TRecord eof(EMR_EOF);
-    eof.U32(0).U32(16).U32(20);
-    Emit(std::move(eof));
+    if (FFontValid)
+        Simple(EMR_DELETEOBJECT, FontSlot + std::uint32_t(FFontToggle));
+    Begin(EMR_EOF).U32(0).U32(16).U32(20).Finish();
 
+    // The header, written into the room left for it at the start.
     const QSize size = FDevice.FSize;
-    TRecord header(EMR_HEADER);
-    header.Rect(QRect(QPoint(0, 0), size));
+    QByteArray header;
+    TRecord record(header, EMR_HEADER);
+    record.Rect(QRect(QPoint(0, 0), size));
     // The frame in hundredths of a millimetre at 96 dpi.
-    header.I32(0)
+    record.I32(0)
         .I32(0)
         .I32(Clamp32(size.width() * 2540.0 / 96) - 1)
         .I32(Clamp32(size.height() * 2540.0 / 96) - 1);
-    header.U32(EmfSignature).U32(0x10000);
-    const qsizetype headerSize = 108;
-    header.U32(std::uint32_t(headerSize + FRecords.size()));
-    header.U32(FRecordCount + 1).U16(HandleCount).U16(0);
-    header.U32(0).U32(0).U32(0);
+    record.U32(EmfSignature).U32(0x10000);
+    record.U32(std::uint32_t(FRecords.size()));
+    record.U32(FRecordCount + 1).U16(HandleCount).U16(0);
+    record.U32(0).U32(0).U32(0);
     // Reference device: a 96-dpi screen of 1920 x 1080 pixels, 508 x 286 mm.
-    header.I32(1920).I32(1080).I32(508).I32(286);
-    header.U32(0).U32(0).U32(0);
-    header.I32(508000).I32(285750);
-    QByteArray data = header.Finish();
-    Q_ASSERT(data.size() == headerSize);
-    data.append(FRecords);
-    FDevice.FData = std::move(data);
-    FRecords.clear();
+    record.I32(1920).I32(1080).I32(508).I32(286);
+    record.U32(0).U32(0).U32(0);
+    record.I32(508000).I32(285750);
+    record.Finish();
+    Q_ASSERT(header.size() == HeaderSize);
+    std::memcpy(FRecords.data(), header.constData(), HeaderSize);
+    FDevice.FData = std::move(FRecords);
+    FRecords = QByteArray();
     FCanvas = QImage();
     setActive(false);
     return true;
@@ -324,12 +416,6 @@ bool TEmfEngine::PenNeedsRaster() const {
            FPen.style() == Qt::CustomDashLine;
 }
 
-bool TEmfEngine::BrushNeedsRaster() const {
-    if (FBrush.style() == Qt::NoBrush)
-        return false;
-    return FBrush.style() != Qt::SolidPattern || FBrush.color().alpha() != 255;
-}
-
 bool TEmfEngine::Plain() const {
     return FOpacity >= 1 && FComposition == QPainter::CompositionMode_SourceOver && !FClipped &&
            FTransform.type() <= QTransform::TxScale;
@@ -341,7 +427,7 @@ void TEmfEngine::SelectPen() {
     const std::uint32_t old = PenSlot + std::uint32_t(FPenToggle);
     const bool hadOwn = FPenValid && FEmittedPen.style() != Qt::NoPen;
     if (FPen.style() == Qt::NoPen) {
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(NULL_PEN)));
+        Simple(EMR_SELECTOBJECT, NULL_PEN);
     } else {
         std::uint32_t style = PS_SOLID;
         switch (FPen.style()) {
@@ -365,13 +451,18 @@ void TEmfEngine::SelectPen() {
             width *= std::sqrt(std::abs(FTransform.determinant()));
         const std::int32_t w = std::max<std::int32_t>(1, Clamp32(width));
         const std::uint32_t slot = PenSlot + std::uint32_t(1 - FPenToggle);
-        Emit(std::move(
-            TRecord(EMR_CREATEPEN).U32(slot).U32(style).I32(w).I32(0).U32(ColorRef(FPen.color()))));
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(slot)));
+        Begin(EMR_CREATEPEN)
+            .U32(slot)
+            .U32(style)
+            .I32(w)
+            .I32(0)
+            .U32(ColorRef(FPen.color()))
+            .Finish();
+        Simple(EMR_SELECTOBJECT, slot);
         FPenToggle = 1 - FPenToggle;
     }
     if (hadOwn)
-        Emit(std::move(TRecord(EMR_DELETEOBJECT).U32(old)));
+        Simple(EMR_DELETEOBJECT, old);
     FEmittedPen = FPen;
     FPenValid = true;
 }
@@ -382,21 +473,36 @@ void TEmfEngine::SelectBrush() {
     const std::uint32_t old = BrushSlot + std::uint32_t(FBrushToggle);
     const bool hadOwn = FBrushValid && FEmittedBrush.style() != Qt::NoBrush;
     if (FBrush.style() == Qt::NoBrush) {
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(NULL_BRUSH)));
+        Simple(EMR_SELECTOBJECT, NULL_BRUSH);
     } else {
         const std::uint32_t slot = BrushSlot + std::uint32_t(1 - FBrushToggle);
-        Emit(std::move(TRecord(EMR_CREATEBRUSHINDIRECT)
-                           .U32(slot)
-                           .U32(BS_SOLID)
-                           .U32(ColorRef(FBrush.color()))
-                           .U32(0)));
-        Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(slot)));
+        Begin(EMR_CREATEBRUSHINDIRECT)
+            .U32(slot)
+            .U32(BS_SOLID)
+            .U32(ColorRef(FBrush.color()))
+            .U32(0)
+            .Finish();
+        Simple(EMR_SELECTOBJECT, slot);
         FBrushToggle = 1 - FBrushToggle;
     }
     if (hadOwn)
-        Emit(std::move(TRecord(EMR_DELETEOBJECT).U32(old)));
+        Simple(EMR_DELETEOBJECT, old);
     FEmittedBrush = FBrush;
     FBrushValid = true;
+}
+
+void TEmfEngine::EmitFont(std::uint32_t slot, const TLogFont& font) {
+    TRecord record = Begin(EMR_EXTCREATEFONTINDIRECTW);
+    record.U32(slot);
+    record.I32(font.Height).I32(0).I32(0).I32(0); // height, width, escapement, orientation
+    record.I32(font.Weight);
+    record.U8(font.Italic).U8(font.Underline).U8(font.StrikeOut);
+    record.U8(1);                   // DEFAULT_CHARSET
+    record.U8(0).U8(0).U8(4).U8(0); // precision, clipping, antialiased quality, pitch
+    const QString face = font.Face.left(31);
+    for (int i = 0; i < 32; ++i)
+        record.U16(i < face.size() ? face.at(i).unicode() : 0);
+    record.Finish();
 }
 
 void TEmfEngine::SelectFont(const QFont& font) {
@@ -405,21 +511,17 @@ void TEmfEngine::SelectFont(const QFont& font) {
     const std::uint32_t slot = FontSlot + std::uint32_t(1 - FFontToggle);
     double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
     pixels *= std::sqrt(std::abs(FTransform.determinant()));
-    TRecord record(EMR_EXTCREATEFONTINDIRECTW);
-    record.U32(slot);
-    record.I32(-std::max<std::int32_t>(1, Clamp32(pixels))); // negative: character height
-    record.I32(0).I32(0).I32(0);
-    record.I32(std::clamp(int(font.weight()), 1, 1000));
-    record.U8(font.italic() ? 1 : 0).U8(font.underline() ? 1 : 0).U8(font.strikeOut() ? 1 : 0);
-    record.U8(1);                   // DEFAULT_CHARSET
-    record.U8(0).U8(0).U8(4).U8(0); // precision, clipping, antialiased quality, pitch
-    const QString face = font.family().left(31);
-    for (int i = 0; i < 32; ++i)
-        record.U16(i < face.size() ? face.at(i).unicode() : 0);
-    Emit(std::move(record));
-    Emit(std::move(TRecord(EMR_SELECTOBJECT).U32(slot)));
+    TLogFont logFont;
+    logFont.Height = -std::max<std::int32_t>(1, Clamp32(pixels));
+    logFont.Weight = std::clamp(int(font.weight()), 1, 1000);
+    logFont.Italic = font.italic();
+    logFont.Underline = font.underline();
+    logFont.StrikeOut = font.strikeOut();
+    logFont.Face = font.family();
+    EmitFont(slot, logFont);
+    Simple(EMR_SELECTOBJECT, slot);
     if (FFontValid)
-        Emit(std::move(TRecord(EMR_DELETEOBJECT).U32(FontSlot + std::uint32_t(FFontToggle))));
+        Simple(EMR_DELETEOBJECT, FontSlot + std::uint32_t(FFontToggle));
     FFontToggle = 1 - FFontToggle;
     FEmittedFont = font;
     FFontValid = true;
@@ -428,22 +530,30 @@ void TEmfEngine::SelectFont(const QFont& font) {
 void TEmfEngine::SetTextColour(const QColor& colour) {
     if (FTextColourValid && FEmittedTextColour == colour)
         return;
-    Emit(std::move(TRecord(EMR_SETTEXTCOLOR).U32(ColorRef(colour))));
+    Simple(EMR_SETTEXTCOLOR, ColorRef(colour));
     FEmittedTextColour = colour;
     FTextColourValid = true;
 }
 
 void TEmfEngine::EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule) {
+    QList<QPolygonF> device;
+    device.reserve(polygons.size());
+    for (const QPolygonF& polygon : polygons)
+        device.push_back(FTransform.map(polygon));
+    EmitDevicePolygons(device, closed, rule);
+}
+
+void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
+                                    Qt::FillRule rule) {
     std::vector<QPoint> points;
     std::vector<std::uint32_t> counts;
-    for (const QPolygonF& polygon : polygons) {
-        QPolygonF device = FTransform.map(polygon);
-        if (closed && device.size() > 1 && device.first() == device.last())
-            device.removeLast();
-        if (device.size() < 2)
+    for (QPolygonF polygon : polygons) {
+        if (closed && polygon.size() > 1 && polygon.first() == polygon.last())
+            polygon.removeLast();
+        if (polygon.size() < 2)
             continue;
-        counts.push_back(std::uint32_t(device.size()));
-        for (const QPointF& p : device)
+        counts.push_back(std::uint32_t(polygon.size()));
+        for (const QPointF& p : polygon)
             points.emplace_back(Clamp32(p.x()), Clamp32(p.y()));
     }
     if (points.empty())
@@ -451,122 +561,338 @@ void TEmfEngine::EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt:
     if (closed) {
         const std::uint32_t mode = rule == Qt::WindingFill ? WINDING : ALTERNATE;
         if (FEmittedFillMode != mode) {
-            Emit(std::move(TRecord(EMR_SETPOLYFILLMODE).U32(mode)));
+            Simple(EMR_SETPOLYFILLMODE, mode);
             FEmittedFillMode = mode;
         }
     }
     QRect bounds(points.front(), QSize(1, 1));
-    for (const QPoint& p : points)
+    bool small = true; // every point fits the 16-bit records, which take half the room
+    for (const QPoint& p : points) {
         bounds |= QRect(p, QSize(1, 1));
-    TRecord record(closed ? EMR_POLYPOLYGON : EMR_POLYPOLYLINE);
+        small = small && p.x() >= SHRT_MIN && p.x() <= SHRT_MAX && p.y() >= SHRT_MIN &&
+                p.y() <= SHRT_MAX;
+    }
+    const std::uint32_t type = closed ? (small ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON)
+                                      : (small ? EMR_POLYPOLYLINE16 : EMR_POLYPOLYLINE);
+    TRecord record = Begin(type);
     record.Rect(bounds).U32(std::uint32_t(counts.size())).U32(std::uint32_t(points.size()));
     for (const std::uint32_t n : counts)
         record.U32(n);
-    for (const QPoint& p : points)
-        record.I32(p.x()).I32(p.y());
-    Emit(std::move(record));
+    for (const QPoint& p : points) {
+        if (small)
+            record.I16(std::int16_t(p.x())).I16(std::int16_t(p.y()));
+        else
+            record.I32(p.x()).I32(p.y());
+    }
+    record.Finish();
 }
 
-template <typename Paint>
-void TEmfEngine::Mirror(const QRectF& logicalBounds, bool raster, Paint paint) {
-    paint(FCanvasPainter);
-    if (!raster)
+void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& colour) {
+    const QBrush brush = FBrush;
+    const QPen pen = FPen;
+    FBrush = QBrush(colour);
+    FPen = QPen(Qt::NoPen);
+    SelectBrush();
+    SelectPen();
+    EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
+    FBrush = brush;
+    FPen = pen;
+}
+
+// A linear gradient as bands of solid colour across its direction, each clipped to the shape.
+bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
+    const auto* gradient = static_cast<const QLinearGradient*>(FBrush.gradient());
+    if (!gradient || gradient->type() != QGradient::LinearGradient ||
+        gradient->coordinateMode() != QGradient::LogicalMode ||
+        gradient->spread() != QGradient::PadSpread || !FBrush.transform().isIdentity())
+        return false;
+    const QGradientStops stops = gradient->stops();
+    for (const auto& stop : stops)
+        if (stop.second.alpha() != 255)
+            return false;
+    const QPointF from = FTransform.map(gradient->start());
+    const QPointF to = FTransform.map(gradient->finalStop());
+    const double length = QLineF(from, to).length();
+    const QRectF area = devicePath.boundingRect().intersected(QRectF(FCanvas.rect()));
+    if (area.isEmpty())
+        return true;
+    if (!(length >= 1) || !std::isfinite(length)) {
+        EmitSolidFill(devicePath, QColor(GradientColour(stops, 1)));
+        return true;
+    }
+    const QPointF along = (to - from) / length;
+    const QPointF across(-along.y(), along.x());
+    // The stretch of the axis that the visible part of the shape covers, and how far the
+    // shape reaches to either side of the axis.
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    double left = low, right = -low;
+    for (const QPointF& corner :
+         {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        const QPointF d = corner - from;
+        low = std::min(low, d.x() * along.x() + d.y() * along.y());
+        high = std::max(high, d.x() * along.x() + d.y() * along.y());
+        left = std::min(left, d.x() * across.x() + d.y() * across.y());
+        right = std::max(right, d.x() * across.x() + d.y() * across.y());
+    }
+    left -= 2;
+    right += 2;
+    std::vector<std::pair<double, double>> bands; // from, to along the axis, in pixels
+    double start = std::floor(low);
+    QRgb startColour = GradientColour(stops, start / length);
+    for (double at = start + 1; at <= std::ceil(high); at += 1) {
+        if (ColourDistance(GradientColour(stops, at / length), startColour) >= BandColourStep) {
+            bands.emplace_back(start, at);
+            start = at;
+            startColour = GradientColour(stops, at / length);
+        }
+        if (int(bands.size()) > MaxBands)
+            return false;
+    }
+    bands.emplace_back(start, std::ceil(high) + 1);
+    for (const auto& [a, b] : bands) {
+        // Each band reaches a pixel into the next, which covers it again: no seams.
+        const QPointF p = from + along * a, q = from + along * (b + 1);
+        QPainterPath strip;
+        strip.addPolygon(QPolygonF{p + across * left, q + across * left, q + across * right,
+                                   p + across * right, p + across * left});
+        EmitSolidFill(strip.intersected(devicePath),
+                      QColor(GradientColour(stops, (a + b) / 2 / length)));
+    }
+    return true;
+}
+
+// A radial gradient centred on its focus as rings of solid colour, from the outside in, each
+// ring's ellipse clipped to the shape and covered by the next one inside it.
+bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
+    const auto* gradient = static_cast<const QRadialGradient*>(FBrush.gradient());
+    if (!gradient || gradient->type() != QGradient::RadialGradient ||
+        gradient->coordinateMode() != QGradient::LogicalMode ||
+        gradient->spread() != QGradient::PadSpread || !FBrush.transform().isIdentity() ||
+        gradient->focalPoint() != gradient->center() || gradient->focalRadius() > 0)
+        return false;
+    const QGradientStops stops = gradient->stops();
+    for (const auto& stop : stops)
+        if (stop.second.alpha() != 255)
+            return false;
+    // The painter's transform only scales and moves, so the circle becomes an ellipse.
+    const QPointF centre = FTransform.map(gradient->center());
+    const double rx = gradient->radius() * std::abs(FTransform.m11());
+    const double ry = gradient->radius() * std::abs(FTransform.m22());
+    if (devicePath.boundingRect().intersected(QRectF(FCanvas.rect())).isEmpty())
+        return true;
+    EmitSolidFill(devicePath, QColor(GradientColour(stops, 1)));
+    const double steps = std::ceil(std::max(rx, ry));
+    if (!(steps >= 1) || !std::isfinite(steps) || steps > 4 * MaxBands)
+        return std::isfinite(steps);
+    // Ring boundaries, outermost first, where the colour has moved on by a band's step.
+    std::vector<double> edges{1.0};
+    QRgb edgeColour = GradientColour(stops, 1);
+    for (double k = steps - 1; k >= 0; --k) {
+        const QRgb colour = GradientColour(stops, k / steps);
+        if (ColourDistance(colour, edgeColour) >= BandColourStep) {
+            edges.push_back((k + 1) / steps);
+            edgeColour = colour;
+        }
+        if (int(edges.size()) > MaxBands)
+            return false;
+    }
+    edges.push_back(0);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const double outer = edges[i], inner = edges[i + 1];
+        if (outer <= 0)
+            break;
+        // An ellipse of chords about six pixels long: closer than the rounding of the points.
+        const double a = rx * outer, b = ry * outer;
+        const int corners = std::clamp(int(std::ceil(2 * M_PI * std::max(a, b) / 6)), 12, 96);
+        QPolygonF ellipse;
+        for (int k = 0; k <= corners; ++k) {
+            const double angle = 2 * M_PI * k / corners;
+            ellipse << centre + QPointF(a * std::cos(angle), b * std::sin(angle));
+        }
+        QPainterPath ring;
+        ring.addPolygon(ellipse);
+        EmitSolidFill(ring.intersected(devicePath),
+                      QColor(GradientColour(stops, (outer + inner) / 2)));
+    }
+    return true;
+}
+
+// A see-through solid fill over what is already painted, as bands of the mixed colour; only
+// where each row under the shape is one colour (a vertical gradient, a plain area).
+bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha) {
+    const QRect area = devicePath.boundingRect().toAlignedRect().intersected(FCanvas.rect());
+    if (area.isEmpty())
+        return true;
+    QImage mask(area.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.translate(-area.topLeft());
+        painter.fillPath(devicePath, Qt::white);
+    }
+    // The colour under each row, from its middle. A thin line crossing the row (a wall's
+    // border) is left out of the judgement and covered by the band; anything more varied
+    // needs a bitmap.
+    std::vector<std::optional<QRgb>> under(std::size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar* inside = mask.constScanLine(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < area.width(); ++x)
+            if (inside[x] == 255) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        const auto* line = reinterpret_cast<const QRgb*>(FCanvas.constScanLine(area.top() + y));
+        const QRgb reference = line[area.left() + (first + last) / 2];
+        int differing = 0, count = 0;
+        for (int x = first; x <= last; ++x)
+            if (inside[x] == 255) {
+                ++count;
+                differing += ColourDistance(line[area.left() + x], reference) > 2;
+            }
+        if (differing > std::max(3, count / 10))
+            return false;
+        under[std::size_t(y)] = Blend(colour, reference, alpha);
+    }
+    for (int y = 0; y < area.height();) {
+        if (!under[std::size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < area.height() && under[std::size_t(end)] &&
+               ColourDistance(*under[std::size_t(end)], *under[std::size_t(y)]) < BandColourStep)
+            ++end;
+        QPainterPath band;
+        band.addRect(QRectF(area.left() - 1, area.top() + y, area.width() + 2, end - y + 1));
+        EmitSolidFill(band.intersected(devicePath), QColor(*under[std::size_t((y + end - 1) / 2)]));
+        y = end;
+    }
+    return true;
+}
+
+void TEmfEngine::EmitOutline(const QPainterPath& path) {
+    if (FPen.style() == Qt::NoPen)
         return;
-    const QRect area = FTransform.mapRect(logicalBounds)
-                           .adjusted(-2, -2, 2, 2)
-                           .toAlignedRect()
-                           .intersected(FCanvas.rect());
-    if (!area.isEmpty())
-        EmitArea(area);
+    const QBrush brush = FBrush;
+    FBrush = QBrush(Qt::NoBrush);
+    SelectBrush();
+    SelectPen();
+    FBrush = brush;
+    QList<QPolygonF> polygons = path.toSubpathPolygons();
+    EmitPolygons(polygons, false, path.fillRule());
+}
+
+void TEmfEngine::PaintOnCanvas(const QPainterPath& path, bool outlineOnly) {
+    if (outlineOnly) {
+        FCanvasPainter.save();
+        FCanvasPainter.setBrush(Qt::NoBrush);
+        FCanvasPainter.drawPath(path);
+        FCanvasPainter.restore();
+    } else {
+        FCanvasPainter.drawPath(path);
+    }
+}
+
+void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
+    FlushPendingText();
+    const bool filled = !outlineOnly && FBrush.style() != Qt::NoBrush;
+    const QPainterPath devicePath = FTransform.map(path);
+    bool done = false;
+    if (Plain() && !PenNeedsRaster()) {
+        if (!filled || (FBrush.style() == Qt::SolidPattern && FBrush.color().alpha() == 255)) {
+            if (filled) {
+                SelectBrush();
+                SelectPen();
+                EmitPolygons(path.toSubpathPolygons(), true, path.fillRule());
+            } else if (FPen.style() != Qt::NoPen) {
+                SelectPen();
+                EmitPolygons(path.toSubpathPolygons(), false, path.fillRule());
+            }
+            done = true;
+        } else if (FBrush.style() == Qt::LinearGradientPattern ||
+                   FBrush.style() == Qt::RadialGradientPattern) {
+            done = FBrush.style() == Qt::LinearGradientPattern ? EmitGradientBands(devicePath)
+                                                               : EmitRadialBands(devicePath);
+            if (done)
+                EmitOutline(path);
+        }
+    }
+    if (!done && filled && FBrush.style() == Qt::SolidPattern && !FClipped &&
+        FComposition == QPainter::CompositionMode_SourceOver &&
+        FTransform.type() <= QTransform::TxScale && !PenNeedsRaster()) {
+        // See-through: mixed with what lies beneath, read before the shape is painted.
+        done = EmitBlendedBands(devicePath, FBrush.color().rgb(),
+                                std::clamp(FBrush.color().alphaF() * FOpacity, 0.0, 1.0));
+        if (done && FOpacity >= 1)
+            EmitOutline(path);
+        else if (done && FPen.style() != Qt::NoPen)
+            done = false; // a see-through outline as well: the bitmap below shows both
+    }
+    PaintOnCanvas(path, outlineOnly);
+    if (done)
+        return;
+    const double pad = FPen.style() == Qt::NoPen ? 0 : std::max(FPen.widthF(), 1.0);
+    EmitArea(FTransform.mapRect(path.controlPointRect().adjusted(-pad, -pad, pad, pad))
+                 .adjusted(-2, -2, 2, 2)
+                 .toAlignedRect()
+                 .intersected(FCanvas.rect()));
 }
 
 void TEmfEngine::EmitArea(const QRect& area) {
-    const QImage pixels = FCanvas.copy(area);
-    // Areas whose rows are each one colour (vertical gradients) go out one pixel wide and
-    // are stretched back, which keeps the file small.
-    bool rowsUniform = true;
-    for (int y = 0; rowsUniform && y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        rowsUniform =
-            std::all_of(line, line + pixels.width(), [&](QRgb c) { return c == line[0]; });
-    }
-    EmitBitmap(area, rowsUniform ? pixels.copy(0, 0, 1, pixels.height()) : pixels);
+    if (area.isEmpty())
+        return;
+    EmitBitmap({area, &FCanvas, area});
 }
 
-void TEmfEngine::EmitBitmap(const QRect& destination, const QImage& source) {
-    const QImage pixels = source.convertToFormat(QImage::Format_RGB888);
-    const int w = pixels.width(), h = pixels.height();
+void TEmfEngine::EmitBitmap(const TBitmapOut& bitmap) {
+    const int w = bitmap.Area.width(), h = bitmap.Area.height();
     const int stride = (w * 3 + 3) & ~3;
-    QByteArray bits(qsizetype(stride) * h, '\0');
-    for (int y = 0; y < h; ++y) {
-        // Bottom-up rows of blue, green, red.
-        const uchar* in = pixels.constScanLine(h - 1 - y);
-        char* out = bits.data() + qsizetype(stride) * y;
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = char(in[3 * x + 2]);
-            out[3 * x + 1] = char(in[3 * x + 1]);
-            out[3 * x + 2] = char(in[3 * x]);
-        }
-    }
+    const std::uint32_t bitsSize = std::uint32_t(stride) * std::uint32_t(h);
     constexpr std::uint32_t fixedSize = 80, infoSize = 40;
-    TRecord record(EMR_STRETCHDIBITS);
-    record.Rect(destination);
-    record.I32(destination.x()).I32(destination.y()).I32(0).I32(0).I32(w).I32(h);
-    record.U32(fixedSize).U32(infoSize).U32(fixedSize + infoSize).U32(std::uint32_t(bits.size()));
-    record.U32(DIB_RGB_COLORS).U32(SRCCOPY).I32(destination.width()).I32(destination.height());
-    // BITMAPINFOHEADER
-    record.U32(infoSize).I32(w).I32(h).U16(1).U16(24).U32(0).U32(std::uint32_t(bits.size()));
+    const QRect& to = bitmap.Destination;
+    TRecord record = Begin(EMR_STRETCHDIBITS);
+    record.Rect(to);
+    record.I32(to.x()).I32(to.y()).I32(0).I32(0).I32(w).I32(h); // destination, source corner
+    record.U32(fixedSize).U32(infoSize).U32(fixedSize + infoSize).U32(bitsSize);
+    record.U32(DIB_RGB_COLORS).U32(SRCCOPY).I32(to.width()).I32(to.height());
+    // BITMAPINFOHEADER: 24 bits, no compression.
+    record.U32(infoSize).I32(w).I32(h).U16(1).U16(24).U32(0).U32(bitsSize);
     record.I32(3780).I32(3780).U32(0).U32(0);
-    record.Bytes(bits);
-    Emit(std::move(record));
+    // The pixels go from the picture straight into the record: bottom-up rows of blue,
+    // green, red.
+    char* bits = record.Grow(bitsSize);
+    for (int y = 0; y < h; ++y) {
+        const auto* in =
+            reinterpret_cast<const QRgb*>(bitmap.Source->constScanLine(bitmap.Area.bottom() - y)) +
+            bitmap.Area.left();
+        char* out = bits + qsizetype(stride) * y;
+        for (int x = 0; x < w; ++x) {
+            out[3 * x] = char(qBlue(in[x]));
+            out[3 * x + 1] = char(qGreen(in[x]));
+            out[3 * x + 2] = char(qRed(in[x]));
+        }
+        std::memset(out + 3 * w, 0, std::size_t(stride - 3 * w));
+    }
+    record.Finish();
 }
 
 void TEmfEngine::drawPath(const QPainterPath& path) {
-    const bool raster = PenNeedsRaster() || BrushNeedsRaster() || !Plain();
-    const double pad = FPen.style() == Qt::NoPen ? 0 : std::max(FPen.widthF(), 1.0);
-    Mirror(path.controlPointRect().adjusted(-pad, -pad, pad, pad), raster,
-           [&](QPainter& p) { p.drawPath(path); });
-    if (raster)
-        return;
-    const QList<QPolygonF> polygons = path.toSubpathPolygons();
-    if (FBrush.style() != Qt::NoBrush) {
-        // Fill with the outline in one record, as the painter does.
-        SelectBrush();
-        SelectPen();
-        EmitPolygons(polygons, true, path.fillRule());
-    } else if (FPen.style() != Qt::NoPen) {
-        SelectPen();
-        EmitPolygons(polygons, false, path.fillRule());
-    }
+    DrawShape(path, false);
 }
 
 void TEmfEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) {
     if (count <= 0)
         return;
-    QPolygonF polygon(points, points + count);
-    const bool outline = mode == PolylineMode;
-    const bool raster = PenNeedsRaster() || (!outline && BrushNeedsRaster()) || !Plain();
-    const double pad = FPen.style() == Qt::NoPen ? 0 : std::max(FPen.widthF(), 1.0);
-    const Qt::FillRule rule = mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill;
-    Mirror(polygon.boundingRect().adjusted(-pad, -pad, pad, pad), raster, [&](QPainter& p) {
-        if (outline)
-            p.drawPolyline(polygon);
-        else
-            p.drawPolygon(polygon, rule);
-    });
-    if (raster)
-        return;
-    if (outline) {
-        if (FPen.style() == Qt::NoPen)
-            return;
-        SelectPen();
-        EmitPolygons({polygon}, false, rule);
-        return;
-    }
-    SelectBrush();
-    SelectPen();
-    polygon.append(polygon.first());
-    EmitPolygons({polygon}, true, rule);
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points, points + count));
+    if (mode != PolylineMode)
+        path.closeSubpath();
+    path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    DrawShape(path, mode == PolylineMode);
 }
 
 void TEmfEngine::drawLines(const QLineF* lines, int count) {
@@ -590,75 +916,114 @@ void TEmfEngine::drawEllipse(const QRectF& rect) {
     drawPath(path);
 }
 
+void TEmfEngine::EmitText(const TTextOut& text) {
+    constexpr std::uint32_t fixedSize = 76;
+    const std::uint32_t stringBytes = std::uint32_t((text.Text.size() * 2 + 3) & ~3);
+    TRecord record = Begin(EMR_EXTTEXTOUTW);
+    record.Rect(text.Bounds).U32(GM_COMPATIBLE).F32(0).F32(0); // graphics mode, scales
+    record.I32(text.Reference.x()).I32(text.Reference.y());
+    record.U32(std::uint32_t(text.Text.size())).U32(fixedSize).U32(0); // chars, offset, options
+    record.I32(0).I32(0).I32(-1).I32(-1);                              // no clipping rectangle
+    record.U32(fixedSize + stringBytes);                               // advances' offset
+    for (const QChar c : text.Text)
+        record.U16(c.unicode());
+    record.Pad();
+    for (const std::int32_t d : text.Advances)
+        record.I32(d);
+    record.Finish();
+}
+
+void TEmfEngine::WriteText(const TPendingText& pending) {
+    const QTransform transform = FTransform;
+    FTransform = pending.Transform;
+    if (FTransform.type() > QTransform::TxScale) {
+        // Turned text: the metafile's text cannot follow, so it goes as a picture.
+        EmitArea(FTransform.mapRect(pending.Logical)
+                     .adjusted(-2, -2, 2, 2)
+                     .toAlignedRect()
+                     .intersected(FCanvas.rect()));
+        FTransform = transform;
+        return;
+    }
+    SelectFont(pending.Font);
+    SetTextColour(pending.Colour);
+    const QFontMetricsF metrics(pending.Font);
+    const double scale = std::sqrt(std::abs(FTransform.determinant()));
+    TTextOut out;
+    out.Bounds = FTransform.mapRect(pending.Logical).toAlignedRect();
+    const QPointF origin = FTransform.map(pending.At);
+    out.Reference = QPoint(Clamp32(origin.x()), Clamp32(origin.y()));
+    out.Text = pending.Text;
+    // Advances per UTF-16 unit, rounded so that they add up to the whole width.
+    std::int32_t placed = 0;
+    for (qsizetype i = 0; i < out.Text.size(); ++i) {
+        const std::int32_t end = Clamp32(metrics.horizontalAdvance(out.Text.left(i + 1)) * scale);
+        out.Advances.push_back(end - placed);
+        placed = end;
+    }
+    EmitText(out);
+    FTransform = transform;
+}
+
+void TEmfEngine::FlushPendingText() {
+    if (!FPendingText)
+        return;
+    const TPendingText pending = std::move(*FPendingText);
+    FPendingText.reset();
+    WriteText(pending);
+}
+
 void TEmfEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
     const QString text = item.text();
     if (text.isEmpty())
         return;
-    const QFont font = item.font();
-    const QFontMetricsF metrics(font);
-    const QRectF logical(p.x(), p.y() - item.ascent(), item.width(),
-                         item.ascent() + item.descent());
+    TPendingText next{
+        p,
+        text,
+        item.font(),
+        FPen.color(),
+        QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
+        FTransform};
     // A see-through text colour is mixed with what lies under the text's middle.
-    QColor colour = FPen.color();
-    if (colour.alphaF() * FOpacity < 1) {
-        const QPoint under = FTransform.map(logical.center()).toPoint();
-        const QColor back =
-            FCanvas.rect().contains(under) ? FCanvas.pixelColor(under) : QColor(Qt::white);
-        const double a = std::clamp(colour.alphaF() * FOpacity, 0.0, 1.0);
-        colour = QColor::fromRgbF(float(a * colour.redF() + (1 - a) * back.redF()),
-                                  float(a * colour.greenF() + (1 - a) * back.greenF()),
-                                  float(a * colour.blueF() + (1 - a) * back.blueF()));
+    const double alpha = std::clamp(next.Colour.alphaF() * FOpacity, 0.0, 1.0);
+    if (alpha < 1) {
+        const QPoint under = FTransform.map(next.Logical.center()).toPoint();
+        const QRgb back =
+            FCanvas.rect().contains(under) ? FCanvas.pixel(under) : qRgb(255, 255, 255);
+        next.Colour = QColor(Blend(next.Colour.rgb(), back, alpha));
     }
-    Mirror(logical, false, [&](QPainter& painter) {
-        painter.save();
-        painter.setFont(font);
-        painter.drawText(p, text);
-        painter.restore();
-    });
-    if (FTransform.type() > QTransform::TxScale) {
-        // Turned text: the metafile's text cannot follow, so it goes as a picture.
-        EmitArea(FTransform.mapRect(logical)
-                     .adjusted(-2, -2, 2, 2)
-                     .toAlignedRect()
-                     .intersected(FCanvas.rect()));
-        return;
+    FCanvasPainter.save();
+    FCanvasPainter.setFont(next.Font);
+    FCanvasPainter.drawText(p, text);
+    FCanvasPainter.restore();
+    // A see-through text drawn right under the same text is its shadow: a reader of the
+    // metafile would read the words twice, so only the text itself goes out.
+    if (FPendingText) {
+        const QPointF shift = FTransform.map(p) - FPendingText->Transform.map(FPendingText->At);
+        if (FPendingText->Text == text && std::abs(shift.x()) <= 3 && std::abs(shift.y()) <= 3)
+            FPendingText.reset();
+        else
+            FlushPendingText();
     }
-    SelectFont(font);
-    SetTextColour(colour);
-    const QPointF origin = FTransform.map(p);
-    const QRect bounds = FTransform.mapRect(logical).toAlignedRect();
-    const double scale = std::sqrt(std::abs(FTransform.determinant()));
-    // Advances per UTF-16 unit, rounded so that they add up to the whole width.
-    std::vector<std::int32_t> dx(std::size_t(text.size()), 0);
-    std::int32_t placed = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const std::int32_t end = Clamp32(metrics.horizontalAdvance(text.left(i + 1)) * scale);
-        dx[std::size_t(i)] = end - placed;
-        placed = end;
-    }
-    constexpr std::uint32_t fixedSize = 76;
-    const std::uint32_t stringBytes = std::uint32_t((text.size() * 2 + 3) & ~3);
-    TRecord record(EMR_EXTTEXTOUTW);
-    record.Rect(bounds).U32(GM_COMPATIBLE).F32(0).F32(0);
-    record.I32(Clamp32(origin.x())).I32(Clamp32(origin.y()));
-    record.U32(std::uint32_t(text.size())).U32(fixedSize).U32(0);
-    record.I32(0).I32(0).I32(-1).I32(-1);
-    record.U32(fixedSize + stringBytes);
-    for (const QChar c : text)
-        record.U16(c.unicode());
-    record.Pad();
-    for (const std::int32_t d : dx)
-        record.I32(d);
-    Emit(std::move(record));
+    if (alpha < 1)
+        FPendingText = std::move(next);
+    else
+        WriteText(next);
 }
 
 void TEmfEngine::drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) {
-    Mirror(r, true, [&](QPainter& p) { p.drawPixmap(r, pm, sr); });
+    FlushPendingText();
+    FCanvasPainter.drawPixmap(r, pm, sr);
+    EmitArea(
+        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
 }
 
 void TEmfEngine::drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                            Qt::ImageConversionFlags flags) {
-    Mirror(r, true, [&](QPainter& p) { p.drawImage(r, image, sr, flags); });
+    FlushPendingText();
+    FCanvasPainter.drawImage(r, image, sr, flags);
+    EmitArea(
+        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
 }
 
 } // namespace charttools

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A paint device that records what is painted on it as an enhanced metafile (EMF): solid
-// shapes and lines as polygons and polylines, text as Unicode text records with their font,
-// and everything a metafile cannot say directly (gradients, transparency, images) as bitmaps
-// of what the area looks like once painted. One pixel is one logical unit at 96 dpi.
+// shapes and lines as polygons and polylines, text as Unicode text records with their font
+// (a see-through shadow under a text is left out, so readers find each text once), linear
+// and radial gradients as bands and rings of solid colour, see-through fills over a plain or
+// vertically graded area as bands of the mixed colour, and whatever else a metafile cannot
+// say (images, clipped or turned shapes) as a bitmap of the area once painted. One pixel is
+// one logical unit at 96 dpi.
 
 #include <QByteArray>
 #include <QPaintDevice>

@@ -4,8 +4,11 @@
 #include <QIODevice>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <gif_lib.h>
-#include <limits>
+#include <libimagequant.h>
+#include <memory>
+#include <unordered_map>
 
 namespace charttools {
 
@@ -43,185 +46,129 @@ bool ExactPalette(const QImage& image, TIndexedImage& out) {
     return true;
 }
 
-// Colours are first gathered in 5-bit-per-channel cells, keeping each cell's true mean.
-constexpr int CellBits = 5;
-constexpr int CellCount = 1 << (3 * CellBits);
-
-int CellOf(QRgb c) {
-    constexpr int shift = 8 - CellBits;
-    return ((qRed(c) >> shift) << (2 * CellBits)) | ((qGreen(c) >> shift) << CellBits) |
-           (qBlue(c) >> shift);
+// Colours that fill areas of their own (bar faces, plain backgrounds): those of pixels that
+// sit in a 3 x 3 block of one colour, over enough rows, most blocks first. A smooth gradient
+// holds each colour for only a few rows, fewer than this asks for at any picture height.
+std::vector<QRgb> FlatColours(const QImage& image, std::size_t limit) {
+    constexpr int MinBlocks = 100; // a patch of 12 x 12 pixels
+    const int minRows = std::max(3, image.height() / 200);
+    struct TArea {
+        int Blocks = 0;
+        int Rows = 0;
+        int LastRow = -1;
+    };
+    std::unordered_map<QRgb, TArea> areas;
+    TArea* lastArea = nullptr; // stays valid: the map's elements never move
+    QRgb lastColour = 0;
+    for (int y = 0; y + 2 < image.height(); ++y) {
+        const QRgb* rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = reinterpret_cast<const QRgb*>(image.constScanLine(y + r));
+        for (int x = 0; x + 2 < image.width(); ++x) {
+            const QRgb c = rows[0][x];
+            bool flat = true;
+            for (int r = 0; r < 3 && flat; ++r)
+                flat = rows[r][x] == c && rows[r][x + 1] == c && rows[r][x + 2] == c;
+            if (!flat)
+                continue;
+            // Flat pixels come in runs of one colour: look each run up once.
+            if (!lastArea || c != lastColour) {
+                lastArea = &areas[c | 0xFF000000];
+                lastColour = c;
+            }
+            TArea& area = *lastArea;
+            ++area.Blocks;
+            if (area.LastRow != y) {
+                ++area.Rows;
+                area.LastRow = y;
+            }
+        }
+    }
+    std::vector<std::pair<int, QRgb>> ranked;
+    for (const auto& [colour, area] : areas)
+        if (area.Blocks >= MinBlocks && area.Rows >= minRows)
+            ranked.emplace_back(area.Blocks, colour);
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    std::vector<QRgb> colours;
+    for (std::size_t i = 0; i < ranked.size() && i < limit; ++i)
+        colours.push_back(ranked[i].second);
+    return colours;
 }
 
-struct TCell {
-    std::uint64_t Count = 0;
-    std::uint64_t R = 0, G = 0, B = 0;
-    int Channel(int c) const {
-        const std::uint64_t sum = c == 0 ? R : c == 1 ? G : B;
-        return int(sum / Count);
+// Owns one libimagequant object and frees it with the function given.
+template <typename T, void (*Free)(T*)> struct TLiqDeleter {
+    void operator()(T* p) const {
+        if (p)
+            Free(p);
     }
 };
+using TLiqAttr = std::unique_ptr<liq_attr, TLiqDeleter<liq_attr, liq_attr_destroy>>;
+using TLiqImage = std::unique_ptr<liq_image, TLiqDeleter<liq_image, liq_image_destroy>>;
+using TLiqResult = std::unique_ptr<liq_result, TLiqDeleter<liq_result, liq_result_destroy>>;
 
-struct TBox {
-    std::vector<int> Cells; // indices of non-empty cells
-    std::uint64_t Count = 0;
-    int Lo[3] = {255, 255, 255};
-    int Hi[3] = {0, 0, 0};
+// The flat colours at most take this share of the palette; the rest follows the gradients.
+constexpr std::size_t MaxFlatColours = 32;
 
-    void Measure(const std::vector<TCell>& cells) {
-        Count = 0;
-        for (int c = 0; c < 3; ++c) {
-            Lo[c] = 255;
-            Hi[c] = 0;
-        }
-        for (const int i : Cells) {
-            Count += cells[std::size_t(i)].Count;
-            for (int c = 0; c < 3; ++c) {
-                Lo[c] = std::min(Lo[c], cells[std::size_t(i)].Channel(c));
-                Hi[c] = std::max(Hi[c], cells[std::size_t(i)].Channel(c));
-            }
-        }
+// A palette from libimagequant with the flat colours fixed in it, and every pixel mapped with
+// its dithering; a pixel whose colour is in the palette then takes exactly that entry, so
+// flat areas carry no dither noise.
+bool QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TIndexedImage& out) {
+    // libimagequant reads red, green, blue, alpha bytes in that order.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    TLiqAttr attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), MaxColours) != LIQ_OK ||
+        liq_set_speed(attr.get(), 3) != LIQ_OK)
+        return false;
+    std::vector<void*> rows(std::size_t(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        rows[std::size_t(y)] = const_cast<uchar*>(rgba.constScanLine(y));
+    TLiqImage liqImage(
+        liq_image_create_rgba_rows(attr.get(), rows.data(), rgba.width(), rgba.height(), 0));
+    if (!liqImage)
+        return false;
+    std::vector<QRgb> fixed = keep;
+    for (const QRgb c : FlatColours(image, MaxFlatColours))
+        if (std::find(fixed.begin(), fixed.end(), c) == fixed.end())
+            fixed.push_back(c);
+    for (const QRgb c : fixed)
+        liq_image_add_fixed_color(
+            liqImage.get(), liq_color{uchar(qRed(c)), uchar(qGreen(c)), uchar(qBlue(c)), 255});
+    liq_result* quantised = nullptr;
+    if (liq_image_quantize(liqImage.get(), attr.get(), &quantised) != LIQ_OK)
+        return false;
+    TLiqResult result(quantised);
+    liq_set_dithering_level(result.get(), 1.0f);
+    out.Indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
+    if (liq_write_remapped_image(result.get(), liqImage.get(), out.Indices.data(),
+                                 out.Indices.size()) != LIQ_OK)
+        return false;
+    const liq_palette* palette = liq_get_palette(result.get());
+    std::unordered_map<QRgb, std::uint8_t> exact;
+    for (unsigned i = 0; i < palette->count; ++i) {
+        const liq_color& c = palette->entries[i];
+        out.Palette.push_back(qRgb(c.r, c.g, c.b));
+        exact.emplace(qRgb(c.r, c.g, c.b), std::uint8_t(i));
     }
-    int LongestChannel() const {
-        int best = 0;
-        for (int c = 1; c < 3; ++c)
-            if (Hi[c] - Lo[c] > Hi[best] - Lo[best])
-                best = c;
-        return best;
-    }
-    // Half the palette goes where most pixels are, the other half to the widest spreads,
-    // so that small areas of a distinct colour (a legend symbol, a thin line) keep theirs.
-    double Score(bool byPopulation) const {
-        if (Cells.size() < 2)
-            return -1;
-        const int c = LongestChannel();
-        return double(Hi[c] - Lo[c]) * (byPopulation ? double(Count) : 1.0);
-    }
-};
-
-void MedianCutPalette(const QImage& image, TIndexedImage& out) {
-    std::vector<TCell> cells(CellCount);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            TCell& cell = cells[std::size_t(CellOf(line[x]))];
-            ++cell.Count;
-            cell.R += std::uint64_t(qRed(line[x]));
-            cell.G += std::uint64_t(qGreen(line[x]));
-            cell.B += std::uint64_t(qBlue(line[x]));
-        }
-    }
-    std::vector<TBox> boxes(1);
-    for (int i = 0; i < CellCount; ++i)
-        if (cells[std::size_t(i)].Count > 0)
-            boxes[0].Cells.push_back(i);
-    boxes[0].Measure(cells);
-
-    while (int(boxes.size()) < MaxColours) {
-        const bool byPopulation = int(boxes.size()) < MaxColours / 2;
-        const auto widest =
-            std::max_element(boxes.begin(), boxes.end(), [&](const TBox& a, const TBox& b) {
-                return a.Score(byPopulation) < b.Score(byPopulation);
-            });
-        if (widest->Score(byPopulation) < 0)
-            break; // every box holds one cell
-        const int channel = widest->LongestChannel();
-        std::vector<int> sorted = std::move(widest->Cells);
-        std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-            return cells[std::size_t(a)].Channel(channel) < cells[std::size_t(b)].Channel(channel);
-        });
-        // Split where half of the box's pixels lie on each side, keeping both sides non-empty.
-        const std::uint64_t total = widest->Count;
-        std::uint64_t running = 0;
-        std::size_t split = 1;
-        for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
-            running += cells[std::size_t(sorted[i])].Count;
-            split = i + 1;
-            if (running * 2 >= total)
-                break;
-        }
-        TBox upper;
-        upper.Cells.assign(sorted.begin() + std::ptrdiff_t(split), sorted.end());
-        sorted.resize(split);
-        widest->Cells = std::move(sorted);
-        widest->Measure(cells);
-        upper.Measure(cells);
-        boxes.push_back(std::move(upper));
-    }
-
-    for (const TBox& box : boxes) {
-        std::uint64_t n = 0, r = 0, g = 0, b = 0;
-        for (const int i : box.Cells) {
-            const TCell& cell = cells[std::size_t(i)];
-            n += cell.Count;
-            r += cell.R;
-            g += cell.G;
-            b += cell.B;
-        }
-        out.Palette.push_back(qRgb(int(r / n), int(g / n), int(b / n)));
-    }
-
-    // Pixels go to the palette colour nearest the cell they fall in, worked out once per
-    // cell. Floyd-Steinberg dithering spreads each pixel's error to its neighbours, so that
-    // the background's smooth gradients do not turn into bands.
-    std::vector<std::int16_t> cellIndex(CellCount, -1);
-    constexpr int half = 1 << (7 - CellBits);
-    auto nearest = [&](int r, int g, int b) {
-        const int cellNumber = CellOf(qRgb(r, g, b));
-        std::int16_t& known = cellIndex[std::size_t(cellNumber)];
-        if (known >= 0)
-            return std::uint8_t(known);
-        const TCell& cell = cells[std::size_t(cellNumber)];
-        constexpr int shift = 8 - CellBits;
-        const int cr =
-            cell.Count > 0 ? cell.Channel(0) : ((cellNumber >> (2 * CellBits)) << shift) + half;
-        const int cg = cell.Count > 0
-                           ? cell.Channel(1)
-                           : (((cellNumber >> CellBits) & ((1 << CellBits) - 1)) << shift) + half;
-        const int cb = cell.Count > 0 ? cell.Channel(2)
-                                      : ((cellNumber & ((1 << CellBits) - 1)) << shift) + half;
-        int best = 0;
-        int bestDistance = std::numeric_limits<int>::max();
-        for (int p = 0; p < int(out.Palette.size()); ++p) {
-            const QRgb c = out.Palette[std::size_t(p)];
-            const int dr = qRed(c) - cr, dg = qGreen(c) - cg, db = qBlue(c) - cb;
-            const int distance = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = p;
-            }
-        }
-        known = std::int16_t(best);
-        return std::uint8_t(best);
-    };
-
-    const int w = image.width();
-    out.Indices.resize(std::size_t(w) * std::size_t(image.height()));
-    // Errors in sixteenths for this row and the next, one pixel of room at either end.
-    std::vector<int> errThis(std::size_t(w + 2) * 3, 0), errNext(std::size_t(w + 2) * 3, 0);
     std::size_t at = 0;
+    QRgb lastColour = 0;
+    int lastIndex = -1; // the palette entry of lastColour, -1 for none
+    bool known = false;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::fill(errNext.begin(), errNext.end(), 0);
-        for (int x = 0; x < w; ++x) {
-            int* e = &errThis[std::size_t(x + 1) * 3];
-            const int want[3] = {std::clamp(qRed(line[x]) + e[0] / 16, 0, 255),
-                                 std::clamp(qGreen(line[x]) + e[1] / 16, 0, 255),
-                                 std::clamp(qBlue(line[x]) + e[2] / 16, 0, 255)};
-            const std::uint8_t index = nearest(want[0], want[1], want[2]);
-            out.Indices[at++] = index;
-            const QRgb got = out.Palette[index];
-            const int error[3] = {want[0] - qRed(got), want[1] - qGreen(got), want[2] - qBlue(got)};
-            for (int c = 0; c < 3; ++c) {
-                errThis[std::size_t(x + 2) * 3 + std::size_t(c)] += error[c] * 7;
-                errNext[std::size_t(x) * 3 + std::size_t(c)] += error[c] * 3;
-                errNext[std::size_t(x + 1) * 3 + std::size_t(c)] += error[c] * 5;
-                errNext[std::size_t(x + 2) * 3 + std::size_t(c)] += error[c];
+        for (int x = 0; x < image.width(); ++x, ++at) {
+            const QRgb c = line[x] | 0xFF000000;
+            if (!known || c != lastColour) {
+                const auto found = exact.find(c);
+                lastIndex = found != exact.end() ? found->second : -1;
+                lastColour = c;
+                known = true;
             }
+            if (lastIndex >= 0)
+                out.Indices[at] = std::uint8_t(lastIndex);
         }
-        std::swap(errThis, errNext);
     }
     out.Exact = false;
+    return true;
 }
 
 int WriteToDevice(GifFileType* gif, const GifByteType* data, int length) {
@@ -231,22 +178,29 @@ int WriteToDevice(GifFileType* gif, const GifByteType* data, int length) {
 
 } // namespace
 
-TIndexedImage ReduceColours(const QImage& source) {
+TIndexedImage ReduceColours(const QImage& source, const std::vector<QRgb>& keep) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     TIndexedImage out;
     out.Width = image.width();
     out.Height = image.height();
     if (!ExactPalette(image, out)) {
         out.Palette.clear();
-        MedianCutPalette(image, out);
+        std::vector<QRgb> opaque;
+        for (const QRgb c : keep)
+            if (opaque.size() < MaxColours / 2)
+                opaque.push_back(c | 0xFF000000);
+        if (!QuantisedPalette(image, opaque, out)) {
+            out.Palette.clear();
+            out.Indices.clear();
+        }
     }
     return out;
 }
 
-bool WriteGif(const QImage& image, QIODevice& device) {
-    const TIndexedImage indexed = ReduceColours(image);
+bool WriteGif(const QImage& image, QIODevice& device, const std::vector<QRgb>& keep) {
+    const TIndexedImage indexed = ReduceColours(image, keep);
     if (indexed.Width <= 0 || indexed.Height <= 0 || indexed.Width > 0xFFFF ||
-        indexed.Height > 0xFFFF)
+        indexed.Height > 0xFFFF || indexed.Palette.empty())
         return false;
     // A GIF colour table has a power-of-two size, at least 2.
     int tableSize = 2;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// GIF encoding for the chart export: a palette of our own and giflib's LZW encoder.
+// GIF encoding for the chart export: exact colours or a libimagequant palette that keeps the
+// flat colours exact, and giflib's LZW encoder.
 
 #include <QImage>
 #include <QRgb>
@@ -20,11 +21,14 @@ struct TIndexedImage {
     bool Exact = false;                // every pixel kept its colour
 };
 
-// Exact colours when the image has at most 256 of them; otherwise a median-cut palette with
-// each pixel mapped to its nearest palette colour. Alpha is ignored.
-TIndexedImage ReduceColours(const QImage& image);
+// Exact colours when the image has at most 256 of them; otherwise a quantised palette that
+// holds the colours of the image's flat areas exactly, gradients dithered between the others.
+// The colours in `keep` (e.g. the bars' own) get palette entries of their own too. Alpha is
+// ignored. An empty palette when quantising fails.
+TIndexedImage ReduceColours(const QImage& image, const std::vector<QRgb>& keep = {});
 
-// Writes the image as a GIF; false when the device refuses the data.
-bool WriteGif(const QImage& image, QIODevice& device);
+// Writes the image as a GIF, the colours in `keep` exact; false when the device refuses the
+// data or the picture cannot be a GIF.
+bool WriteGif(const QImage& image, QIODevice& device, const std::vector<QRgb>& keep = {});
 
 } // namespace charttools

@@ -62,7 +62,12 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
         SaveWith(FileName, Options, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
     } else if (Format == QLatin1String("GIF")) {
         const QImage image = RenderImage(Chart, size, FileName);
-        SaveWith(FileName, Options, [&](QIODevice& d) { return charttools::WriteGif(image, d); });
+        // The bars' colours stay exact: the legend shows them as plain patches.
+        std::vector<QRgb> barColours;
+        for (const chart::TGanttBar& bar : Chart.Series1()->Bars())
+            barColours.push_back(bar.Colour.rgb());
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return charttools::WriteGif(image, d, barColours); });
     } else if (Format == QLatin1String("JPEG")) {
         const QImage image =
             RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);

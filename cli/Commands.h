@@ -31,6 +31,8 @@ int RunReport(const TOptions& o);
 // in each worker process with more (the table is read before the workers start).
 using TApplicationMaker = std::function<std::unique_ptr<QApplication>()>;
 int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication);
+// The whole table on one sheet of A4 pages (--csv with --overview).
+int RunOverview(const TOptions& o);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);

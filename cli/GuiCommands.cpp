@@ -176,7 +176,7 @@ const platform::TWriteOptions KSquadWriteOptions{platform::TSpecialFiles::Refuse
 void WritePage(report::TRecommendationReport& page, const TAthlete& a, const QString& path) {
     page.SetNameAthlete(QString::fromStdString(a.Name));
     page.SetDiscipline(QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
-    page.SetChartPicture(ChartPicture(a.Zones));
+    page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
     page.WritePdf(path, KSquadWriteOptions);
 }
 
@@ -431,7 +431,7 @@ int RunReport(const TOptions& o) {
                                    : QStringLiteral("Name, Vorname"));
         page.SetDiscipline(
             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
-        page.SetChartPicture(ChartPicture(a.Zones));
+        page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
         page.WritePdf(QString::fromStdString(*o.Report), KWriteOptions);
     });
 }

@@ -66,6 +66,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption landscape(QStringLiteral("landscape"));
     const auto valued = [](const char* name) {
         return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT"));
     };
@@ -74,9 +75,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                              csv = valued("csv"), chart = valued("chart"),
                              format = valued("format"), size = valued("size"),
                              report = valued("report"), name = valued("name"),
-                             reportDir = valued("report-dir"), jobs = valued("jobs");
+                             reportDir = valued("report-dir"), overview = valued("overview"),
+                             jobs = valued("jobs");
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
-                       size, report, name, reportDir, jobs});
+                       size, report, name, reportDir, overview, landscape, jobs});
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
@@ -136,6 +138,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     o.Report = text(report);
     o.Name = text(name);
     o.ReportDir = text(reportDir);
+    o.Overview = text(overview);
+    o.Landscape = parser.isSet(landscape);
 
     if (o.Help || o.Version)
         return o;
@@ -152,6 +156,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
         throw EUsageError("--report-dir braucht eine Tabelle mit --csv");
     if (parser.isSet(jobs) && !o.ReportDir)
         throw EUsageError("--jobs gehört zu --report-dir");
+    if (o.Overview && !o.Csv)
+        throw EUsageError("--overview braucht eine Tabelle mit --csv");
+    if (o.Landscape && !o.Overview)
+        throw EUsageError("--landscape gehört zu --overview");
     if (o.Name && !o.Report)
         throw EUsageError("--name gehört zu --report");
     if (o.Chart) {
@@ -164,8 +172,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (!o.Format.empty()) {
         throw EUsageError("--format gehört zu --chart");
     }
-    if ((o.Chart && o.Report) || (o.Json && (o.Chart || o.Report || o.ReportDir)))
-        throw EUsageError("--chart, --report, --report-dir und --json bitte einzeln verwenden");
+    if ((o.Chart && o.Report) || (o.Overview && o.ReportDir) ||
+        (o.Json && (o.Chart || o.Report || o.ReportDir || o.Overview)))
+        throw EUsageError(
+            "--chart, --report, --report-dir, --overview und --json bitte einzeln verwenden");
     return o;
 }
 
@@ -186,8 +196,9 @@ Ein Sportler:
 
 Diagramm als Bild:
   --chart DATEI --format BMP|GIF|JPEG|PNG|EMF|SVG|PDF [--size BREITExHÖHE]
-                      zeichnet das Zonendiagramm (Vorgabe 800x600; EMF immer in der
-                      Bildschirmgröße des Diagramms)
+                      zeichnet das Zonendiagramm in BREITExHÖHE Pixeln (Vorgabe
+                      800x600); bei EMF ist --size die Größe des Diagramms selbst
+                      (ohne Bildschirm gibt es keine andere)
 
 Empfehlung als PDF:
   --report DATEI.pdf [--name "Name, Vorname"]
@@ -200,6 +211,12 @@ Tabelle mit vielen Sportlern:
   --report-dir VERZ   mit --csv: eine Empfehlung (PDF) je Sportler in VERZ
   --jobs N            mit --report-dir: N Empfehlungen zugleich schreiben (Vorgabe: so
                       viele wie Prozessorkerne)
+  --overview DATEI.pdf
+                      mit --csv: die Übersicht des ganzen Kaders als PDF (A4), eine
+                      Zeile je Sportler: Name, HFmax (aus dem Alter geschätzt: markiert,
+                      mit dem Alter), Leistungszustand, Geschlecht und die drei Zonen in
+                      ihren Farben; Kopfzeile auf jeder Seite, "Seite N von M"
+  --landscape         die Übersicht im Querformat
 
   --help              diese Hilfe
   --version           Version

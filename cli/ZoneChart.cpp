@@ -21,7 +21,7 @@ void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds) {
 
 QImage ChartPicture(const zones::TZoneBounds& bounds) {
     chart::TChartWidget chart;
-    const QSize size(800, 600);
+    const QSize size = ChartPictureSize;
     chart.resize(size);
     ShowZones(chart, bounds);
     QImage image(size, QImage::Format_RGB32);
@@ -29,6 +29,19 @@ QImage ChartPicture(const zones::TZoneBounds& bounds) {
     QPainter painter(&image);
     chart.PaintTo(painter, size);
     return image;
+}
+
+} // namespace cli
+
+namespace cli {
+
+std::function<void(QPainter&, const QSize&)> ChartDrawing(const zones::TZoneBounds& bounds) {
+    return [bounds](QPainter& painter, const QSize& size) {
+        chart::TChartWidget chart;
+        chart.resize(size);
+        ShowZones(chart, bounds);
+        chart.PaintTo(painter, size);
+    };
 }
 
 } // namespace cli

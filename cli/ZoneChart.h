@@ -6,7 +6,11 @@
 #include "Athlete.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <functional>
+
+class QPainter;
 
 namespace chart {
 class TChartWidget;
@@ -20,5 +24,9 @@ void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds);
 
 // The chart as the printed page takes it: 800 x 600 pixels.
 QImage ChartPicture(const zones::TZoneBounds& bounds);
+// The chart as a drawing for the page, painted as vectors at the picture's size.
+std::function<void(QPainter&, const QSize&)> ChartDrawing(const zones::TZoneBounds& bounds);
+// The size the page's chart is laid out at, as the picture.
+inline constexpr QSize ChartPictureSize(800, 600);
 
 } // namespace cli

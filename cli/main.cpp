@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
     std::unique_ptr<QApplication> app;
-    if (o.Chart || o.Report)
+    if (o.Chart || o.Report || o.Overview)
         app = makeApplication();
+    if (o.Overview)
+        return RunOverview(o);
     if (o.Report)
         return RunReport(o);
     if (o.Chart)

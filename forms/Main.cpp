@@ -33,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -102,7 +104,19 @@ void TFMain::CreateControls() {
     platform::SetSkinSection(sPanel3, "PANEL");
     sPanel3->setFont(platform::PixelFont(Arial, 13));
     sPanel3->setFixedWidth(321);
-    row->addWidget(sPanel3);
+    // Never shorter than its design: on a screen too small for the window (a large scale
+    // factor) the panel scrolls instead of stacking its controls on one another.
+    sPanel3->setMinimumHeight(DesignPanelHeight);
+    FPanelScroll = new QScrollArea(client);
+    FPanelScroll->setObjectName(QStringLiteral("PanelScroll"));
+    FPanelScroll->setFrameShape(QFrame::NoFrame);
+    FPanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FPanelScroll->setWidgetResizable(true);
+    FPanelScroll->setWidget(sPanel3);
+    FPanelScroll->setFixedWidth(321);
+    FPanelScroll->setFocusPolicy(Qt::NoFocus);
+    FPanelScroll->installEventFilter(this);
+    row->addWidget(FPanelScroll);
 
     Chart1 = new chart::TChartWidget(client);
     Chart1->setObjectName(QStringLiteral("Chart1"));
@@ -394,6 +408,12 @@ void TFMain::showEvent(QShowEvent* event) {
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sPanel3 && event->type() == QEvent::Resize)
         PlacePanelBottom();
+    if (watched == FPanelScroll && event->type() == QEvent::Resize) {
+        // Room for the scroll bar only while it is needed.
+        const bool scrolls = FPanelScroll->height() < sPanel3->minimumHeight();
+        FPanelScroll->setFixedWidth(
+            321 + (scrolls ? FPanelScroll->verticalScrollBar()->sizeHint().width() : 0));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

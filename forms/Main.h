@@ -34,6 +34,7 @@ class TsWebLabel;
 } // namespace platform
 
 class QFrame;
+class QScrollArea;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -97,6 +98,7 @@ private:
     void CreateControls();
     void Wire();
     void PlacePanelBottom();
+    QScrollArea* FPanelScroll = nullptr;
 
     std::int32_t FHFmax = 0;
     std::int32_t FZone1Low = 0;

@@ -28,7 +28,7 @@ _pulszonen() {
             _filedir '@(csv|CSV|txt|TXT)'
             [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
             return ;;
-        --report)
+        --report | --overview)
             _filedir '@(pdf|PDF)'
             return ;;
         --chart)
@@ -42,7 +42,8 @@ _pulszonen() {
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--hfmax --age --level --gender --sport --json
-            --csv --chart --format --size --report --name --report-dir --jobs --help --version' \
+            --csv --chart --format --size --report --name --report-dir --jobs --overview
+            --landscape --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi

@@ -83,8 +83,7 @@ void CentreOnScreen(QWidget* window) {
                           window->geometry().top() - window->frameGeometry().top(),
                           window->frameGeometry().right() - window->geometry().right(),
                           window->frameGeometry().bottom() - window->geometry().bottom());
-    if (frameMargins.isNull() && !window->testAttribute(Qt::WA_WState_Visible) &&
-        !(window->windowFlags() & Qt::FramelessWindowHint))
+    if (frameMargins.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint))
         frameMargins = QMargins(4, 30, 4, 4);
     // A window larger than the screen (a large scale factor on a small screen) yields to it,
     // minimum size included, so that all of it and its title bar can be reached.
@@ -95,8 +94,8 @@ void CentreOnScreen(QWidget* window) {
         window->resize(window->size().boundedTo(room));
     QRect frame(QPoint(0, 0), window->size().grownBy(frameMargins));
     frame.moveCenter(available.center());
-    frame.moveTopLeft(QPoint(std::max(frame.left(), available.left()),
-                             std::max(frame.top(), available.top())));
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
     window->move(frame.topLeft());
 }
 

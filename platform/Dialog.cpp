@@ -26,15 +26,13 @@ void TsDialog::hideEvent(QHideEvent* event) {
 }
 
 void ShowUntitled(QWidget* window) {
-    // The platform window takes its title (and the name in its place) when it is created and
-    // each time it is shown; the name is back before anything else can read it.
-    const QString name = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QString());
+    // Qt hands an empty title to the window system as the program's name, and window managers
+    // put a name of their own where a title is missing altogether. A lone zero-width space is
+    // a title that shows nothing; the widget's own title stays empty.
     window->winId();
     if (QWindow* handle = window->windowHandle())
-        handle->setTitle(QString());
+        handle->setTitle(QStringLiteral("\u200B"));
     window->show();
-    QCoreApplication::setApplicationName(name);
 }
 
 } // namespace platform

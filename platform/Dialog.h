@@ -22,8 +22,8 @@ private:
     bool FShownBefore = false;
 };
 
-// Shows window with no title at all. Toolkits put the program's name where a title is empty;
-// for the moment the window reaches the screen the program has no name to put there.
+// Shows window with a title bar that reads nothing at all, where window systems would
+// otherwise show the program's name in place of an empty title.
 void ShowUntitled(QWidget* window);
 
 } // namespace platform

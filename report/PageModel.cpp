@@ -3,8 +3,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -44,6 +47,10 @@ const TBand* TPage::BandOf(const QString& name) const {
     return nullptr;
 }
 
+QSize PictureSize(const TReportItem& item) {
+    return item.Drawing ? item.DrawingSize : item.Picture.size();
+}
+
 QFont ItemFont(const TFontSpec& fontSpec) {
     QFont font(fontSpec.Family);
     // Where the family itself is missing, fontconfig's own substitute for it is metric
@@ -71,8 +78,31 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-QFontMetricsF LayoutMetrics(const TFontSpec& fontSpec) {
-    return QFontMetricsF(ItemFont(fontSpec), &LayoutDevice());
+// A short text that tells fonts apart, for the stores of measurements below; cheap to make,
+// since it is made for every measurement.
+QString FontKey(const TFontSpec& font) {
+    QString key = font.Family;
+    key += font.Bold ? u'B' : u'R';
+    key += QString::number(qRound64(font.PointSize * 1000));
+    return key;
+}
+
+struct TLayoutMetrics {
+    double LineSpacingPx = 0;
+    double AscentPx = 0;
+};
+
+// Metrics of a font at the layout resolution. A page of many cells asks for the same few
+// fonts again and again, so they are kept once measured.
+const TLayoutMetrics& LayoutMetrics(const TFontSpec& fontSpec) {
+    static QHash<QString, TLayoutMetrics> cache;
+    const QString key = FontKey(fontSpec);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
+        it = cache.insert(key, {metrics.lineSpacing(), metrics.ascent()});
+    }
+    return *it;
 }
 
 // Advance of a line with the glyphs' design widths, as DrawTextLine places them.
@@ -98,42 +128,136 @@ double PxToMm(double px) {
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
-    return PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    // Tables repeat the same few texts on every row; shaping them once is enough. The store
+    // is emptied when it grows, so a long run holds no more than a page's worth or so.
+    static QHash<QString, double> cache;
+    QString key = FontKey(font);
+    key += u'\n';
+    key += text;
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    cache.insert(key, width);
+    return width;
 }
 
 double LineHeightMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).lineSpacing());
+    return PxToMm(LayoutMetrics(font).LineSpacingPx);
 }
 
 double AscentMm(const TFontSpec& font) {
-    return PxToMm(LayoutMetrics(font).ascent());
+    return PxToMm(LayoutMetrics(font).AscentPx);
 }
 
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+    constexpr char16_t SoftHyphen = 0x00AD;
     const QFont layoutFont = ItemFont(font);
     const double widthPx = widthMm * LayoutDpi / MmPerInch;
+    const auto fits = [&](const QString& candidate) {
+        return DesignAdvancePx(candidate, layoutFont) <= widthPx;
+    };
     QStringList lines;
     for (const QString& source : text.split(u'\n')) {
-        const QStringList words = source.split(u' ');
         QString line;
         bool lineHasWord = false;
-        for (const QString& word : words) {
-            if (!lineHasWord) {
-                line = word;
-                lineHasWord = true;
-                continue;
-            }
-            const QString candidate = line + u' ' + word;
-            if (DesignAdvancePx(candidate, layoutFont) <= widthPx) {
-                line = candidate;
-            } else {
-                lines << line;
-                line = word;
+        for (const QString& word : source.split(u' ')) {
+            QStringList pieces = word.split(QChar(SoftHyphen));
+            while (true) {
+                const QString whole = pieces.join(QString());
+                if (!lineHasWord && pieces.size() == 1) {
+                    line = whole;
+                    lineHasWord = true;
+                    break;
+                }
+                const QString candidate = lineHasWord ? line + u' ' + whole : whole;
+                if (fits(candidate)) {
+                    line = candidate;
+                    lineHasWord = true;
+                    break;
+                }
+                // The longest head of the word that still fits, broken at a soft hyphen.
+                qsizetype taken = 0;
+                QString broken;
+                for (qsizetype n = pieces.size() - 1; n >= 1; --n) {
+                    const QString head = pieces.mid(0, n).join(QString()) + u'-';
+                    broken = lineHasWord ? line + u' ' + head : head;
+                    if (fits(broken)) {
+                        taken = n;
+                        break;
+                    }
+                }
+                if (taken == 0 && !lineHasWord) {
+                    // Not even the first piece fits: it stands alone.
+                    taken = 1;
+                    broken = pieces.first() + u'-';
+                }
+                if (taken > 0) {
+                    lines << broken;
+                    pieces = pieces.mid(taken);
+                } else {
+                    lines << line;
+                }
+                line.clear();
+                lineHasWord = false;
             }
         }
         lines << line;
     }
     return lines;
+}
+
+namespace {
+
+// The longest start of the text that, followed by an ellipsis, fits the width; whole
+// characters only, so that no accent or surrogate half is left behind.
+QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
+    const QString ellipsis(QChar(0x2026));
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
+        ends.push_back(at);
+    auto fits = [&](qsizetype length) {
+        return TextWidthMm(text.left(length).trimmed() + ellipsis, font) <= widthMm;
+    };
+    // Widths grow with the length, so the longest start that fits is found by halving.
+    std::size_t low = 0, high = ends.size(); // ends[0 .. low) fit
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (fits(ends[mid]))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low == 0 ? QString() : text.left(ends[low - 1]).trimmed()) + ellipsis;
+}
+
+} // namespace
+
+void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize) {
+    const double width = TextWidthMm(text, font);
+    if (width <= widthMm || font.PointSize <= 0)
+        return;
+    // Widths grow almost in proportion with the size: start there and step down until it fits.
+    const double proportional = std::floor(font.PointSize * widthMm / width * 2) / 2;
+    TFontSpec smaller = font;
+    smaller.PointSize = std::clamp(proportional, minPointSize, font.PointSize);
+    while (smaller.PointSize - 0.5 >= minPointSize && TextWidthMm(text, smaller) > widthMm)
+        smaller.PointSize -= 0.5;
+    font = smaller;
+    if (TextWidthMm(text, font) > widthMm)
+        text = ElideRight(text, font, widthMm);
+}
+
+TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
+                    double minPointSize) {
+    TFittedText fitted{text, font.PointSize, 0};
+    TFontSpec f = font;
+    FitOneLine(fitted.Text, f, widthMm, std::min(minPointSize, font.PointSize));
+    fitted.PointSize = f.PointSize;
+    fitted.WidthMm = TextWidthMm(fitted.Text, f);
+    return fitted;
 }
 
 QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item) {
@@ -153,25 +277,37 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             case TItemKind::Label:
             case TItemKind::Date:
             case TItemKind::Memo: {
-                const double lineHeight = LineHeightMm(item.Font);
-                const double ascent = AscentMm(item.Font);
+                p.Font = item.Font;
                 const bool wrap = item.Kind == TItemKind::Memo || item.WordWrap;
-                const QStringList lines =
+                QStringList lines =
                     wrap ? WrapText(item.Text, item.Font, p.BoxMm.width()) : QStringList{item.Text};
                 if (!wrap && item.AutoSize) {
-                    // One line that grows to the right; only the paper limits it.
-                    p.BoxMm.setWidth(TextWidthMm(item.Text, item.Font));
-                    p.BoxMm.setHeight(lineHeight);
+                    // One line that grows to the right: up to the printable area's edge for an
+                    // item that fits itself, otherwise up to the paper's.
+                    if (item.MinPointSize > 0)
+                        FitOneLine(lines[0], p.Font,
+                                   page.PaperMm.width() - page.MarginsMm.right() - p.BoxMm.left(),
+                                   item.MinPointSize);
+                    p.BoxMm.setWidth(TextWidthMm(lines[0], p.Font));
+                    p.BoxMm.setHeight(LineHeightMm(p.Font));
                     p.ClipMm = paper;
                 }
+                const double lineHeight = LineHeightMm(p.Font);
+                const double ascent = AscentMm(p.Font);
+                const bool aligned = !(!wrap && item.AutoSize) && item.Align != TAlign::Left;
                 double top = p.BoxMm.top();
                 for (const QString& text : lines) {
+                    const double width = TextWidthMm(text, p.Font);
+                    double left = p.BoxMm.left();
+                    if (aligned) {
+                        const double room = std::max(0.0, p.BoxMm.width() - width);
+                        left += item.Align == TAlign::Center ? room / 2 : room;
+                    }
                     TTextLine line;
                     line.ItemName = item.Name;
                     line.Text = text;
-                    line.BaselineMm = QPointF(p.BoxMm.left(), top + ascent);
-                    line.RectMm =
-                        QRectF(p.BoxMm.left(), top, TextWidthMm(text, item.Font), lineHeight);
+                    line.BaselineMm = QPointF(left, top + ascent);
+                    line.RectMm = QRectF(left, top, width, lineHeight);
                     // Lines wholly below a fixed box are never seen; keep them out of
                     // the search too.
                     if (line.RectMm.top() < p.ClipMm.bottom())
@@ -182,14 +318,15 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
             }
             case TItemKind::Picture:
                 if (item.PictureMode == TPictureMode::Natural) {
-                    p.BoxMm.setSize(NaturalPictureSizeMm(item.Picture.size()));
+                    p.BoxMm.setSize(NaturalPictureSizeMm(PictureSize(item)));
                     p.PictureMm = p.BoxMm;
                 } else {
-                    p.PictureMm = FitPictureRect(p.BoxMm, item.Picture.size());
+                    p.PictureMm = FitPictureRect(p.BoxMm, PictureSize(item));
                 }
                 p.ClipMm = p.BoxMm;
                 break;
             case TItemKind::Line:
+            case TItemKind::Fill:
                 break;
             }
             placed.push_back(std::move(p));
@@ -209,8 +346,8 @@ std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const Q
                 const qsizetype at = line.Text.indexOf(needle, from, Qt::CaseInsensitive);
                 if (at < 0)
                     break;
-                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Item->Font);
-                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Item->Font);
+                const double x = line.RectMm.left() + TextWidthMm(line.Text.left(at), p.Font);
+                const double w = TextWidthMm(line.Text.mid(at, needle.size()), p.Font);
                 QRectF rect(x, line.RectMm.top(), w, line.RectMm.height());
                 matches.push_back({line.ItemName, rect.intersected(p.ClipMm)});
                 from = at + needle.size();

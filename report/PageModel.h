@@ -10,7 +10,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace report {
 
@@ -44,8 +47,10 @@ QRectF FitPictureRect(const QRectF& box, const QSizeF& pictureSize);
 // A picture's size in millimetres at NaturalPictureDpi.
 QSizeF NaturalPictureSizeMm(const QSize& pixels);
 
-enum class TItemKind { Label, Memo, Picture, Line, Date };
+enum class TItemKind { Label, Memo, Picture, Line, Date, Fill };
 enum class TPictureMode { Stretch, Natural };
+// Where the lines of a fixed-box text item sit across its box.
+enum class TAlign { Left, Center, Right };
 
 struct TFontSpec {
     QString Family = QStringLiteral("Arial");
@@ -64,9 +69,17 @@ struct TReportItem {
     QString Text;          // caption, memo lines (separated by '\n'), or the date text
     bool AutoSize = true;  // labels and the date grow to the right to fit one line of text
     bool WordWrap = false; // memos and fixed-box labels wrap at word boundaries
+    // A growing label too wide for the printable area shrinks down to this size, then is cut
+    // short with an ellipsis at the area's right edge; 0 lets it run on to the paper's edge.
+    double MinPointSize = 0;
     QImage Picture;
+    // Instead of Picture, a drawing painted as vectors into (0, 0) ... DrawingSize, scaled
+    // to the picture's place: sharp at any zoom on paper and in a PDF.
+    std::function<void(QPainter&, const QSize&)> Drawing;
+    QSize DrawingSize;
     TPictureMode PictureMode = TPictureMode::Stretch;
     double LineWidthPt = 0.75;
+    TAlign Align = TAlign::Left; // fixed boxes only; auto-sized labels start at their left
 };
 
 struct TBand {
@@ -88,6 +101,9 @@ struct TPage {
     const TBand* BandOf(const QString& name) const;
 };
 
+// The size of an item's picture or drawing in pixels.
+QSize PictureSize(const TReportItem& item);
+
 // The font an item uses, with Liberation Sans standing in where Arial is missing.
 QFont ItemFont(const TFontSpec& fontSpec);
 
@@ -102,6 +118,7 @@ struct TTextLine {
 // An item laid out on the paper (page coordinates, mm).
 struct TPlacedItem {
     const TReportItem* Item = nullptr;
+    TFontSpec Font;               // the font its text is drawn in (an item's own, or shrunk)
     QRectF BoxMm;                 // the item's box after auto-sizing
     QRectF ClipMm;                // where its ink may go
     QRectF PictureMm;             // for pictures: where the picture is drawn
@@ -119,9 +136,23 @@ double TextWidthMm(const QString& text, const TFontSpec& font);
 double LineHeightMm(const TFontSpec& font);
 // Ascent of the font in mm.
 double AscentMm(const TFontSpec& font);
-// Breaks text into lines no wider than widthMm, only at spaces; a word longer than the width
-// stands on a line of its own. Source line breaks ('\n') are kept, empty lines included.
+// Fits one line of text into widthMm: the font shrinks in half points down to minPointSize,
+// then the text is cut at a character boundary and ends in an ellipsis ("…").
+void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize);
+// Breaks text into lines no wider than widthMm, only at spaces and at soft hyphens (U+00AD,
+// shown as "-" where the line breaks and left out elsewhere); a word longer than the width
+// without such a break stands on a line of its own. Source line breaks ('\n') are kept, empty
+// lines included.
 QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm);
+
+// FitOneLine for a text that keeps its item's font: the text, size and width it ends with.
+struct TFittedText {
+    QString Text;
+    double PointSize = 0;
+    double WidthMm = 0; // of Text at PointSize
+};
+TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
+                    double minPointSize);
 
 // Matches of a text search (case-insensitive) on the laid-out page, in reading order.
 struct TTextMatch {

@@ -5,6 +5,8 @@
 #include "Spooler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,57 +18,114 @@ namespace report {
 
 namespace {
 
+// Shaping a line is the dearest part of drawing it, and a table draws the same few texts on
+// every row: shaped lines are kept for their font, size and kind of device. The store is
+// emptied when it grows, and before the application takes its fonts away.
+using TShapedLines = QHash<QString, std::shared_ptr<QTextLayout>>;
+
+TShapedLines& ShapedLines() {
+    static TShapedLines* lines = [] {
+        qAddPostRoutine([] { ShapedLines().clear(); });
+        return new TShapedLines;
+    }();
+    return *lines;
+}
+
+std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
+                                        const TFontSpec& spec, QPaintDevice* device) {
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6\n")
+                            .arg(device ? device->devType() : 0)
+                            .arg(device ? device->logicalDpiY() : 0)
+                            .arg(spec.Family)
+                            .arg(spec.Bold ? 1 : 0)
+                            .arg(font.pixelSize())
+                            .arg(device ? device->logicalDpiX() : 0) +
+                        text;
+    TShapedLines& lines = ShapedLines();
+    if (const auto it = lines.constFind(key); it != lines.constEnd())
+        return *it;
+    if (lines.size() >= 2048)
+        lines.clear();
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option;
+    option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(1e9);
+    layout->endLayout();
+    lines.insert(key, layout);
+    return layout;
+}
+
 void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     if (p.Lines.empty())
         return;
     // Fonts come in whole pixel sizes, so at low resolutions a point size lands between two
     // of them. Draw at the nearest whole size and stretch by the small remainder: the lines
     // then keep the widths they were laid out with, on screen as on paper.
-    const double wantedX = p.Item->Font.PointSize * map.DpiX / PointsPerInch;
-    const double wanted = p.Item->Font.PointSize * map.DpiY / PointsPerInch;
+    const double wantedX = p.Font.PointSize * map.DpiX / PointsPerInch;
+    const double wanted = p.Font.PointSize * map.DpiY / PointsPerInch;
     const int pixels = std::max(1, qRound(wanted));
-    QFont font = ItemFont(p.Item->Font);
+    QFont font = ItemFont(p.Font);
     font.setPixelSize(pixels);
     const double scaleX = wantedX / pixels;
     const double scaleY = wanted / pixels;
     const bool exact = qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0);
 
-    painter.save();
-    painter.setClipRect(map.Rect(p.ClipMm), Qt::IntersectClip);
+    // Text that lies wholly inside its box needs no clip; on paper every clip is a graphics
+    // state of its own, and a table has thousands of cells.
+    bool inside = true;
+    for (const TTextLine& line : p.Lines)
+        inside = inside && p.ClipMm.contains(line.RectMm);
+    if (!inside) {
+        painter.save();
+        painter.setClipRect(map.Rect(p.ClipMm), Qt::IntersectClip);
+    }
     painter.setPen(p.Item->Color);
-    QTextOption option;
-    option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
-    option.setWrapMode(QTextOption::NoWrap);
     for (const TTextLine& line : p.Lines) {
         if (line.Text.isEmpty())
             continue;
-        QTextLayout layout(line.Text, font, painter.device());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine textLine = layout.createLine();
-        textLine.setLineWidth(1e9);
-        layout.endLayout();
+        const std::shared_ptr<QTextLayout> layout =
+            ShapedLine(line.Text, font, p.Font, painter.device());
+        const double ascent = layout->lineAt(0).ascent();
         const QPointF baseline = map.Point(line.BaselineMm);
         if (exact) {
-            layout.draw(&painter, QPointF(baseline.x(), baseline.y() - textLine.ascent()));
+            layout->draw(&painter, QPointF(baseline.x(), baseline.y() - ascent));
         } else {
             painter.save();
             painter.translate(baseline);
             painter.scale(scaleX, scaleY);
-            layout.draw(&painter, QPointF(0, -textLine.ascent()));
+            layout->draw(&painter, QPointF(0, -ascent));
             painter.restore();
         }
     }
-    painter.restore();
+    if (!inside)
+        painter.restore();
 }
 
 void PaintPicture(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
-    const QImage& picture = p.Item->Picture;
-    if (picture.isNull() || p.PictureMm.isEmpty())
+    const TReportItem& item = *p.Item;
+    const QSize size = PictureSize(item);
+    if (size.isEmpty() || p.PictureMm.isEmpty())
         return;
+    const QRectF target = map.Rect(p.PictureMm);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(map.Rect(p.PictureMm), picture);
+    if (item.Drawing) {
+        // The drawing's own pixels scaled onto its place; its fonts go in pixels too, so
+        // they scale with it.
+        painter.setClipRect(target, Qt::IntersectClip);
+        painter.translate(target.topLeft());
+        painter.scale(target.width() / size.width(), target.height() / size.height());
+        item.Drawing(painter, size);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // A PDF keeps the picture as it is (deflated) instead of as a JPEG, which rings
+        // around the chart's texts and edges.
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter.drawImage(target, item.Picture);
+    }
     painter.restore();
 }
 
@@ -100,6 +159,9 @@ void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page
         case TItemKind::Line:
             PaintLine(p, painter, map, dpiY);
             break;
+        case TItemKind::Fill:
+            painter.fillRect(map.Rect(p.BoxMm), p.Item->Color);
+            break;
         }
     }
     painter.restore();
@@ -112,37 +174,80 @@ void RenderPage(const TPage& page, QPainter& painter, const QRectF& pageRectPx, 
 
 namespace {
 
-QPageLayout PaperLayout(const TPage& page) {
-    const QPageSize size(page.PaperMm, QPageSize::Millimeter, QString(),
+QPageLayout PaperLayout(const QSizeF& paperMm) {
+    // Paper wider than high is a standard size turned on its side: say so, or the PDF
+    // reader is given the portrait sheet.
+    const bool landscape = paperMm.width() > paperMm.height();
+    const QSizeF upright = landscape ? paperMm.transposed() : paperMm;
+    const QPageSize size(upright, QPageSize::Millimeter, QString(),
                          QPageSize::FuzzyOrientationMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 } // namespace
 
+struct TPdfDocument::TState {
+    QBuffer Buffer;
+    std::unique_ptr<QPdfWriter> Writer;
+    std::unique_ptr<QPainter> Painter;
+    QRectF PaperPx;
+    double Dpi = LayoutDpi;
+    int Pages = 0;
+};
+
+TPdfDocument::TPdfDocument(const QSizeF& paperMm, const QString& title)
+    : F(std::make_unique<TState>()) {
+    F->Buffer.open(QIODevice::WriteOnly);
+    F->Writer = std::make_unique<QPdfWriter>(&F->Buffer);
+    F->Writer->setPageLayout(PaperLayout(paperMm));
+    F->Writer->setResolution(static_cast<int>(LayoutDpi));
+    F->Writer->setTitle(title);
+    F->Writer->setCreator(QStringLiteral("Vazazadizuzevevadurez"));
+    F->Dpi = F->Writer->resolution();
+    F->PaperPx =
+        QRectF(0, 0, paperMm.width() * F->Dpi / MmPerInch, paperMm.height() * F->Dpi / MmPerInch);
+}
+
+TPdfDocument::~TPdfDocument() {
+    if (F && F->Painter)
+        F->Painter->end();
+}
+
+void TPdfDocument::AddPage(const TPage& page) {
+    AddPage(LayoutPage(page), page);
+}
+
+void TPdfDocument::AddPage(const std::vector<TPlacedItem>& placed, const TPage& page) {
+    // The painter starts with the first page; every later one begins a new sheet.
+    if (!F->Painter)
+        F->Painter = std::make_unique<QPainter>(F->Writer.get());
+    else
+        F->Writer->newPage();
+    RenderPlacedItems(placed, page, *F->Painter, F->PaperPx, F->Dpi, F->Dpi);
+    ++F->Pages;
+}
+
+int TPdfDocument::PageCount() const {
+    return F->Pages;
+}
+
+QByteArray TPdfDocument::Finish() {
+    if (!F->Painter)
+        F->Painter = std::make_unique<QPainter>(F->Writer.get()); // an empty sheet
+    F->Painter->end();
+    F->Painter.reset();
+    F->Writer.reset();
+    return F->Buffer.buffer();
+}
+
 QByteArray PagePdf(const TPage& page, int copies) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(PaperLayout(page));
-        writer.setResolution(static_cast<int>(LayoutDpi));
-        writer.setTitle(page.DocumentName);
-        writer.setCreator(QStringLiteral("Vazazadizuzevevadurez"));
-        QPainter painter(&writer);
-        const double dpi = writer.resolution();
-        const QRectF paperPx(0, 0, page.PaperMm.width() * dpi / MmPerInch,
-                             page.PaperMm.height() * dpi / MmPerInch);
-        // One layout for every copy.
-        const std::vector<TPlacedItem> placed = LayoutPage(page);
-        for (int copy = 0; copy < copies; ++copy) {
-            if (copy > 0)
-                writer.newPage();
-            RenderPlacedItems(placed, page, painter, paperPx, dpi, dpi);
-        }
-        painter.end();
-    }
-    return buffer.buffer();
+    TPdfDocument document(page.PaperMm, page.DocumentName);
+    // One layout for every copy.
+    const std::vector<TPlacedItem> placed = LayoutPage(page);
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        document.AddPage(placed, page);
+    return document.Finish();
 }
 
 void WritePagePdf(const TPage& page, const QString& path, const platform::TWriteOptions& options) {

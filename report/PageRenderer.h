@@ -6,6 +6,8 @@
 #include "Files.h"
 #include "PageModel.h"
 
+#include <memory>
+
 class QPainter;
 class QPrinter;
 
@@ -19,6 +21,28 @@ void RenderPage(const TPage& page, QPainter& painter, const QRectF& pageRectPx, 
 // The same with an existing layout of the page (see LayoutPage).
 void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page, QPainter& painter,
                        const QRectF& pageRectPx, double dpiX, double dpiY);
+
+// A PDF document made page by page in memory: each page is laid out and drawn when it is
+// added, so only the page at hand is ever held as drawing. Every page has the paper size
+// given at the start (landscape where it is wider than high).
+class TPdfDocument {
+public:
+    TPdfDocument(const QSizeF& paperMm, const QString& title);
+    ~TPdfDocument();
+    TPdfDocument(const TPdfDocument&) = delete;
+    TPdfDocument& operator=(const TPdfDocument&) = delete;
+
+    void AddPage(const TPage& page);
+    // The same with an existing layout of the page.
+    void AddPage(const std::vector<TPlacedItem>& placed, const TPage& page);
+    int PageCount() const;
+    // Ends the document and returns its bytes; no page may be added after.
+    QByteArray Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
 
 // The page as a PDF of its paper size, once for each copy.
 QByteArray PagePdf(const TPage& page, int copies = 1);

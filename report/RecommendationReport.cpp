@@ -8,13 +8,13 @@
 #include "PreviewWindow.h"
 
 #include <QDate>
-#include <QPainter>
-#include <QPainterPath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <cerrno>
 
 static void InitLogoResource() {
@@ -85,6 +85,13 @@ QString LiteratureNote() {
         "Quillmaren, R. & Ferlach, T. (2007). Zur Geschlechtsspezifit\u00e4t der "
         "Trainingsherzfrequenz bei Ausdauerbelastungen. Deutsche Bl\u00e4tter f\u00fcr "
         "Sportmedizin, 58 (4), 102-109.");
+}
+
+QString ReportDate(const QDate& date, const QLocale& locale) {
+    // The C and POSIX locales know only English month names; the page is German.
+    if (locale.language() == QLocale::C)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 namespace {
@@ -159,10 +166,19 @@ void TRecommendationReport::LoadChartPicture(const QString& path) {
                                     "Format")));
     }
     FChartPicture = std::move(picture);
+    FChartDrawing = nullptr;
 }
 
 void TRecommendationReport::SetChartPicture(const QImage& picture) {
     FChartPicture = picture;
+    FChartDrawing = nullptr;
+}
+
+void TRecommendationReport::SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing,
+                                            const QSize& size) {
+    FChartDrawing = std::move(drawing);
+    FChartDrawingSize = size;
+    FChartPicture = QImage();
 }
 QImage TRecommendationReport::ChartPicture() const {
     return FChartPicture;
@@ -179,15 +195,16 @@ TPage TRecommendationReport::Page() const {
     header.Items.push_back(
         Label(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, 9, false, Black,
               QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
-    TReportItem date =
-        Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969}, 10, false, Black,
-              QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    TReportItem date = Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969},
+                             10, false, Black, ReportDate(QDate::currentDate(), QLocale()));
     date.Kind = TItemKind::Date;
     header.Items.push_back(date);
     header.Items.push_back(Label(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995}, 12, true,
                                  Black, QStringLiteral("Name")));
-    header.Items.push_back(Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
-                                 false, Black, FNameAthlete));
+    TReportItem name = Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
+                             false, Black, FNameAthlete);
+    name.MinPointSize = 8;
+    header.Items.push_back(name);
     header.Items.push_back(Label(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027}, 12,
                                  true, Black, QStringLiteral("Sportart")));
     header.Items.push_back(Label(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969}, 12,
@@ -201,8 +218,11 @@ TPage TRecommendationReport::Page() const {
     header.Items.push_back(line);
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
-    detail.Items.push_back(Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
-                                   TPictureMode::Stretch, FChartPicture));
+    TReportItem chart = Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                TPictureMode::Stretch, FChartPicture);
+    chart.Drawing = FChartDrawing;
+    chart.DrawingSize = FChartDrawingSize;
+    detail.Items.push_back(chart);
     detail.Items.push_back(
         Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
 

@@ -6,8 +6,11 @@
 #include "Files.h"
 #include "PageModel.h"
 
+#include <QDate>
 #include <QImage>
+#include <QLocale>
 #include <QString>
+#include <functional>
 
 class QPainter;
 class QWidget;
@@ -24,6 +27,10 @@ void PaintMakerLogo(QPainter& painter);
 QImage MakerLogo(const QSize& pixels);
 // The literature note of the footer: "*) Quellen :" and one reference per line.
 QString LiteratureNote();
+
+// The date as the page shows it: the locale's short format, the German one (dd.MM.yyyy)
+// under the C or POSIX locale.
+QString ReportDate(const QDate& date, const QLocale& locale);
 
 // `ppReport1`: the fixed one-page layout.
 class TRecommendationReport {
@@ -42,6 +49,9 @@ public:
     void LoadChartPicture(const QString& path);
     void SetChartPicture(const QImage& picture);
     QImage ChartPicture() const;
+    // The chart drawn as vectors in place of a picture, painting (0, 0) ... size; a picture
+    // set later takes its place again.
+    void SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing, const QSize& size);
 
     // The page as it prints now (the date item reads today's date).
     TPage Page() const;
@@ -60,6 +70,8 @@ private:
     QString FNameAthlete;
     QString FDiscipline;
     QImage FChartPicture;
+    std::function<void(QPainter&, const QSize&)> FChartDrawing;
+    QSize FChartDrawingSize;
 };
 
 } // namespace report

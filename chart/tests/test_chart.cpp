@@ -3,6 +3,7 @@
 #include "ChartRenderer.h"
 #include "ChartSeries.h"
 #include "ChartWidget.h"
+#include "Zones.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace chart;
 
@@ -180,30 +182,35 @@ private slots:
 
     // --- geometry ---------------------------------------------------------------------
 
-    void AutoRange_SpansSmallestStartToLargestValue_data() {
+    void AutoRange_SpansSmallestToLargestValue_data() {
         QTest::addColumn<QList<double>>("values"); // start, end pairs
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
         QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("whole");
         QTest::newRow("default zones")
-            << QList<double>{132, 142, 146, 156, 159, 169} << 132.0 << 169.0 << false;
+            << QList<double>{132, 142, 146, 156, 159, 169} << 132.0 << 169.0 << false << true;
         QTest::newRow("women touch")
-            << QList<double>{146, 155, 155, 164, 164, 174} << 146.0 << 174.0 << false;
+            << QList<double>{146, 155, 155, 164, 164, 174} << 146.0 << 174.0 << false << true;
         QTest::newRow("HFmax 0: one point")
-            << QList<double>{-5, -5, -5, -5, -5, -10} << -5.0 << -5.0 << true;
-        QTest::newRow("end before start counts its start")
-            << QList<double>{10, 20, 30, 5} << 10.0 << 30.0 << false;
-        QTest::newRow("int extremes")
-            << QList<double>{-2147483648.0, 2147483647.0} << -2147483648.0 << 2147483647.0 << false;
+            << QList<double>{-5, -5, -5, -5, -5, -10} << -5.0 << -5.0 << true << true;
+        QTest::newRow("end before start: both ends count")
+            << QList<double>{10, 20, 30, 5} << 5.0 << 30.0 << false << true;
+        QTest::newRow("HFmax 10: red bar from 4 down to 0")
+            << QList<double>{2, 4, 3, 5, 4, 0} << 0.0 << 5.0 << false << true;
+        QTest::newRow("int extremes") << QList<double>{-2147483648.0, 2147483647.0} << -2147483648.0
+                                      << 2147483647.0 << false << true;
+        QTest::newRow("fractions") << QList<double>{100, 100.5} << 100.0 << 100.5 << false << false;
         QTest::newRow("not finite left out")
-            << QList<double>{std::nan(""), 5, 1, 2} << 1.0 << 2.0 << false;
-        QTest::newRow("no bars") << QList<double>{} << 0.0 << 0.0 << true;
+            << QList<double>{std::nan(""), 5, 1, 2} << 1.0 << 2.0 << false << true;
+        QTest::newRow("no bars") << QList<double>{} << 0.0 << 0.0 << true << true;
     }
-    void AutoRange_SpansSmallestStartToLargestValue() {
+    void AutoRange_SpansSmallestToLargestValue() {
         QFETCH(QList<double>, values);
         QFETCH(double, min);
         QFETCH(double, max);
         QFETCH(bool, empty);
+        QFETCH(bool, whole);
         std::vector<TGanttBar> bars;
         for (int i = 0; i + 1 < values.size(); i += 2)
             bars.push_back({values[i], values[i + 1], 0.5, {}, Qt::red});
@@ -211,6 +218,7 @@ private slots:
         QCOMPARE(range.Min, min);
         QCOMPARE(range.Max, max);
         QCOMPARE(range.Empty(), empty);
+        QCOMPARE(range.Whole, whole);
     }
 
     void ValueToX_LeavesPixelMarginsAndCentresAnEmptyRange() {
@@ -311,32 +319,111 @@ private slots:
     void Ticks_ArePlainNumbersThatDoNotCrowd_data() {
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
-        QTest::newRow("default zones") << 132.0 << 169.0;
-        QTest::newRow("negative") << -40.0 << -5.0;
-        QTest::newRow("across zero") << -3.0 << 4.0;
-        QTest::newRow("int extremes") << -2147483648.0 << 2147483647.0;
-        QTest::newRow("narrow") << 100.0 << 100.5;
+        QTest::addColumn<QString>("pattern");
+        const QString whole = "^-?[0-9]+$";
+        QTest::newRow("default zones") << 132.0 << 169.0 << whole;
+        QTest::newRow("negative") << -40.0 << -5.0 << whole;
+        QTest::newRow("across zero") << -3.0 << 4.0 << whole;
+        QTest::newRow("two beats") << 2.0 << 4.0 << whole;
+        QTest::newRow("int extremes") << -2147483648.0 << 2147483647.0 << whole;
+        QTest::newRow("fractions keep their decimals")
+            << 100.0 << 100.5 << "^-?[0-9]+(\\.[0-9]+)?$";
     }
     void Ticks_ArePlainNumbersThatDoNotCrowd() {
         QFETCH(double, low);
         QFETCH(double, high);
+        QFETCH(QString, pattern);
         TChartWidget chart;
         chart.Series1()->AddGanttColor(low, high, 0.5, "x", Qt::red);
         const TChartLayout layout = Layout(chart, {800, 600});
         QVERIFY(layout.Ticks.size() >= 2);
         QVERIFY(layout.Ticks.size() <= 30);
-        const QRegularExpression plain("^-?[0-9]+(\\.[0-9]+)?$");
+        const QRegularExpression plain(pattern);
+        const TTextMeasure measure = FontMeasure(chart.Settings().FontFamily);
+        const double gap = AxisLabelGap(chart.Settings(), measure);
         double lastRight = -1e9;
         for (const TAxisTick& tick : layout.Ticks) {
             QVERIFY2(plain.match(tick.Label).hasMatch(), qPrintable(tick.Label));
             QVERIFY(tick.Label != "-0");
+            QCOMPARE(tick.Label.toDouble(), tick.Value);
             QVERIFY(tick.Value >= layout.AxisMinVisible() - 1e-6 * std::abs(tick.Value));
             QVERIFY(tick.Value <= layout.AxisMaxVisible() + 1e-6 * std::abs(tick.Value));
-            // Neighbouring labels never overlap on the page.
-            const double x = layout.View.Project(layout.ValueToX(tick.Value), 0, 0).x();
-            const double half = QFontMetricsF(QFont("Arial")).horizontalAdvance(tick.Label) / 2;
-            QVERIFY(x - half > lastRight);
+            // Neighbouring labels keep a gap on the page.
+            const double x = layout.LabelX(tick.Value);
+            const double half =
+                measure(chart.Settings().AxisLabelPixels, false, tick.Label).width() / 2;
+            QVERIFY(x - half >= lastRight + gap - 1e-6);
             lastRight = x + half;
+        }
+    }
+
+    // Every input of the program at the smallest and largest picture and a few between: the
+    // labels are whole numbers, ascending, apart as measured in the chart's font; the empty
+    // range shows its one value; every bar, also one that ends before it starts, lies inside
+    // the box.
+    void Axis_EveryInputAndSize_WholeLabelsApartBarsInside() {
+        std::vector<zones::TZoneBounds> inputs;
+        std::set<std::array<std::int32_t, 6>> seen;
+        for (std::int32_t hfmax = -99; hfmax <= 999; ++hfmax)
+            for (int level = zones::LevelMin; level <= zones::LevelMax; ++level)
+                for (const int gender : {zones::GenderMale, zones::GenderFemale}) {
+                    const zones::TZoneBounds b =
+                        zones::ComputeZones(hfmax, level, gender, zones::SportRunning);
+                    if (seen.insert({b.Zone1Low, b.Zone1High, b.Zone2Low, b.Zone2High, b.Zone3Low,
+                                     b.Zone3High})
+                            .second)
+                        inputs.push_back(b);
+                }
+        QVERIFY(inputs.size() > 1000);
+        const TChartSettings settings;
+        const TTextMeasure measure = FontMeasure(settings.FontFamily);
+        const double gap = AxisLabelGap(settings, measure);
+        const QRegularExpression whole("^-?[1-9][0-9]*$|^0$");
+        for (const QSize size : {QSize(320, 240), QSize(471, 554), QSize(800, 600),
+                                 QSize(3840, 2160), QSize(3840, 240), QSize(320, 2160)}) {
+            for (const zones::TZoneBounds& b : inputs) {
+                std::vector<TGanttBar> bars;
+                for (int z = 0; z < 3; ++z)
+                    bars.push_back({double(b.Low(z)), double(b.High(z)), DefaultZones[z].Y,
+                                    QString::fromUtf8(DefaultZones[z].Label),
+                                    ColorFromBGR(DefaultZones[z].Colour)});
+                const TChartLayout layout = ComputeLayout(settings, size, bars, {}, measure);
+                const QString where = QString("%1x%2, zones %3-%4 %5-%6 %7-%8")
+                                          .arg(size.width())
+                                          .arg(size.height())
+                                          .arg(b.Zone1Low)
+                                          .arg(b.Zone1High)
+                                          .arg(b.Zone2Low)
+                                          .arg(b.Zone2High)
+                                          .arg(b.Zone3Low)
+                                          .arg(b.Zone3High);
+                if (layout.Range.Empty()) {
+                    QVERIFY2(layout.Ticks.size() == 1, qPrintable(where));
+                    QCOMPARE(layout.Ticks[0].Value, layout.Range.Min);
+                    QCOMPARE(layout.Ticks[0].Label, QString::number(layout.Range.Min));
+                } else {
+                    QVERIFY2(layout.Ticks.size() >= 2, qPrintable(where));
+                }
+                double lastValue = -1e18, lastRight = -1e18;
+                for (const TAxisTick& tick : layout.Ticks) {
+                    QVERIFY2(whole.match(tick.Label).hasMatch(),
+                             qPrintable(where + ": " + tick.Label));
+                    QCOMPARE(tick.Label.toDouble(), tick.Value);
+                    QVERIFY2(tick.Value > lastValue, qPrintable(where));
+                    const double x = layout.LabelX(tick.Value);
+                    const double half =
+                        measure(settings.AxisLabelPixels, false, tick.Label).width() / 2;
+                    QVERIFY2(x - half >= lastRight + gap - 1e-6,
+                             qPrintable(where + ": " + tick.Label));
+                    lastValue = tick.Value;
+                    lastRight = x + half;
+                }
+                for (const TGanttBar& bar : bars) {
+                    const double x0 = layout.ValueToX(std::min(bar.Start, bar.End));
+                    const double x1 = layout.ValueToX(std::max(bar.Start, bar.End));
+                    QVERIFY2(x0 >= 0 && x1 <= layout.View.Width, qPrintable(where));
+                }
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartGeometry.h"
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Errors.h"
@@ -8,12 +9,15 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cmath>
+#include <map>
 
 using namespace chart;
 
@@ -75,6 +79,59 @@ QString EmfToSvg(const QString& emf, const QString& svg) {
     if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
         return {};
     return QString::fromUtf8(ReadAll(svg));
+}
+
+// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int dr = qRed(p[x]) - qRed(q[x]), dg = qGreen(p[x]) - qGreen(q[x]),
+                      db = qBlue(p[x]) - qBlue(q[x]);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    }
+    if (squares == 0)
+        return 99;
+    return 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
+}
+
+// Pixels inside large areas of one colour in the reference (the middle of a 7 x 7 block,
+// in a colour that fills at least `minBlocks` such blocks over at least three rows; a band of
+// a gradient is no area) that the picture shows more than `tolerance` off.
+int FlatAreaMisses(const QImage& reference, const QImage& picture, int minBlocks, int tolerance,
+                   int* checked = nullptr) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, std::vector<QPoint>> flat;
+    for (int y = 3; y + 3 < a.height(); ++y)
+        for (int x = 3; x + 3 < a.width(); ++x) {
+            const QRgb c = a.pixel(x, y);
+            bool same = true;
+            for (int dy = -3; dy <= 3 && same; ++dy)
+                for (int dx = -3; dx <= 3 && same; ++dx)
+                    same = a.pixel(x + dx, y + dy) == c;
+            if (same)
+                flat[c].push_back({x, y});
+        }
+    int misses = 0, count = 0;
+    for (const auto& [colour, points] : flat) {
+        if (int(points.size()) < minBlocks || points.back().y() - points.front().y() < 2)
+            continue;
+        for (const QPoint& p : points) {
+            ++count;
+            misses += !Near(QColor(colour), b.pixelColor(p), tolerance);
+        }
+    }
+    if (checked)
+        *checked = count;
+    return misses;
 }
 
 } // namespace
@@ -196,8 +253,45 @@ private slots:
                                  "Empfohlene Trainingsintensit\u00e4t", "Trainingsbereiche",
                                  "Intensives Ausdauertraining GA 2"})
             QVERIFY2(svg.contains(QString::fromUtf8(text)), text);
-        // The gradients and see-through walls come as pictures.
-        QVERIFY(svg.contains("<image"));
+        // Each text once: a shadow under a text is no second text.
+        for (const char* text : {"132-142 s/min", "Trainingsbereiche", "150"})
+            QCOMPARE(svg.count(QString("[" + QString::fromUtf8(text) + "]")), 1);
+    }
+
+    // The metafile of the report-sized chart drawn by readers we did not write (emf2svg-conv,
+    // then rsvg-convert) against the PNG: close overall and small, and all of it shapes and
+    // texts: gradients, see-through walls and the round-lit bar fronts as bands.
+    void Emf_DrawnByOtherReadersMatchesThePng() {
+        for (const char* tool : {"emf2svg-conv", "rsvg-convert"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(QString(tool) + " is not installed"));
+        TChartFixture f;
+        f.Chart.resize(800, 600);
+        ExportChart(f.Chart, 800, 600, Path("m.png"), "PNG");
+        ExportChart(f.Chart, 0, 0, Path("m.emf"), "EMF");
+        const QByteArray emf = ReadAll(Path("m.emf"));
+        QVERIFY2(emf.size() <= 200 * 1024, qPrintable(QString::number(emf.size())));
+        int bitmaps = 0;
+        for (qsizetype at = 0; at + 8 <= emf.size();) {
+            bitmaps += qFromLittleEndian<quint32>(emf.constData() + at) == 81;
+            at += qFromLittleEndian<quint32>(emf.constData() + at + 4);
+        }
+        QCOMPARE(bitmaps, 0);
+
+        QVERIFY(!EmfToSvg(Path("m.emf"), Path("m.svg")).isEmpty());
+        QProcess render;
+        render.start("rsvg-convert", {"-o", Path("m-svg.png"), Path("m.svg")});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        // The reader takes the metafile's inclusive bounds as its size: one pixel less.
+        const QImage drawn(Path("m-svg.png"));
+        QVERIFY(std::abs(drawn.width() - 800) <= 1 && std::abs(drawn.height() - 600) <= 1);
+        const QRect common = QRect(0, 0, 800, 600).intersected(drawn.rect());
+        const QImage png = QImage(Path("m.png")).copy(common);
+        const double psnr = Psnr(png, drawn.copy(common));
+        QVERIFY2(psnr >= 25, qPrintable(QString::number(psnr)));
+        // Background and floor are there, not lost with a stretched bitmap.
+        for (const QPoint at : {QPoint(2, 2), QPoint(2, 300), QPoint(790, 590)})
+            QVERIFY(Near(drawn.pixelColor(at), png.pixelColor(at), 4));
     }
 
     void Export_MissingDirectoryRaisesTheCreationError_data() {
@@ -255,6 +349,36 @@ private slots:
 
     // --- GIF palette ------------------------------------------------------------------
 
+    // The GIF of the chart, read back by Qt's own GIF reader, against the PNG of the same
+    // chart: close overall, the large flat faces and the zone colours exact, no dither dots.
+    void Gif_MatchesThePngWithFlatAreasExact_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("report picture") << QSize(800, 600);
+        QTest::newRow("main window") << QSize(471, 554);
+        QTest::newRow("large") << QSize(1600, 1200);
+    }
+    void Gif_MatchesThePngWithFlatAreasExact() {
+        QFETCH(QSize, size);
+        TChartFixture f;
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.png"), "PNG");
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.gif"), "GIF");
+        const QImage png(Path("q.png"));
+        QImageReader reader(Path("q.gif"), "gif");
+        const QImage gif = reader.read();
+        QVERIFY(!gif.isNull());
+        const double psnr = Psnr(png, gif);
+        QVERIFY2(psnr >= 41, qPrintable(QString::number(psnr)));
+        int checked = 0;
+        QCOMPARE(FlatAreaMisses(png, gif, 150, 0, &checked), 0);
+        QVERIFY(checked > 3000);
+        const TChartLayout layout =
+            ComputeLayout(f.Chart.Settings(), size, f.Chart.Series1()->Bars(), {},
+                          FontMeasure(f.Chart.Settings().FontFamily));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(gif.pixelColor(layout.LegendEntries[std::size_t(i)].Symbol.center().toPoint()),
+                     f.Chart.Series1()->Bar(i).Colour);
+    }
+
     void ReduceColours_KeepsUpTo256ColoursExactly() {
         QImage image(64, 40, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
@@ -309,6 +433,88 @@ private slots:
 
     // --- metafile device --------------------------------------------------------------
 
+    // What a metafile has no words for comes as solid shapes: a linear gradient as bands, a
+    // radial one as rings, a see-through fill mixed with the gradient beneath; a shadowed text
+    // is one text record.
+    void EmfDevice_GradientsAndSeeThroughFillsBecomeSolidShapes() {
+        const QSize size(200, 120);
+        auto paint = [](QPainter& p) {
+            QLinearGradient back(0, 0, 0, 120);
+            back.setColorAt(0, QColor(0, 73, 147));
+            back.setColorAt(0.5, Qt::white);
+            back.setColorAt(1, QColor(0, 64, 128));
+            p.fillRect(QRect(0, 0, 200, 120), back);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 77));
+            p.drawPolygon(QPolygonF{{20, 10}, {120, 20}, {110, 100}, {30, 90}});
+            QLinearGradient floor(0, 0, 200, 0);
+            floor.setColorAt(0, Qt::green);
+            floor.setColorAt(1, Qt::red);
+            p.setBrush(floor);
+            p.drawPolygon(QPolygonF{{130, 80}, {195, 85}, {190, 115}, {135, 110}});
+            // A bar front: a unit circle's gradient through the painter's transform.
+            p.save();
+            p.translate(160, 40);
+            p.scale(30, 15);
+            QRadialGradient glow(QPointF(0, 0), 1);
+            glow.setColorAt(0, Qt::white);
+            glow.setColorAt(1, Qt::red);
+            p.setBrush(glow);
+            p.drawPolygon(QPolygonF{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
+            p.restore();
+            p.setFont(QFont("Arial", 12));
+            p.setPen(QColor(0, 32, 80, 110));
+            p.drawText(QPointF(41, 61), "Zone");
+            p.setPen(Qt::white);
+            p.drawText(QPointF(40, 60), "Zone");
+        };
+        charttools::TEmfDevice emf(size);
+        {
+            QPainter painter(&emf);
+            paint(painter);
+        }
+        const QByteArray data = emf.Data();
+        QMap<quint32, int> records;
+        for (qsizetype at = 0; at + 8 <= data.size();) {
+            ++records[qFromLittleEndian<quint32>(data.constData() + at)];
+            at += qFromLittleEndian<quint32>(data.constData() + at + 4);
+        }
+        QCOMPARE(records.value(81), 0);  // no bitmap
+        QCOMPARE(records.value(84), 1);  // one text
+        QVERIFY(records.value(91) > 20); // bands
+
+        if (QStandardPaths::findExecutable("emf2svg-conv").isEmpty() ||
+            QStandardPaths::findExecutable("rsvg-convert").isEmpty())
+            QSKIP("emf2svg-conv or rsvg-convert is not installed");
+        QFile file(Path("bands.emf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        QVERIFY(!EmfToSvg(Path("bands.emf"), Path("bands.svg")).isEmpty());
+        QProcess render;
+        render.start("rsvg-convert", {"-o", Path("bands.png"), Path("bands.svg")});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        QImage reference(size, QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+        const QImage drawn(Path("bands.png"));
+        const QRect common = reference.rect().intersected(drawn.rect());
+        QVERIFY(common.width() >= 199 && common.height() >= 119);
+        const double psnr = Psnr(reference.copy(common), drawn.copy(common));
+        QVERIFY2(psnr >= 25, qPrintable(QString::number(psnr)));
+        // Inside each shape the colours are those of the gradients (give or take a band's step
+        // and the half pixel by which a painter samples the steep rim of the round one).
+        for (const QPoint at : {QPoint(160, 40), QPoint(175, 48), QPoint(133, 30), QPoint(160, 97),
+                                QPoint(70, 30), QPoint(5, 110)})
+            QVERIFY2(
+                Near(drawn.pixelColor(at), reference.pixelColor(at), 12),
+                qPrintable(drawn.pixelColor(at).name() + " " + reference.pixelColor(at).name()));
+    }
+
     void EmfDevice_WritesShapesAndTextAsRecords() {
         charttools::TEmfDevice emf({200, 100});
         {
@@ -335,8 +541,8 @@ private slots:
         QCOMPARE(records.first(), 1u); // header
         QCOMPARE(records.last(), 14u); // end of file
         QCOMPARE(qFromLittleEndian<quint32>(data.constData() + 52), quint32(records.size()));
-        QVERIFY(records.contains(8));   // the rectangle as a polygon
-        QVERIFY(records.contains(7));   // the line
+        QVERIFY(records.contains(91));  // the rectangle as a polygon, 16-bit points
+        QVERIFY(records.contains(90));  // the line
         QVERIFY(records.contains(82));  // a font
         QVERIFY(records.contains(84));  // the text
         QVERIFY(!records.contains(81)); // nothing here needs a bitmap

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Csv.h"
+#include "Zones.h"
 
 #include <QDir>
+#include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cmath>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -50,6 +54,115 @@ QString Zones(const QString& a, const QString& b, const QString& c) {
                           "Herzkreislauftraining GA 1-2: %2 s/min\n"
                           "Intensives Ausdauertraining GA 2: %3 s/min\n")
         .arg(a, b, c);
+}
+
+// A word of a PDF page as pdftotext -bbox reads it: its text and box in points.
+struct TWord {
+    int Page;
+    QString Text;
+    QRectF Box;
+};
+
+struct TPdfWords {
+    QList<QSizeF> Pages;
+    QList<TWord> Words;
+
+    // Every place where the words of phrase follow each other on one line, as one box each.
+    QList<std::pair<int, QRectF>> Find(const QString& phrase) const {
+        const QStringList parts = phrase.split(u' ');
+        QList<std::pair<int, QRectF>> found;
+        for (qsizetype i = 0; i + parts.size() <= Words.size(); ++i) {
+            bool match = true;
+            QRectF box = Words[i].Box;
+            for (qsizetype k = 0; k < parts.size() && match; ++k) {
+                const TWord& w = Words[i + k];
+                match = w.Text == parts[k] && w.Page == Words[i].Page &&
+                        qAbs(w.Box.center().y() - Words[i].Box.center().y()) < 1;
+                box |= w.Box;
+            }
+            if (match)
+                found.append({Words[i].Page, box});
+        }
+        return found;
+    }
+    // The one place of phrase; fails the test (returns an empty box) when there is not one.
+    std::pair<int, QRectF> One(const QString& phrase) const {
+        const auto found = Find(phrase);
+        if (found.size() != 1) {
+            qWarning("'%s' found %d times", qPrintable(phrase), int(found.size()));
+            return {-1, QRectF()};
+        }
+        return found.first();
+    }
+};
+
+TPdfWords ReadWords(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" "
+                       "yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    TPdfWords result;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            result.Pages.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+            continue;
+        }
+        QString text = m.captured(7);
+        text.replace("&quot;", "\"")
+            .replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&amp;", "&");
+        result.Words.append({int(result.Pages.size()), text,
+                             QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                    QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
+    }
+    return result;
+}
+
+// Whether two boxes sit on one table row: their middles at the same height.
+bool SameRow(const QRectF& a, const QRectF& b) {
+    return qAbs(a.center().y() - b.center().y()) < 2;
+}
+
+// Runs another program; false when it is missing or fails.
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
+double Psnr(const QImage& reference, const QImage& picture) {
+    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+            squares += dr * dr + dg * dg + db * db;
+        }
+    return squares == 0 ? 99
+                        : 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
+}
+
+// Pixels between the red bar's colour and white: only a front face with its radial gradient
+// has them.
+int PinkPixels(const QImage& image) {
+    int pink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            pink += c.red() > 245 && c.green() > 90 && c.green() < 225 &&
+                    std::abs(c.green() - c.blue()) < 12;
+        }
+    return pink;
 }
 
 } // namespace
@@ -124,6 +237,13 @@ private slots:
         QTest::newRow("unknown short option") << QStringList{"-x"} << "unbekannte Option '-x'";
         QTest::newRow("file name without option")
             << QStringList{"--hfmax", "190", "kader.csv"} << "unbekannte Option 'kader.csv'";
+        QTest::newRow("overview without table")
+            << QStringList{"--overview", "u.pdf"} << "--overview braucht eine Tabelle mit --csv";
+        QTest::newRow("landscape alone") << QStringList{"--csv", "k.csv", "--landscape"}
+                                         << "--landscape geh\u00f6rt zu --overview";
+        QTest::newRow("overview and report folder")
+            << QStringList{"--csv", "k.csv", "--overview", "u.pdf", "--report-dir", "d"}
+            << "bitte einzeln verwenden";
         QTest::newRow("bad level before help")
             << QStringList{"--help", "--level", "9"} << "--level erwartet";
     }
@@ -288,6 +408,61 @@ private slots:
         QVERIFY(!image.read().isNull());
     }
 
+    // The vector formats drawn by readers we did not write, against the PNG of the same chart:
+    // close overall, and the bar fronts keep their gradient from white to the bar's colour.
+    void Chart_VectorFormatsMatchThePng_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("readers"); // each turns the previous file into the next
+        QTest::addColumn<double>("minPsnr");
+        QTest::newRow("SVG through rsvg-convert") << "SVG" << QStringList{"rsvg-convert"} << 28.0;
+        QTest::newRow("PDF through pdftoppm") << "PDF" << QStringList{"pdftoppm"} << 29.0;
+    }
+    void Chart_VectorFormatsMatchThePng() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, readers);
+        QFETCH(double, minPsnr);
+        for (const QString& reader : readers)
+            if (QStandardPaths::findExecutable(reader).isEmpty())
+                QSKIP(qPrintable(reader + " is not installed"));
+        QTemporaryDir dir;
+        QCOMPARE(Run({"--chart", dir.filePath("c.png"), "--format", "PNG"}).Code, 0);
+        QString file = dir.filePath("c." + format.toLower());
+        QCOMPARE(Run({"--chart", file, "--format", format}).Code, 0);
+        for (const QString& reader : readers) {
+            const QString next = dir.filePath("c-" + reader);
+            if (reader == u"rsvg-convert")
+                QVERIFY(RunTool(reader, {"-o", next + ".png", file}));
+            else if (reader == u"pdftoppm")
+                QVERIFY(RunTool(reader, {"-png", "-r", "96", "-singlefile", file, next}));
+            else
+                QVERIFY(RunTool(reader, {"-i", file, "-o", next + ".svg"}));
+            file = next + (reader == u"emf2svg-conv" ? ".svg" : ".png");
+        }
+        const QImage png(dir.filePath("c.png"));
+        const QImage drawn(file);
+        QCOMPARE(drawn.size(), png.size());
+        const double psnr = Psnr(png, drawn);
+        QVERIFY2(psnr >= minPsnr, qPrintable(QString::number(psnr)));
+        QVERIFY(PinkPixels(png) > 1500);
+        QVERIFY2(PinkPixels(drawn) > PinkPixels(png) / 2,
+                 qPrintable(QString::number(PinkPixels(drawn))));
+    }
+
+    // Without a screen the chart's own size is --size, so the metafile takes it as well.
+    void Chart_EmfTakesTheSizeAsTheChartsOwn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("c.emf");
+        QCOMPARE(Run({"--chart", path, "--format", "EMF", "--size", "640x480"}).Code, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(24);
+        QCOMPARE(header.size(), 24);
+        // Bounds in pixels, right and bottom inclusive.
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 16), 639);
+        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 20), 479);
+        QVERIFY(Run({"--help"}).Out.contains(QStringLiteral("bei EMF ist --size")));
+    }
+
     void Chart_PdfAndWrongFormat() {
         QTemporaryDir dir;
         const TRun pdf = Run({"--chart", dir.filePath("c.pdf"), "--format", "PDF"});
@@ -319,6 +494,17 @@ private slots:
         QVERIFY2(page.contains(QString::fromUtf8("J\u00f6rg \"Der Blitz\" M\u00fcller")),
                  qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("Laufen")));
+        // The chart is drawn into the page as vectors: its texts are text (women, HFmax 190,
+        // level 3), and the only picture left is the maker's logo.
+        QVERIFY2(page.contains(QStringLiteral("146-155 s/min")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Trainingsbereiche")));
+        QProcess images;
+        images.start("pdfimages", {"-list", path});
+        QVERIFY(images.waitForFinished());
+        const QStringList rows =
+            QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // two heading lines and the logo
+        QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
     }
 
     // One PDF per good row, names made safe and unique, bad rows reported and skipped; with
@@ -593,6 +779,220 @@ private slots:
         files.sort();
         QCOMPARE(files, (QStringList{"CON_.pdf", "Com3_.pdf", "Conrad.pdf", "Evagpj.exe.pdf",
                                      "nul.txt_.pdf"}));
+    }
+
+    // Every good row in its own table row: name, HFmax, level, gender and the three zones side
+    // by side in the column order, under the heads; the date and the table's name beside it.
+    void Overview_SmallTable_EveryRowComplete_data() {
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("portrait") << false;
+        QTest::newRow("landscape") << true;
+    }
+    void Overview_SmallTable_EveryRowComplete() {
+        QFETCH(bool, landscape);
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        QFile f(dir.filePath("kader.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("name,hfmax,age,level,gender\n\"M\xC3\xBCller, Anna\",190,,3,w\n"
+                "Hex,$BE,,0,M\xC3\xA4nnlich\nKurz,,18,3,m\n\"Lang, Lea\",,25,6,w\nVier,175,,4,m\n");
+        f.close();
+        const QString pdf = dir.filePath("\u00fcbersicht.pdf");
+        QStringList args{"--csv", f.fileName(), "--overview", pdf};
+        if (landscape)
+            args << "--landscape";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        env.insert("LANG", "C");
+        const QDate before = QDate::currentDate();
+        const TRun r = Run(args, {}, env);
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Code, 0);
+        const TPdfWords words = ReadWords(pdf);
+        QCOMPARE(words.Pages.size(), 1);
+        QCOMPARE(words.Pages[0].width() > words.Pages[0].height(), landscape);
+
+        QVERIFY(words.Find(QString::fromUtf8("Trainingsbereiche \u2013 \u00dcbersicht")).size() ==
+                1);
+        // Without a language of its own the system's short date is the German one.
+        const QString date = words.Words.size() > 3 ? words.Words[3].Text : QString();
+        QVERIFY2(date == before.toString("dd.MM.yyyy") ||
+                     date == QDate::currentDate().toString("dd.MM.yyyy"),
+                 qPrintable(date));
+        const auto source = words.One("kader.csv");
+        QVERIFY(SameRow(source.second, words.Words[3].Box));
+        QVERIFY(source.second.left() > words.Words[3].Box.right());
+
+        struct TRow {
+            QString Name, HFmax, Level, Gender, Z1, Z2, Z3;
+        };
+        const QList<TRow> rows = {
+            {QString::fromUtf8("M\u00fcller, Anna"), "190", "Fitnesssportler", "Weiblich",
+             "146-155", "155-164", "164-174"},
+            {"Hex", "190", "Einsteiger", QString::fromUtf8("M\u00e4nnlich"), "128-138", "141-151",
+             "155-165"},
+            {"Kurz", "202", "Fitnesssportler", QString::fromUtf8("M\u00e4nnlich"), "141-151",
+             "155-165", "170-180"},
+            {"Lang, Lea", "190", "Leistungssportler", "Weiblich", "150-159", "159-169", "169-179"},
+            {"Vier", "175", "Stufe 4", QString::fromUtf8("M\u00e4nnlich"), "122-132", "135-145",
+             "148-158"},
+        };
+        // Heads in column order; the zone heads carry the zone labels.
+        const QRectF headName = words.One("Name").second;
+        const QRectF headHFmax = words.One("HFmax").second;
+        const QRectF headGender = words.One("Geschlecht").second;
+        QVERIFY(headName.right() < headHFmax.left() && headHFmax.right() < headGender.left());
+        double previousTop = headName.bottom();
+        for (const TRow& row : rows) {
+            const QRectF name = words.One(row.Name).second;
+            QVERIFY2(name.top() > previousTop, qPrintable(row.Name)); // in table order
+            previousTop = name.top();
+            QRectF left = name;
+            for (const QString& cell :
+                 {row.Level, row.Gender, row.Z1 + " s/min", row.Z2 + " s/min", row.Z3 + " s/min"}) {
+                const auto found = words.Find(cell);
+                const auto it = std::find_if(found.begin(), found.end(), [&](const auto& w) {
+                    return SameRow(w.second, name);
+                });
+                QVERIFY2(it != found.end(), qPrintable(row.Name + ": " + cell));
+                QVERIFY2(it->second.left() > left.right(), qPrintable(row.Name + ": " + cell));
+                left = it->second;
+            }
+        }
+        const QString heads = [&] {
+            QString all;
+            for (const TWord& w : words.Words)
+                if (w.Box.bottom() < words.One("HFmax").second.bottom() + 30)
+                    all += w.Text + u' ';
+            return all;
+        }();
+        for (const char* label : {"GA 1", "GA 1-2", "GA 2"})
+            QVERIFY2(heads.contains(QString::fromLatin1(label)), qPrintable(heads));
+        QCOMPARE(words.Find("Seite 1 von 1").size(), 1);
+
+        // The zone cells are filled in the zones' colours, beside and behind their text.
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("pdftoppm missing");
+        QProcess render;
+        render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir.filePath("seite")});
+        QVERIFY(render.waitForFinished(60000));
+        const QImage image(dir.filePath("seite.png"));
+        QVERIFY(!image.isNull());
+        const QList<QRgb> colours = {qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0)};
+        const QStringList cells = {rows[0].Z1, rows[0].Z2, rows[0].Z3};
+        for (int z = 0; z < 3; ++z) {
+            const QRectF text = words.One(cells[z] + " s/min").second;
+            const QPoint beside(qRound(text.left() - 2), qRound(text.center().y()));
+            QCOMPARE(QColor(image.pixel(beside)).name(), QColor(colours[z]).name());
+        }
+    }
+
+    // A table of three pages: each page has the heads and its footer, no row is split from
+    // its zones, every name is there once, in table order.
+    void Overview_ThreePages_HeadsRepeatAndPagesCounted() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        const int rows = 70;
+        QByteArray csv = "name;hfmax;level;gender\n";
+        for (int i = 0; i < rows; ++i)
+            csv +=
+                "Sportler" + QByteArray::number(i) + ";" + QByteArray::number(150 + i) + ";3;m\n";
+        const QString pdf = dir.filePath("u.pdf");
+        const TRun r = Run({"--csv", "-", "--overview", pdf}, csv);
+        QCOMPARE(r.Code, 0);
+        const TPdfWords words = ReadWords(pdf);
+        QCOMPARE(words.Pages.size(), 3);
+        int next = 0;
+        QList<int> perPage(4, 0);
+        for (const TWord& w : words.Words) {
+            if (!w.Text.startsWith("Sportler"))
+                continue;
+            QCOMPARE(w.Text, QStringLiteral("Sportler%1").arg(next));
+            ++perPage[w.Page];
+            ++next;
+        }
+        QCOMPARE(next, rows);
+        // Full pages before the last.
+        QCOMPARE(perPage[1], perPage[2]);
+        QVERIFY(perPage[3] > 0 && perPage[3] <= perPage[1]);
+        for (int page = 1; page <= 3; ++page) {
+            int heads = 0, footers = 0;
+            for (const auto& [p, box] : words.Find("HFmax"))
+                heads += p == page;
+            for (const auto& [p, box] : words.Find(QStringLiteral("Seite %1 von 3").arg(page)))
+                footers += p == page;
+            QCOMPARE(heads, 1);
+            QCOMPARE(footers, 1);
+        }
+        // Each name's zone text is on its line: 150 + i at level 3, men.
+        for (int i : {0, perPage[1] - 1, perPage[1], rows - 1}) {
+            const auto name = words.One(QStringLiteral("Sportler%1").arg(i));
+            const auto a = zones::ComputeZones(150 + i, 3, 0, 0);
+            const auto zone =
+                words.Find(QString::fromStdString(zones::ZoneRangeText(a.Zone3Low, a.Zone3High)));
+            QVERIFY(std::any_of(zone.begin(), zone.end(), [&](const auto& z) {
+                return z.first == name.first && SameRow(z.second, name.second);
+            }));
+        }
+    }
+
+    // HFmax estimated from the age is marked under the value, with the age; a long name is
+    // made smaller and then cut inside its column; a short one keeps its size.
+    void Overview_EstimateMarkedAndLongNameElided() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("u.pdf");
+        const TRun r = Run({"--csv", "-", "--overview", pdf},
+                           "name;hfmax;age;level;gender\nKurz;;35;6;m\n"
+                           "Maximilian-Alexander Friedrich Wilhelm von und zu "
+                           "Hohenzollern-Sigmaringen;185;;0;m\n");
+        QCOMPARE(r.Code, 0);
+        const TPdfWords words = ReadWords(pdf);
+        const QRectF shortName = words.One("Kurz").second;
+        const QRectF value = words.One("184").second;
+        const QRectF note = words.One(QString::fromUtf8("gesch\u00e4tzt (35 J.)")).second;
+        const QRectF head = words.One("HFmax").second;
+        QVERIFY(value.bottom() <= note.top() + 0.5); // under the value
+        QVERIFY(value.top() < shortName.center().y() && note.bottom() > shortName.center().y());
+        QVERIFY(qAbs(note.center().x() - head.center().x()) < 2); // in the HFmax column
+
+        const QRectF hf185 = words.One("185").second;
+        QList<TWord> nameWords;
+        for (const TWord& w : words.Words)
+            if (SameRow(w.Box, hf185) && w.Box.right() < hf185.left())
+                nameWords.append(w);
+        QVERIFY(!nameWords.isEmpty());
+        QVERIFY2(nameWords.last().Text.endsWith(QChar(0x2026)), qPrintable(nameWords.last().Text));
+        QVERIFY(words.Find("Hohenzollern-Sigmaringen").isEmpty());
+        for (const TWord& w : nameWords) {
+            QVERIFY2(w.Box.right() < head.left(), qPrintable(w.Text));
+            QVERIFY(w.Box.height() < shortName.height()); // shrunk first
+        }
+    }
+
+    // Bad rows: the same messages as the table command, status 1, and every good row on the
+    // sheet; read from standard input.
+    void Overview_BadRowsReportedAndSkipped() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        const QByteArray csv = "name;hfmax;level;gender\nEins;180;3;m\nKaputt;x;3;m\n"
+                               "Zwei;181;3;w\nFalsch;190;9;m\nZu;viele;3;m;x\nDrei;182;3;m\n";
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("u.pdf");
+        const TRun sheet = Run({"--csv", "-", "--overview", pdf}, csv);
+        const TRun table = Run({"--csv", "-"}, csv);
+        QCOMPARE(sheet.Code, 1);
+        QCOMPARE(sheet.Err, table.Err);
+        QCOMPARE(sheet.Err.count(u'\n'), 3);
+        const TPdfWords words = ReadWords(pdf);
+        for (const char* good : {"Eins", "Zwei", "Drei"})
+            QCOMPARE(words.Find(QString::fromLatin1(good)).size(), 1);
+        for (const char* bad : {"Kaputt", "Falsch", "Zu"})
+            QVERIFY(words.Find(QString::fromLatin1(bad)).isEmpty());
+        QCOMPARE(words.Find("Seite 1 von 1").size(), 1);
     }
 
     void CsvWriter_QuotesOnlyWhatNeedsIt() {

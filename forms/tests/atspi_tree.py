@@ -30,6 +30,9 @@ def value_of(node):
 def walk(node, depth, lines, nodes):
     if node is None or depth > 30:
         return
+    # What is hidden (the one-entry sport list) is not read out.
+    if depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING):
+        return
     role = node.getRoleName()
     value = value_of(node)
     text = f"{'  ' * depth}{role}: {node.name!r}"

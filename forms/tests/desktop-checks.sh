@@ -71,8 +71,8 @@ if [ -z "$dialog" ]; then
   echo "FAILED: the age dialog did not open"; status=1
 else
   title=$(xprop -id "$dialog" _NET_WM_NAME WM_NAME)
-  # Empty, or not set at all: either way the window manager has no name to show.
-  if ! grep -q '= "..*"' <<<"$title"; then
+  # Nothing visible: empty, or the zero-width space that stands for "no title".
+  if ! grep -v '_NET_WM_NAME(UTF8_STRING) = "\\342\\200\\213"' <<<"$title" | grep -q '= "..*"'; then
     echo "ok: the age dialog has an empty title"
   else
     echo "FAILED: the age dialog's title: $title"; status=1

@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
         });
         QTest::mouseClick(FMain->sBitBtn1, Qt::LeftButton);
         Check(previewName == QStringLiteral("Smoke, Sam"), "preview showed the athlete");
-        Check(QImage(QDir(folder).filePath(QStringLiteral("Chart.bmp"))).size() ==
-                  QSize(800, 600),
+        Check(QImage(QDir(folder).filePath(QStringLiteral("Chart.bmp"))).size() == QSize(800, 600),
               "chart picture written");
         FMain->close();
     });

@@ -19,9 +19,9 @@ private slots:
 
     void EveryWindow_FitsTheScreen() {
         QVERIFY(FMain->devicePixelRatioF() > 1.0);
-        for (QWidget* window : {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
-                                static_cast<QWidget*>(FStammdaten),
-                                static_cast<QWidget*>(FSplash)}) {
+        for (QWidget* window :
+             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
+              static_cast<QWidget*>(FStammdaten), static_cast<QWidget*>(FSplash)}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const QRect available = window->screen()->availableGeometry();
@@ -41,7 +41,7 @@ private slots:
         for (platform::TImage* image :
              {FMain->Image1, FStammdaten->findChild<platform::TImage*>("Image2")}) {
             QVERIFY(image);
-            image->repaint();
+            image->grab(); // painted even where the panel is scrolled out of view
             const qreal ratio = image->devicePixelRatioF();
             QCOMPARE(image->Picture().devicePixelRatio(), ratio);
             // As many picture pixels as the screen shows, not one stretched.

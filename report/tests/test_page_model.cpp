@@ -3,6 +3,7 @@
 
 #include "PageModel.h"
 #include "PageRenderer.h"
+#include "SquadOverview.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -20,6 +21,13 @@ private slots:
     void NaturalPictureSize_CountsNinetySixPixelsPerInch();
     void WrapText_BreaksOnlyBetweenWords();
     void WrapText_KeepsSourceLinesAndEmptyLines();
+    void WrapText_BreaksAtSoftHyphensOnlyWhereNeeded();
+    void FitText_ShrinksThenCuts_data();
+    void FitText_ShrinksThenCuts();
+    void Layout_CentredAndRightAlignedLinesStayInTheirBox();
+    void Overview_ZoneColoursAndTheTextOnThem_data();
+    void Overview_ZoneColoursAndTheTextOnThem();
+    void Overview_PagesHoldWholeRows();
     void Layout_AutoSizeLabelGrowsOnOneLine();
     void Layout_MemoIsClippedToItsFixedBox();
     void Layout_NaturalPictureTakesPictureSize();
@@ -126,6 +134,99 @@ void TestPageModel::WrapText_KeepsSourceLinesAndEmptyLines() {
                                  QString()}));
 }
 
+void TestPageModel::WrapText_BreaksAtSoftHyphensOnlyWhereNeeded() {
+    const TFontSpec font{QStringLiteral("Arial"), 9, true};
+    const QString word = QStringLiteral("Fettstoff\u00adwechsel\u00adtraining GA\u00a01");
+    // Wide enough: the hints vanish.
+    QCOMPARE(WrapText(word, font, 200),
+             QStringList{QStringLiteral("Fettstoffwechseltraining GA\u00a01")});
+    // Narrow: broken at the hints, each line within the width, "GA 1" kept together.
+    const double width = TextWidthMm(QStringLiteral("wechsel-"), font) + 0.5;
+    const QStringList lines = WrapText(word, font, width);
+    QCOMPARE(lines, (QStringList{QStringLiteral("Fettstoff-"), QStringLiteral("wechsel-"),
+                                 QStringLiteral("training"), QStringLiteral("GA\u00a01")}));
+    for (const QString& line : lines)
+        QVERIFY2(TextWidthMm(line, font) <= width, qPrintable(line));
+}
+
+void TestPageModel::FitText_ShrinksThenCuts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("shrinks");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << QStringLiteral("M\u00fcller, Anna") << 40.0 << false << false;
+    QTest::newRow("a little too wide")
+        << QStringLiteral("M\u00fcller-L\u00fcdenscheidt, Anna") << 40.0 << true << false;
+    QTest::newRow("far too wide") << QString(60, u'W') << 40.0 << true << true;
+    QTest::newRow("emoji at the cut")
+        << QString(30, u'x') + QStringLiteral("\U0001F3C3\U0001F3C3\U0001F3C3") + QString(30, u'y')
+        << 20.0 << true << true;
+}
+
+void TestPageModel::FitText_ShrinksThenCuts() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(bool, shrinks);
+    QFETCH(bool, cut);
+    const TFontSpec font{QStringLiteral("Arial"), 10, false};
+    const TFittedText fitted = FitText(text, font, width, 7);
+    TFontSpec used = font;
+    used.PointSize = fitted.PointSize;
+    QVERIFY(TextWidthMm(fitted.Text, used) <= width);
+    QCOMPARE(fitted.WidthMm, TextWidthMm(fitted.Text, used));
+    QCOMPARE(fitted.PointSize < 10, shrinks);
+    QVERIFY(fitted.PointSize >= 7);
+    QCOMPARE(fitted.Text.endsWith(QChar(0x2026)), cut);
+    if (cut) {
+        QCOMPARE(fitted.PointSize, 7.0);
+        QVERIFY(!fitted.Text.chopped(1).back().isHighSurrogate());
+        QVERIFY(text.startsWith(fitted.Text.chopped(1)));
+    } else {
+        QCOMPARE(fitted.Text, text);
+    }
+}
+
+void TestPageModel::Overview_ZoneColoursAndTheTextOnThem_data() {
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("zone 1") << ZoneColour(0) << QColor(Qt::black);
+    QTest::newRow("zone 2") << ZoneColour(1) << QColor(Qt::black);
+    QTest::newRow("zone 3") << ZoneColour(2) << QColor(Qt::black);
+    QTest::newRow("navy") << QColor(0, 0, 128) << QColor(Qt::white);
+    QTest::newRow("dark red") << QColor(128, 0, 0) << QColor(Qt::white);
+}
+
+void TestPageModel::Overview_ZoneColoursAndTheTextOnThem() {
+    QFETCH(QColor, fill);
+    QFETCH(QColor, text);
+    QCOMPARE(ReadableTextColour(fill), text);
+    // The zone table's $00BBGGRR values: green, yellow, red.
+    QCOMPARE(ZoneColour(0), QColor(0, 255, 0));
+    QCOMPARE(ZoneColour(1), QColor(255, 255, 0));
+    QCOMPARE(ZoneColour(2), QColor(255, 0, 0));
+}
+
+void TestPageModel::Overview_PagesHoldWholeRows() {
+    for (const bool landscape : {false, true}) {
+        const TSquadOverview sheet(QStringLiteral("kader.csv"), QStringLiteral("01.02.2026"),
+                                   landscape);
+        const int perPage = sheet.RowsPerPage();
+        QCOMPARE(sheet.PageCount(0), 1);
+        QCOMPARE(sheet.PageCount(perPage), 1);
+        QCOMPARE(sheet.PageCount(perPage + 1), 2);
+        const std::vector<TOverviewRow> rows(static_cast<std::size_t>(perPage));
+        const TPage page = sheet.Page(rows, 2, 3);
+        // The last row ends above the footer, and the columns stay within the paper's margins.
+        const TBand* detail = page.BandOf(QStringLiteral("Name") + QString::number(perPage));
+        const TBand* footer = page.BandOf(QStringLiteral("Seite"));
+        QVERIFY(detail && footer);
+        QVERIFY(detail->Top + perPage * sheet.RowHeightMm() <= footer->Top + 1e-9);
+        const TOverviewColumn& last = sheet.Columns().back();
+        QVERIFY(last.LeftMm + last.WidthMm <= sheet.PaperMm().width() - 6.35 + 1e-9);
+        QCOMPARE(page.FindItem(QStringLiteral("Seite"))->Text, QStringLiteral("Seite 2 von 3"));
+    }
+}
+
 namespace {
 
 TPage OneBandPage(const TReportItem& item) {
@@ -152,6 +253,30 @@ void TestPageModel::Layout_AutoSizeLabelGrowsOnOneLine() {
     QVERIFY(p.BoxMm.width() > 200); // far beyond its initial width, still one line
     QCOMPARE(p.BoxMm.width(), TextWidthMm(label.Text, label.Font));
     QCOMPARE(p.BoxMm.height(), LineHeightMm(label.Font));
+}
+
+void TestPageModel::Layout_CentredAndRightAlignedLinesStayInTheirBox() {
+    TReportItem cell;
+    cell.Name = QStringLiteral("cell");
+    cell.Box = QRectF(20, 0, 30, 5);
+    cell.AutoSize = false;
+    cell.Text = QStringLiteral("146-155 s/min");
+    for (const TAlign align : {TAlign::Left, TAlign::Center, TAlign::Right}) {
+        cell.Align = align;
+        const std::vector<TPlacedItem> placed = LayoutPage(OneBandPage(cell));
+        const TTextLine& line = placed.front().Lines.front();
+        const QRectF box = placed.front().BoxMm;
+        const double left = line.RectMm.left() - box.left();
+        const double right = box.right() - line.RectMm.right();
+        QVERIFY(left >= 0 && right >= -1e-9);
+        QCOMPARE(line.BaselineMm.x(), line.RectMm.left());
+        if (align == TAlign::Left)
+            QCOMPARE(left, 0.0);
+        else if (align == TAlign::Right)
+            QVERIFY(qAbs(right) < 1e-9);
+        else
+            QVERIFY(qAbs(left - right) < 1e-9);
+    }
 }
 
 void TestPageModel::Layout_MemoIsClippedToItsFixedBox() {

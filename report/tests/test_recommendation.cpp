@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cerrno>
 
 using namespace report;
@@ -58,6 +59,32 @@ bool IsNear(const QColor& a, const QColor& b, int tolerance = 24) {
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// One word as pdftotext -bbox finds it, in millimetres on the page.
+struct TPdfWord {
+    QString Text;
+    QRectF Mm;
+};
+
+std::vector<TPdfWord> PdfWords(const QString& pdf) {
+    const QString html =
+        RunTool(QStringLiteral(PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<TPdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        auto mm = [&](int i) { return m.captured(i).toDouble() * MmPerInch / PointsPerInch; };
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        words.push_back({text, QRectF(QPointF(mm(1), mm(2)), QPointF(mm(3), mm(4)))});
+    }
+    return words;
+}
+
 // The layout line of the PDF text that starts with the given word.
 QString LineStartingWith(const QString& text, const QString& start) {
     for (const QString& line : text.split(u'\n'))
@@ -77,7 +104,10 @@ private slots:
     void AdviceMemo_FillsExactlyItsTenLines();
     void LiteratureNote_TwoReferencesOfTwoLinesEach();
     void Pdf_HoldsEveryTextTheNameTheSportAndTheDate();
+    void Pdf_Date_data();
+    void Pdf_Date();
     void Pdf_ChartPictureFillsItsBoxCentred();
+    void Pdf_ChartPictureIsStoredLosslessly();
     void Pdf_NameLine_data();
     void Pdf_NameLine();
     void Pdf_UnusualNames_StayOnOnePageWhole_data();
@@ -218,16 +248,46 @@ void TestRecommendation::Pdf_HoldsEveryTextTheNameTheSportAndTheDate() {
     QVERIFY(words.contains(QStringList(AdviceParagraphs()).join(u' ').simplified()));
     QVERIFY(words.contains(MakerTagline()));
 
-    // The date in the system's short format, read when the page was generated.
-    const QLocale locale = QLocale::system();
-    const QString dateBefore = locale.toString(before, QLocale::ShortFormat);
-    const QString dateAfter = locale.toString(after, QLocale::ShortFormat);
+    // The date in the short format, read when the page was generated.
+    const QString dateBefore = ReportDate(before, QLocale());
+    const QString dateAfter = ReportDate(after, QLocale());
     QVERIFY2(text.contains(dateBefore) || text.contains(dateAfter), qPrintable(dateBefore));
-    if (locale.language() == QLocale::German) {
-        static const QRegularExpression germanDate(
-            QStringLiteral("\\b\\d\\d\\.\\d\\d\\.\\d\\d\\b"));
-        QVERIFY2(germanDate.match(text).hasMatch(), "no dd.MM.yy date on the page");
-    }
+}
+
+void TestRecommendation::Pdf_Date_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$");
+    QTest::newRow("C or POSIX: German, not English")
+        << QLocale::c() << QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$");
+    QTest::newRow("United States") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                   << QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d\\d$");
+}
+
+// The date follows the locale's short format; one without a short date of its own (C,
+// POSIX) gets the German one, and the date stays inside the printable area.
+void TestRecommendation::Pdf_Date() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, pattern);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString pdf = FDir.filePath(QStringLiteral("date.pdf"));
+    const QDate today = QDate::currentDate();
+    TRecommendationReport().WritePdf(pdf);
+    QLocale::setDefault(before);
+    QCOMPARE(ReportDate(QDate(2026, 12, 3), QLocale::c()), QStringLiteral("03.12.2026"));
+
+    const QRegularExpression format(pattern);
+    const std::vector<TPdfWord> words = PdfWords(pdf);
+    const auto date = std::find_if(words.begin(), words.end(), [&](const TPdfWord& w) {
+        return format.match(w.Text).hasMatch();
+    });
+    QVERIFY2(date != words.end(), qPrintable(ReportDate(today, locale)));
+    QVERIFY(date->Text == ReportDate(today, locale) ||
+            date->Text == ReportDate(today.addDays(1), locale));
+    QCOMPARE(qRound(date->Mm.left()), qRound(6.35 + 165.1));
+    QVERIFY(date->Mm.right() <= 210 - 6.35);
 }
 
 void TestRecommendation::Pdf_ChartPictureFillsItsBoxCentred() {
@@ -257,19 +317,54 @@ void TestRecommendation::Pdf_ChartPictureFillsItsBoxCentred() {
     QVERIFY(IsNear(at(left + width / 2, top - 1.5), Qt::white));
 }
 
-void TestRecommendation::Pdf_NameLine_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expectedStart");
-    QTest::newRow("empty name leaves the caption alone") << QString() << QString();
-    QTest::newRow("untouched edit")
-        << QStringLiteral("Name, Vorname") << QStringLiteral("Name, Vorname");
-    const QString longName = QStringLiteral("Ottilie-Wilhelmine ") + QString(181, u'x');
-    QTest::newRow("200 characters on one line") << longName << longName.left(60);
+// The chart picture goes into the PDF as it is: taken back out, every pixel is the same
+// (a JPEG would blur the edges of its texts and lines).
+void TestRecommendation::Pdf_ChartPictureIsStoredLosslessly() {
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(0, 73, 147));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(QStringLiteral("Arial"), 14));
+        painter.drawText(QRect(0, 0, 800, 600), Qt::AlignCenter, QStringLiteral("132-142 s/min"));
+        painter.setBrush(QColor(255, 255, 0));
+        painter.drawEllipse(QRect(100, 100, 120, 80));
+    }
+    TRecommendationReport report;
+    report.SetChartPicture(picture);
+    const QString pdf = FDir.filePath(QStringLiteral("lossless.pdf"));
+    report.WritePdf(pdf);
+    const QString prefix = FDir.filePath(QStringLiteral("embedded"));
+    RunTool(QStringLiteral(PDFIMAGES), {QStringLiteral("-png"), pdf, prefix});
+    const QImage embedded = QImage(prefix + QStringLiteral("-000.png"));
+    QCOMPARE(embedded.size(), picture.size());
+    QCOMPARE(embedded.convertToFormat(QImage::Format_RGB32), picture);
 }
 
+void TestRecommendation::Pdf_NameLine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown"); // what pdftotext reads back on the name's line
+    QTest::addColumn<double>("minPt");  // the size it is drawn at, from ... to
+    QTest::addColumn<double>("maxPt");
+    QTest::newRow("empty name leaves the caption alone") << QString() << QString() << 12.0 << 12.0;
+    QTest::newRow("untouched edit")
+        << QStringLiteral("Name, Vorname") << QStringLiteral("Name, Vorname") << 12.0 << 12.0;
+    const QString shrinks = QStringLiteral("Anna-Maria Theresia Wilhelmine Friederike von und zu "
+                                           "Hohenberg-Schwanstein-Oberlausitz-Niederrhein");
+    QTest::newRow("too long for 12 pt: shrinks, stays whole") << shrinks << shrinks << 8.0 << 11.5;
+    const QString longName = QStringLiteral("Ottilie-Wilhelmine ") + QString(181, u'x');
+    QTest::newRow("too long for 8 pt: cut with an ellipsis")
+        << longName << longName.left(100) << 8.0 << 8.0;
+}
+
+// The name keeps one line inside the printable area: shrunk down to 8 pt, then cut short
+// with an ellipsis; read back from the PDF with the words' boxes.
 void TestRecommendation::Pdf_NameLine() {
     QFETCH(QString, name);
-    QFETCH(QString, expectedStart);
+    QFETCH(QString, shown);
+    QFETCH(double, minPt);
+    QFETCH(double, maxPt);
     TRecommendationReport report;
     report.SetNameAthlete(name);
     report.SetDiscipline(QStringLiteral("Laufen"));
@@ -277,18 +372,40 @@ void TestRecommendation::Pdf_NameLine() {
     report.WritePdf(pdf);
     const QString line = LineStartingWith(PdfText(pdf), QStringLiteral("Name"));
     QVERIFY(line.startsWith(QStringLiteral("Name")));
-    QCOMPARE(line.mid(4).trimmed().left(expectedStart.size()), expectedStart);
     if (name.isEmpty())
         QCOMPARE(line, QStringLiteral("Name"));
+    const bool elided = shown.size() < name.size();
+    QCOMPARE(line.mid(4).trimmed().left(shown.size()), shown);
+    QCOMPARE(line.endsWith(QChar(0x2026)), elided);
 
-    // In the layout the label keeps one line and widens to the right from its place.
+    // The words right of the caption "Name", on its line: one line that ends inside the
+    // printable area, in letters no smaller than 8 pt.
+    const std::vector<TPdfWord> words = PdfWords(pdf);
+    const auto caption = std::find_if(words.begin(), words.end(),
+                                      [](const TPdfWord& w) { return w.Text == u"Name"; });
+    QVERIFY(caption != words.end());
+    const double printableRight = 210 - 6.35;
+    double right = 0;
+    for (const TPdfWord& w : words) {
+        if (std::abs(w.Mm.center().y() - caption->Mm.center().y()) > 3 || w.Mm.left() < 40)
+            continue;
+        right = std::max(right, w.Mm.right());
+        // Word boxes are as high as the font's size times the same factor for every size.
+        const double pt = w.Mm.height() / caption->Mm.height() * 12;
+        QVERIFY2(pt >= minPt - 0.3 && pt <= maxPt + 0.3, qPrintable(QString::number(pt)));
+    }
+    QVERIFY2(right <= printableRight, qPrintable(QString::number(right)));
+    if (!name.isEmpty())
+        QVERIFY(right > 6.35 + 38.1);
+
+    // In the layout the label keeps one line, starts at its place and ends in the area.
     const TPage page = report.Page();
     const std::vector<TPlacedItem> placed = LayoutPage(page);
     const TPlacedItem& label = Placed(placed, QStringLiteral("ppNameAthlete"));
     QCOMPARE(label.Lines.size(), size_t(1));
     QCOMPARE(label.BoxMm.left(), 6.35 + 38.1);
-    if (name.size() == 200)
-        QVERIFY(label.BoxMm.width() > 31.221 * 5);
+    QVERIFY(label.BoxMm.right() <= printableRight);
+    QVERIFY(label.Font.PointSize >= minPt && label.Font.PointSize <= maxPt);
 }
 
 void TestRecommendation::Pdf_UnusualNames_StayOnOnePageWhole_data() {

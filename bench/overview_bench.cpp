@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The squad overview on 10,000 athletes: rows per second of the real program writing the
+// PDF sheet, pinned to one core, against the floor of the same program reading the same table
+// and writing it as text; and the peak memory for 10,000 and 40,000 rows (rows are streamed,
+// so only the finished PDF's bytes grow with the table).
+
+#include "BenchUtil.h"
+
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string MakeTable(int rows) {
+    char path[] = "/tmp/pulszonen_overviewXXXXXX";
+    const int fd = mkstemp(path);
+    std::FILE* f = fdopen(fd, "w");
+    std::fputs("name;hfmax;age;level;gender\n", f);
+    for (int i = 0; i < rows; ++i) {
+        // Every fifth athlete has HFmax estimated from the age; some names are long.
+        if (i % 5 == 0)
+            std::fprintf(f, "\"Sportlerin %d; Team %d\";;%d;%d;w\n", i, i % 17, 15 + i % 50, i % 7);
+        else if (i % 13 == 0)
+            std::fprintf(f, "Maximiliane-Alexandra von Hohenzollern-Sigmaringen %d;%d;;%d;m\n", i,
+                         120 + i % 90, i % 7);
+        else
+            std::fprintf(f, "\"Sportler %d, Team %d\";%d;;%d;m\n", i, i % 17, 120 + i % 90, i % 7);
+    }
+    std::fclose(f);
+    return path;
+}
+
+// Runs the program on the table with the extra arguments; returns seconds and the child's
+// peak memory in KiB.
+double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 = nullptr,
+                  const char* extra2 = nullptr) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    maxRssKiB = ru.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "pulszonen ended with status %d\n", status);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main() {
+    // One core: the program's children inherit the mask.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
+
+    const int rows = 10000;
+    const std::string table = MakeTable(rows);
+    const std::string pdf = table + ".pdf";
+    long rss = 0, rssFloor = 0;
+    const double sheet =
+        bench::BestSeconds(3, [&] { RunProgram(table, rss, "--overview", pdf.c_str()); });
+    const double floor = bench::BestSeconds(3, [&] { RunProgram(table, rssFloor); });
+    std::printf("squad of %d athletes, one core\n", rows);
+    bench::Report("pulszonen --csv --overview (PDF sheet)", sheet, "same table as text", floor);
+    std::printf("rows per second: %.0f (floor %.0f)\n", rows / sheet, rows / floor);
+
+    const std::string big = MakeTable(4 * rows);
+    long rssBig = 0;
+    RunProgram(big, rssBig, "--overview", pdf.c_str());
+    std::printf("peak memory: %ld KiB for %d rows, %ld KiB for %d rows (ratio %.2f)\n", rss, rows,
+                rssBig, 4 * rows, static_cast<double>(rssBig) / static_cast<double>(rss));
+    std::remove(table.c_str());
+    std::remove(big.c_str());
+    std::remove(pdf.c_str());
+    return 0;
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The squad overview: every good row of a table on one sheet of A4 pages, as PDF.
+
+#include "AthleteTable.h"
+#include "Commands.h"
+#include "Errors.h"
+#include "Files.h"
+#include "SquadOverview.h"
+#include "TextRules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace cli {
+
+namespace {
+
+// Standard input and pipes can be read only once; the table is kept in a temporary file
+// (gone with the process) so that it can be read a second time. Returns the stream to read
+// from and its start, or null after a complaint.
+std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::string& path) {
+    start = std::ftell(in);
+    if (start >= 0 && std::fseek(in, start, SEEK_SET) == 0)
+        return in;
+    spool = TInput(std::tmpfile(), &std::fclose);
+    if (!spool) {
+        Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") + std::strerror(errno));
+        return nullptr;
+    }
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        if (std::fwrite(buffer, 1, n, spool.get()) != n) {
+            Complain(std::string("Zwischenspeicher für die Tabelle: ") + std::strerror(errno));
+            return nullptr;
+        }
+    }
+    if (std::ferror(in)) {
+        Complain("Lesefehler in " + path + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    start = 0;
+    if (std::fflush(spool.get()) != 0 || std::fseek(spool.get(), 0, SEEK_SET) != 0) {
+        Complain(std::string("Zwischenspeicher für die Tabelle: ") + std::strerror(errno));
+        return nullptr;
+    }
+    return spool.get();
+}
+
+report::TOverviewRow OverviewRow(const TAthlete& a) {
+    report::TOverviewRow row;
+    row.Name = QString::fromStdString(a.Name);
+    row.HFmax = a.HFmax;
+    row.Age = a.Age;
+    row.Level = a.Level;
+    row.Gender = a.Gender;
+    row.Zones = a.Zones;
+    return row;
+}
+
+} // namespace
+
+int RunOverview(const TOptions& o) {
+    const TInput input = OpenTable(*o.Csv);
+    if (!input)
+        return ExitFailed;
+    static char inBuffer[1 << 16];
+    std::setvbuf(input.get(), inBuffer, _IOFBF, sizeof inBuffer);
+    TInput spool(nullptr, &std::fclose);
+    long start = 0;
+    std::FILE* in = Rereadable(input.get(), spool, start, *o.Csv);
+    if (!in)
+        return ExitFailed;
+
+    try {
+        // The footer says how many pages there are: the good rows are counted first, then
+        // read again and drawn page by page. Bad rows are reported on the second reading.
+        std::int64_t good = 0;
+        {
+            TAthleteTable table(in);
+            TAthlete a;
+            std::string error;
+            while (table.Next(a, error))
+                good += error.empty();
+        }
+        if (std::ferror(in) || std::fseek(in, start, SEEK_SET) != 0) {
+            Complain("Lesefehler in " + *o.Csv + ": " + std::strerror(errno));
+            return ExitFailed;
+        }
+        std::clearerr(in);
+
+        const QString source = *o.Csv == "-"
+                                   ? QStringLiteral("Standardeingabe")
+                                   : QFileInfo(QFile::decodeName(o.Csv->c_str())).fileName();
+        const report::TSquadOverview sheet(source, report::ShortDateText(QDate::currentDate()),
+                                           o.Landscape);
+        report::TOverviewPdf pdf(sheet, good);
+        TAthleteTable table(in);
+        TAthlete a;
+        std::string error;
+        bool bad = false;
+        while (table.Next(a, error)) {
+            if (!error.empty()) {
+                Complain(error);
+                bad = true;
+                continue;
+            }
+            pdf.Add(OverviewRow(a));
+        }
+        if (std::ferror(in)) {
+            Complain("Lesefehler in " + *o.Csv + ": " + std::strerror(errno));
+            bad = true;
+        }
+        // What the companion writes may go to a pipe or standard output as well as a file.
+        platform::WriteWholeFile(QFile::decodeName(o.Overview->c_str()), pdf.Finish(),
+                                 {platform::TSpecialFiles::WriteThrough, true});
+        return bad ? ExitFailed : ExitOk;
+    } catch (const ETableError& e) {
+        Complain(e.what());
+        return ExitFailed;
+    } catch (const platform::EAppError& e) {
+        Complain(platform::ErrorBoxText(e.Message()).toStdString());
+        return ExitFailed;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SquadOverview.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// The recommendation page's margins, typeface and colours.
+constexpr double Margin = 6.35;
+constexpr double Indent = 8.467; // text starts this far in from the margin, as on that page
+const QColor Black(0x00, 0x00, 0x00);
+const QColor Grey(0x80, 0x80, 0x80);
+
+constexpr double CellPadding = 1.2;   // text to the cell's edges, left and right
+constexpr double RowPadding = 0.9;    // text block to the row's top and bottom
+constexpr double FillInsetX = 0.6;    // zone fills stay apart from their neighbours
+constexpr double FillInsetY = 0.5;    //   and from the rules between rows
+constexpr double HeaderHeight = 24.0; // title, date and source, rule
+constexpr double FooterHeight = 8.0;
+constexpr double StripeHeight = 1.6; // the zone colour above a zone's head
+constexpr double MinNamePt = 7.0;    // names shrink to this, then are cut
+constexpr double MinCellPt = 6.0;
+
+TFontSpec Font(double pt, bool bold = false) {
+    TFontSpec f;
+    f.PointSize = pt;
+    f.Bold = bold;
+    return f;
+}
+
+const TFontSpec TitleFont = Font(16, true);
+const TFontSpec SubtitleFont = Font(10);
+const TFontSpec HeadFont = Font(9, true);
+const TFontSpec NameFont = Font(10);
+const TFontSpec CellFont = Font(9);
+const TFontSpec NoteFont = Font(8);
+const TFontSpec FooterFont = Font(9);
+
+enum TColumnIndex { ColName, ColHFmax, ColLevel, ColGender, ColZone1 };
+
+TReportItem Text(const QString& name, const QRectF& box, const TFontSpec& font,
+                 const QColor& colour, const QString& text, TAlign align = TAlign::Left) {
+    TReportItem item;
+    item.Name = name;
+    item.Kind = TItemKind::Label;
+    item.Box = box;
+    item.Font = font;
+    item.Color = colour;
+    item.Text = text;
+    item.AutoSize = false;
+    item.Align = align;
+    return item;
+}
+
+// One line of text in a cell, shrunk and cut to its width, centred on the row's height.
+TReportItem CellText(const QString& name, double left, double width, double top, double height,
+                     const TFontSpec& font, double minPt, const QColor& colour, const QString& text,
+                     TAlign align) {
+    const double inner = width - 2 * CellPadding;
+    const TFittedText fitted = FitText(text, font, inner, minPt);
+    TFontSpec f = font;
+    f.PointSize = fitted.PointSize;
+    const double lineHeight = LineHeightMm(f);
+    return Text(name,
+                QRectF(left + CellPadding, top + (height - lineHeight) / 2, inner, lineHeight), f,
+                colour, fitted.Text, align);
+}
+
+TReportItem Rule(const QString& name, const QRectF& box, const QColor& colour, double pt) {
+    TReportItem item;
+    item.Name = name;
+    item.Kind = TItemKind::Line;
+    item.Box = box;
+    item.Color = colour;
+    item.LineWidthPt = pt;
+    return item;
+}
+
+TReportItem Fill(const QString& name, const QRectF& box, const QColor& colour) {
+    TReportItem item;
+    item.Name = name;
+    item.Kind = TItemKind::Fill;
+    item.Box = box;
+    item.Color = colour;
+    return item;
+}
+
+// Heads may break inside the long compounds of the zone labels, where a reader expects it,
+// but never between "GA" and its number.
+QString WithBreakHints(QString text) {
+    text.replace(QStringLiteral("GA "), QStringLiteral("GA\u00a0"));
+    static const char* const joints[] = {"wechsel", "kreislauf", "dauer", "training", "zustand"};
+    for (const char* joint : joints) {
+        const QString j = QString::fromLatin1(joint);
+        for (qsizetype at = text.indexOf(j); at >= 0; at = text.indexOf(j, at + j.size() + 1)) {
+            if (at > 0 && text[at - 1].isLetter())
+                text.insert(at++, QChar(0x00AD));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString LevelText(int level) {
+    switch (level) {
+    case 0:
+        return QStringLiteral("Einsteiger");
+    case 3:
+        return QStringLiteral("Fitnesssportler");
+    case 6:
+        return QStringLiteral("Leistungssportler");
+    default:
+        return QStringLiteral("Stufe %1").arg(level);
+    }
+}
+
+QString EstimateNote(std::int32_t age) {
+    return QStringLiteral("gesch\u00e4tzt (%1 J.)").arg(age);
+}
+
+QString ShortDateText(const QDate& date) {
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return system.toString(date, QLocale::ShortFormat);
+}
+
+QColor ZoneColour(int zone) {
+    const std::uint32_t c = zones::ZoneTable()[static_cast<std::size_t>(zone)].Colour;
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QColor ReadableTextColour(const QColor& fill) {
+    // Relative luminance and contrast as the web's accessibility rules define them.
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) +
+                     0.0722 * channel(fill.blueF());
+    const double onBlack = (l + 0.05) / 0.05;
+    const double onWhite = 1.05 / (l + 0.05);
+    return onBlack >= onWhite ? Black : QColor(0xFF, 0xFF, 0xFF);
+}
+
+TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape)
+    : FSourceName(sourceName), FDateText(dateText),
+      FPaperMm(landscape ? QSizeF(297.0, 210.0) : QSizeF(210.0, 297.0)) {
+    const double contentLeft = Margin + Indent;
+    const double contentWidth = FPaperMm.width() - 2 * contentLeft;
+    const auto widest = [](const TFontSpec& font, std::initializer_list<QString> texts) {
+        double w = 0;
+        for (const QString& t : texts)
+            w = std::max(w, TextWidthMm(t, font));
+        return w + 2 * CellPadding;
+    };
+    // The narrow columns take what their texts need; heads may break at their joints.
+    const QString levelHead = QStringLiteral("Leistungszustand");
+    const QString genderHead = QStringLiteral("Geschlecht");
+    const double hfmaxWidth =
+        std::max({widest(CellFont, {QStringLiteral("000")}), widest(NoteFont, {EstimateNote(99)}),
+                  widest(HeadFont, {QStringLiteral("HFmax")})});
+    const double levelWidth =
+        std::max({widest(CellFont, {LevelText(0), LevelText(3), LevelText(6)}),
+                  widest(HeadFont, {QStringLiteral("Leistungs-"), QStringLiteral("zustand")})});
+    const double genderWidth =
+        std::max(widest(CellFont, {QString::fromUtf8(zones::GenderNames()[0]),
+                                   QString::fromUtf8(zones::GenderNames()[1])}),
+                 widest(HeadFont, {genderHead}));
+    // Room for a range of three-digit bounds with some air inside the fill.
+    const double zoneMin =
+        widest(CellFont, {QStringLiteral("000-000 s/min")}) + 2 * FillInsetX + 2.0;
+    // The name takes the rest, up to a generous width; wider paper gives the zones more room.
+    const double rest = contentWidth - hfmaxWidth - levelWidth - genderWidth - 3 * zoneMin;
+    const double nameWidth = rest <= 60 ? rest : 60 + (rest - 60) * 0.4;
+    const double zoneWidth = zoneMin + (rest - nameWidth) / 3;
+
+    double x = contentLeft;
+    const auto add = [&](const QString& head, double width) {
+        FColumns.push_back({head, x, width});
+        x += width;
+    };
+    add(QStringLiteral("Name"), nameWidth);
+    add(QStringLiteral("HFmax"), hfmaxWidth);
+    add(WithBreakHints(levelHead), levelWidth);
+    add(genderHead, genderWidth);
+    for (int z = 0; z < zones::ZoneCount; ++z)
+        add(WithBreakHints(QString::fromUtf8(zones::ZoneTable()[std::size_t(z)].Label)), zoneWidth);
+
+    std::size_t headLines = 1;
+    for (const TOverviewColumn& column : FColumns)
+        headLines = std::max<std::size_t>(
+            headLines, WrapText(column.Head, HeadFont, column.WidthMm - 2 * CellPadding).size());
+    FHeadHeight = StripeHeight + 2 * RowPadding + double(headLines) * LineHeightMm(HeadFont);
+    FRowHeight = LineHeightMm(CellFont) + LineHeightMm(NoteFont) + 2 * RowPadding;
+    const double rowsTop = Margin + HeaderHeight + FHeadHeight;
+    const double rowsBottom = FPaperMm.height() - Margin - FooterHeight;
+    FRowsPerPage = std::max(1, int(std::floor((rowsBottom - rowsTop) / FRowHeight)));
+}
+
+int TSquadOverview::PageCount(std::int64_t rowCount) const {
+    if (rowCount <= 0)
+        return 1;
+    return int((rowCount + FRowsPerPage - 1) / FRowsPerPage);
+}
+
+TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber,
+                           int pageCount) const {
+    TPage page;
+    page.PaperMm = FPaperMm;
+    page.MarginsMm = QMarginsF(Margin, Margin, Margin, Margin);
+    page.DocumentName = QStringLiteral("Trainingsbereiche \u2013 \u00dcbersicht");
+    // Item boxes count from the left margin, as on every page of ours.
+    const auto left = [](double paperX) { return paperX - Margin; };
+    const double contentLeft = FColumns.front().LeftMm;
+    const double contentWidth = FColumns.back().LeftMm + FColumns.back().WidthMm - contentLeft;
+
+    TBand header{QStringLiteral("Kopf"), Margin, HeaderHeight, {}};
+    header.Items.push_back(Text(QStringLiteral("Titel"),
+                                {left(contentLeft), 4.0, contentWidth, LineHeightMm(TitleFont)},
+                                TitleFont, Black, page.DocumentName));
+    const double dateWidth = TextWidthMm(FDateText, SubtitleFont);
+    header.Items.push_back(Text(QStringLiteral("Datum"),
+                                {left(contentLeft), 12.5, dateWidth, LineHeightMm(SubtitleFont)},
+                                SubtitleFont, Black, FDateText));
+    const double sourceLeft = contentLeft + dateWidth + 6.0;
+    const double sourceWidth = contentLeft + contentWidth - sourceLeft;
+    const TFittedText source =
+        FitText(QStringLiteral("Tabelle: ") + FSourceName, SubtitleFont, sourceWidth, 8);
+    TFontSpec sourceFont = SubtitleFont;
+    sourceFont.PointSize = source.PointSize;
+    header.Items.push_back(Text(QStringLiteral("Quelle"),
+                                {left(sourceLeft), 12.5, sourceWidth, LineHeightMm(sourceFont)},
+                                sourceFont, Black, source.Text));
+    header.Items.push_back(
+        Rule(QStringLiteral("Linie"), {left(contentLeft), 19.5, contentWidth, 1.0}, Black, 0.75));
+
+    TBand heads{QStringLiteral("Spaltenkoepfe"), Margin + HeaderHeight, FHeadHeight, {}};
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+        const TOverviewColumn& column = FColumns[c];
+        const bool zone = c >= ColZone1;
+        if (zone)
+            heads.Items.push_back(Fill(QStringLiteral("Farbe%1").arg(c - ColZone1 + 1),
+                                       {left(column.LeftMm) + FillInsetX, 0,
+                                        column.WidthMm - 2 * FillInsetX, StripeHeight},
+                                       ZoneColour(int(c - ColZone1))));
+        TReportItem head =
+            Text(QStringLiteral("Kopf%1").arg(c + 1),
+                 {left(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
+                  column.WidthMm - 2 * CellPadding, FHeadHeight - StripeHeight - RowPadding},
+                 HeadFont, Black, column.Head, c == ColName ? TAlign::Left : TAlign::Center);
+        head.WordWrap = true;
+        heads.Items.push_back(head);
+    }
+    heads.Items.push_back(Rule(QStringLiteral("Kopflinie"),
+                               {left(contentLeft), FHeadHeight - 0.3, contentWidth, 1.0}, Black,
+                               0.75));
+
+    TBand detail{QStringLiteral("Zeilen"),
+                 Margin + HeaderHeight + FHeadHeight,
+                 FRowHeight * FRowsPerPage,
+                 {}};
+    const double cellLine = LineHeightMm(CellFont);
+    const double noteLine = LineHeightMm(NoteFont);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TOverviewRow& row = rows[r];
+        const double top = double(r) * FRowHeight;
+        const QString id = QString::number(r + 1);
+        const auto column = [&](int c) -> const TOverviewColumn& {
+            return FColumns[std::size_t(c)];
+        };
+        if (r + 1 < rows.size())
+            detail.Items.push_back(Rule(QStringLiteral("Trenner") + id,
+                                        {left(contentLeft), top + FRowHeight, contentWidth, 1.0},
+                                        Grey, 0.25));
+        detail.Items.push_back(CellText(QStringLiteral("Name") + id, left(column(ColName).LeftMm),
+                                        column(ColName).WidthMm, top, FRowHeight, NameFont,
+                                        MinNamePt, Black, row.Name, TAlign::Left));
+        const TOverviewColumn& hf = column(ColHFmax);
+        if (row.Age) {
+            // The estimate is marked under the value, with the age it came from.
+            const double blockTop = top + (FRowHeight - cellLine - noteLine) / 2;
+            TReportItem value = CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm), hf.WidthMm,
+                                         blockTop, cellLine, CellFont, MinCellPt, Black,
+                                         QString::number(row.HFmax), TAlign::Center);
+            detail.Items.push_back(value);
+            detail.Items.push_back(CellText(
+                QStringLiteral("Schaetzung") + id, left(hf.LeftMm), hf.WidthMm, blockTop + cellLine,
+                noteLine, NoteFont, MinCellPt, Grey, EstimateNote(*row.Age), TAlign::Center));
+        } else {
+            detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm),
+                                            hf.WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
+                                            QString::number(row.HFmax), TAlign::Center));
+        }
+        detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, left(column(ColLevel).LeftMm),
+                                        column(ColLevel).WidthMm, top, FRowHeight, CellFont,
+                                        MinCellPt, Black, LevelText(row.Level), TAlign::Center));
+        const int gender = std::clamp(row.Gender, 0, 1);
+        detail.Items.push_back(
+            CellText(QStringLiteral("Geschlecht") + id, left(column(ColGender).LeftMm),
+                     column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
+                     QString::fromUtf8(zones::GenderNames()[std::size_t(gender)]), TAlign::Center));
+        for (int z = 0; z < zones::ZoneCount; ++z) {
+            const TOverviewColumn& zc = column(ColZone1 + z);
+            const QColor fill = ZoneColour(z);
+            const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
+            detail.Items.push_back(Fill(QStringLiteral("Feld") + zid,
+                                        {left(zc.LeftMm) + FillInsetX, top + FillInsetY,
+                                         zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
+                                        fill));
+            detail.Items.push_back(CellText(
+                zid, left(zc.LeftMm) + FillInsetX, zc.WidthMm - 2 * FillInsetX, top, FRowHeight,
+                CellFont, MinCellPt, ReadableTextColour(fill),
+                QString::fromStdString(zones::ZoneRangeText(row.Zones.Low(z), row.Zones.High(z))),
+                TAlign::Center));
+        }
+    }
+    if (rows.empty())
+        detail.Items.push_back(Text(QStringLiteral("Leer"),
+                                    {left(contentLeft), RowPadding, contentWidth, cellLine},
+                                    CellFont, Grey,
+                                    QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
+                                                   "Zeile.")));
+
+    TBand footer{
+        QStringLiteral("Fuss"), FPaperMm.height() - Margin - FooterHeight, FooterHeight, {}};
+    footer.Items.push_back(Text(QStringLiteral("Seite"),
+                                {left(contentLeft), FooterHeight - LineHeightMm(FooterFont),
+                                 contentWidth, LineHeightMm(FooterFont)},
+                                FooterFont, Grey,
+                                QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount),
+                                TAlign::Right));
+
+    page.Bands = {std::move(header), std::move(heads), std::move(detail), std::move(footer)};
+    return page;
+}
+
+TOverviewPdf::TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount)
+    : FSheet(sheet), FPageCount(sheet.PageCount(rowCount)),
+      FDocument(sheet.PaperMm(), QStringLiteral("Trainingsbereiche \u2013 \u00dcbersicht")) {
+    FRows.reserve(std::size_t(sheet.RowsPerPage()));
+}
+
+void TOverviewPdf::Add(const TOverviewRow& row) {
+    FRows.push_back(row);
+    if (int(FRows.size()) == FSheet.RowsPerPage())
+        FlushPage();
+}
+
+void TOverviewPdf::FlushPage() {
+    ++FPage;
+    // A table that grew after it was counted still gets a footer that adds up.
+    FPageCount = std::max(FPageCount, FPage);
+    FDocument.AddPage(FSheet.Page(FRows, FPage, FPageCount));
+    FRows.clear();
+}
+
+QByteArray TOverviewPdf::Finish() {
+    if (!FRows.empty() || FPage == 0)
+        FlushPage();
+    return FDocument.Finish();
+}
+
+} // namespace report

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The squad overview: every athlete's zones on one sheet of A4 pages, one row per athlete.
+// Pages are built as page models (PageModel.h) and drawn by the one page renderer; the PDF
+// is made page by page, so a squad of any size holds only the rows of the page at hand.
+
+#include "PageModel.h"
+#include "PageRenderer.h"
+#include "Zones.h"
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace report {
+
+// One athlete's line on the sheet.
+struct TOverviewRow {
+    QString Name;
+    std::int32_t HFmax = zones::HFmaxDefault;
+    std::optional<std::int32_t> Age; // set when HFmax was estimated from this age
+    int Level = zones::LevelDefault;
+    int Gender = zones::GenderMale;
+    zones::TZoneBounds Zones;
+};
+
+// The performance level as the trackbar names it ("Einsteiger", "Fitnesssportler",
+// "Leistungssportler"), or "Stufe n" between those.
+QString LevelText(int level);
+// The note under an estimated HFmax, e.g. "geschätzt (35 J.)".
+QString EstimateNote(std::int32_t age);
+// The date in the system's short format; where the system names no language (the C or
+// POSIX locale) in the German short form dd.MM.yyyy.
+QString ShortDateText(const QDate& date);
+// A zone's colour from the zone table.
+QColor ZoneColour(int zone);
+// Black or white, whichever reads better on the fill.
+QColor ReadableTextColour(const QColor& fill);
+
+// A column of the table: its head and where it runs across the paper (mm from the paper's
+// left edge).
+struct TOverviewColumn {
+    QString Head;
+    double LeftMm = 0;
+    double WidthMm = 0;
+};
+
+// The sheet's fixed layout for one table: title, date and source, column heads, rows of one
+// height, and the page footer.
+class TSquadOverview {
+public:
+    TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape);
+
+    QSizeF PaperMm() const { return FPaperMm; }
+    const std::vector<TOverviewColumn>& Columns() const { return FColumns; }
+    double RowHeightMm() const { return FRowHeight; }
+    // How many rows one page holds; every page holds as many, the last one the rest.
+    int RowsPerPage() const { return FRowsPerPage; }
+    // Pages for a table of rowCount good rows; an empty table still has its one page.
+    int PageCount(std::int64_t rowCount) const;
+
+    // Page pageNumber (from 1) of pageCount, with its rows (at most RowsPerPage()).
+    TPage Page(const std::vector<TOverviewRow>& rows, int pageNumber, int pageCount) const;
+
+private:
+    QString FSourceName;
+    QString FDateText;
+    QSizeF FPaperMm;
+    std::vector<TOverviewColumn> FColumns;
+    double FHeadHeight = 0;
+    double FRowHeight = 0;
+    int FRowsPerPage = 1;
+};
+
+// The sheet as PDF, fed one row at a time in table order.
+class TOverviewPdf {
+public:
+    // rowCount is the number of rows that will be added; it gives the "von M" of the footer.
+    TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount);
+
+    void Add(const TOverviewRow& row);
+    // Draws the last page and returns the document.
+    QByteArray Finish();
+
+private:
+    void FlushPage();
+
+    const TSquadOverview& FSheet;
+    int FPageCount = 1;
+    int FPage = 0;
+    std::vector<TOverviewRow> FRows;
+    TPdfDocument FDocument;
+};
+
+} // namespace report
