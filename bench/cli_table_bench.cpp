@@ -2,7 +2,8 @@
 // The companion on a large athlete table: rows per minute of the real program, against the
 // floor of reading and writing the same table with the same reader and writer but no
 // computing; and the program's peak memory for 100,000 and 1,000,000 rows (it streams, so
-// both should be alike).
+// both should be alike); and a squad of recommendation PDFs with one worker and with all
+// cores.
 
 #include "AthleteTable.h"
 #include "BenchUtil.h"
@@ -31,14 +32,15 @@ std::string MakeTable(int rows) {
 // Runs the program on the table (extra arguments appended); returns seconds, and the
 // child's peak memory in KiB.
 double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 = nullptr,
-                  const char* extra2 = nullptr) {
+                  const char* extra2 = nullptr, const char* extra3 = nullptr,
+                  const char* extra4 = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
             _exit(126);
-        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2,
+        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2, extra3, extra4,
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -94,8 +96,14 @@ int main() {
                   floor);
     std::printf("rows per minute: %.0f\n", rows / program * 60.0);
 
-    const std::string big = MakeTable(1000000);
-    RunProgram(big, rss1m);
+    // A million rows: the figure the table mode is judged by, start-up spread thin.
+    const int bigRows = 1000000;
+    const std::string big = MakeTable(bigRows);
+    const double bigProgram = bench::BestSeconds(3, [&] { RunProgram(big, rss1m); });
+    const double bigFloor = bench::BestSeconds(3, [&] { CopyFloor(big); });
+    std::printf("table of %d rows\n", bigRows);
+    bench::Report("pulszonen --csv (whole process)", bigProgram, "read+write, no computing",
+                  bigFloor);
     std::printf("peak memory: %ld KiB for 100,000 rows, %ld KiB for 1,000,000 rows (ratio %.2f)\n",
                 rss100k, rss1m, static_cast<double>(rss1m) / static_cast<double>(rss100k));
     std::remove(table.c_str());
@@ -110,11 +118,16 @@ int main() {
         return 1;
     }
     long rss = 0;
+    // One worker, then as many as the machine has cores (the default); each run writes the
+    // same 1,000 files afresh.
+    const double onePages = RunProgram(squadTable, rss, "--report-dir", dir, "--jobs", "1");
     const double pages = RunProgram(squadTable, rss, "--report-dir", dir);
     const double text = RunProgram(squadTable, rss);
     std::printf("squad of %d athletes\n", squad);
-    bench::Report("pulszonen --csv --report-dir (PDF pages)", pages, "same table as text", text);
-    std::printf("pages per second: %.1f (one process, one core)\n", squad / pages);
+    bench::Report("pulszonen --report-dir --jobs 1", onePages, "same table as text", text);
+    bench::Report("pulszonen --report-dir (all cores)", pages, "same table as text", text);
+    std::printf("pages per second: %.1f with one job, %.1f on all %ld cores (%.2fx)\n",
+                squad / onePages, squad / pages, sysconf(_SC_NPROCESSORS_ONLN), onePages / pages);
     if (std::system((std::string("rm -rf ") + dir).c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", dir);
     std::remove(squadTable.c_str());

@@ -8,34 +8,86 @@
 #include <QString>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace cli {
 
 namespace {
-std::string Lower(const std::string& text) {
-    return QString::fromUtf8(text).toLower().toStdString();
+
+// The words a table may use for a gender or a sport, lower-cased once.
+struct TWords {
+    std::vector<std::string> Male, Female, Sports;
+};
+
+std::string Lower(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .toLower()
+        .toStdString();
 }
+
+const TWords& Words() {
+    static const TWords words = [] {
+        TWords w;
+        w.Male = {"m", Lower(zones::GenderNames()[0])};
+        w.Female = {"w", Lower(zones::GenderNames()[1])};
+        for (const char* sport : zones::SportNames())
+            w.Sports.push_back(Lower(sport));
+        return w;
+    }();
+    return words;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether text, lower-cased, is word (which is lower-case already). ASCII text is compared
+// byte by byte; other text is lower-cased by Unicode's rules first.
+bool IsWord(std::string_view text, const std::string& word) {
+    if (!IsAscii(text))
+        return Lower(text) == word;
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != word[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsAnyWord(std::string_view text, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        if (IsWord(text, word))
+            return true;
+    return false;
+}
+
 } // namespace
 
-std::optional<int> ParseGender(const std::string& text) {
-    const std::string t = Lower(text);
-    if (t == "m" || t == Lower(zones::GenderNames()[0]))
+std::optional<int> ParseGender(std::string_view text) {
+    if (IsAnyWord(text, Words().Male))
         return zones::GenderMale;
-    if (t == "w" || t == Lower(zones::GenderNames()[1]))
+    if (IsAnyWord(text, Words().Female))
         return zones::GenderFemale;
     return std::nullopt;
 }
 
-std::optional<int> ParseSport(const std::string& text) {
-    const std::string t = Lower(text);
-    for (std::size_t i = 0; i < zones::SportNames().size(); ++i)
-        if (t == Lower(zones::SportNames()[i]))
+std::optional<int> ParseSport(std::string_view text) {
+    const auto& sports = Words().Sports;
+    for (std::size_t i = 0; i < sports.size(); ++i)
+        if (IsWord(text, sports[i]))
             return static_cast<int>(i);
     return std::nullopt;
 }
 
-std::optional<int> ParseLevel(const std::string& text) {
-    const auto v = platform::TryStrToInt(QString::fromUtf8(text));
+std::optional<int> ParseLevel(std::string_view text) {
+    const auto v = platform::TryUtf8ToInt(text);
     if (!v || *v < zones::LevelMin || *v > zones::LevelMax)
         return std::nullopt;
     return *v;

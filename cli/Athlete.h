@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -22,11 +23,11 @@ struct TAthlete {
 };
 
 // Reads a gender: "m", "w", "Männlich", "Weiblich" (any letter case). Nothing when unknown.
-std::optional<int> ParseGender(const std::string& text);
+std::optional<int> ParseGender(std::string_view text);
 // Reads a sport name from the sport list ("Laufen", any letter case).
-std::optional<int> ParseSport(const std::string& text);
+std::optional<int> ParseSport(std::string_view text);
 // Reads a level 0...6 by the whole-number rule.
-std::optional<int> ParseLevel(const std::string& text);
+std::optional<int> ParseLevel(std::string_view text);
 
 // Short gender code for tables: "m" or "w".
 const char* GenderCode(int gender);

@@ -8,9 +8,9 @@
 namespace cli {
 
 namespace {
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
@@ -22,7 +22,10 @@ TAthleteTable::TAthleteTable(std::FILE* in) : FReader(in) {
         throw ETableError("Die Tabelle ist leer: es fehlt die Kopfzeile mit den Spaltennamen.");
     FColumns = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string h = QString::fromUtf8(Trim(header[i])).toLower().toStdString();
+        const std::string_view name = Trim(header[i]);
+        const std::string h = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+                                  .toLower()
+                                  .toStdString();
         int* slot = h == "name"     ? &FName
                     : h == "hfmax"  ? &FHFmax
                     : h == "age"    ? &FAge
@@ -31,7 +34,7 @@ TAthleteTable::TAthleteTable(std::FILE* in) : FReader(in) {
                     : h == "sport"  ? &FSport
                                     : nullptr;
         if (!slot)
-            throw ETableError("Kopfzeile: unbekannte Spalte '" + Excerpt(Trim(header[i])) +
+            throw ETableError("Kopfzeile: unbekannte Spalte '" + Excerpt(std::string(name)) +
                               "' (erlaubt: name, hfmax, age, level, gender, sport).");
         if (*slot >= 0)
             throw ETableError("Kopfzeile: die Spalte '" + Excerpt(h) + "' kommt zweimal vor.");
@@ -51,27 +54,35 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     error.clear();
     if (!FReader.ReadRecord(FFields))
         return false;
-    const std::string where = "Zeile " + std::to_string(FReader.LineNumber()) + ": ";
+    // The line is named only in a message, so nothing is built for a good row.
+    const auto where = [&] { return "Zeile " + std::to_string(FReader.LineNumber()) + ": "; };
     if (FReader.UnterminatedQuote()) {
-        error = where + "ein Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.";
+        error = where() + "ein Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.";
         return true;
     }
     if (FFields.size() != FColumns) {
-        error = where + std::to_string(FFields.size()) +
+        error = where() + std::to_string(FFields.size()) +
                 (FFields.size() == 1 ? " Feld" : " Felder") + " statt " + std::to_string(FColumns) +
                 " (Trennzeichen '" + Separator() + "').";
         return true;
     }
-    a = TAthlete{};
-    a.Name = FFields[static_cast<std::size_t>(FName)];
+    const auto field = [&](int column) -> const std::string& {
+        return FFields[static_cast<std::size_t>(column)];
+    };
+    a.Name.assign(field(FName));
+    a.Age.reset();
+    a.HFmax = zones::HFmaxDefault;
+    a.Level = zones::LevelDefault;
+    a.Gender = zones::GenderMale;
+    a.Sport = zones::SportRunning;
+    a.Zones = {};
 
-    const auto field = [&](int column) { return FFields[static_cast<std::size_t>(column)]; };
     const auto whole = [&](int column, const char* what) -> std::optional<std::int32_t> {
-        const std::string text = field(column);
-        if (auto v = platform::TryStrToInt(QString::fromUtf8(text)))
+        const std::string& text = field(column);
+        if (auto v = platform::TryUtf8ToInt(text))
             return v;
-        error =
-            where + "'" + Excerpt(text) + "' ist kein gültiger Integerwert (Spalte " + what + ").";
+        error = where() + "'" + Excerpt(text) + "' ist kein gültiger Integerwert (Spalte " + what +
+                ").";
         return std::nullopt;
     };
 
@@ -87,13 +98,13 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
         a.Age = *age;
         a.HFmax = zones::EstimateHFmax(*age);
     }
-    const std::string level = field(FLevel);
+    const std::string& level = field(FLevel);
     if (!level.empty()) {
         const auto lv = whole(FLevel, "level");
         if (!lv)
             return true;
         if (*lv < zones::LevelMin || *lv > zones::LevelMax) {
-            error = where + "der Leistungszustand " + std::to_string(*lv) +
+            error = where() + "der Leistungszustand " + std::to_string(*lv) +
                     " liegt nicht zwischen 0 und 6 (Spalte level).";
             return true;
         }
@@ -101,7 +112,7 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     }
     const auto gender = ParseGender(Trim(field(FGender)));
     if (!gender) {
-        error = where + "unbekanntes Geschlecht '" + Excerpt(field(FGender)) +
+        error = where() + "unbekanntes Geschlecht '" + Excerpt(field(FGender)) +
                 "' (erlaubt: m, w, Männlich, Weiblich; Spalte gender).";
         return true;
     }
@@ -109,7 +120,7 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     if (FSport >= 0 && !Trim(field(FSport)).empty()) {
         const auto sport = ParseSport(Trim(field(FSport)));
         if (!sport) {
-            error = where + "unbekannte Sportart '" + Excerpt(field(FSport)) +
+            error = where() + "unbekannte Sportart '" + Excerpt(field(FSport)) +
                     "' (erlaubt: Laufen; Spalte sport).";
             return true;
         }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
+
 namespace cli {
 
 // Exit statuses.
@@ -25,7 +27,10 @@ int RunTable(const TOptions& o);
 // recommendation per table row (--csv with --report-dir).
 int RunChart(const TOptions& o);
 int RunReport(const TOptions& o);
-int RunSquad(const TOptions& o);
+// The squad makes its QApplication itself through makeApplication: once with one job, once
+// in each worker process with more (the table is read before the workers start).
+using TApplicationMaker = std::function<std::unique_ptr<QApplication>()>;
+int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication);
 // The whole table on one sheet of A4 pages (--csv with --overview).
 int RunOverview(const TOptions& o);
 

@@ -11,7 +11,8 @@ int TCsvReader::Get() {
         FPushed = -2;
         return c;
     }
-    return std::getc(FIn);
+    // The reader is the stream's only user, so it reads without taking the stream's lock.
+    return getc_unlocked(FIn);
 }
 
 void TCsvReader::Unget(int c) {
@@ -165,15 +166,24 @@ bool TCsvReader::ReadFields(std::vector<std::string>& fields) {
 }
 
 void AppendCsvField(std::string& out, const std::string& field, char separator) {
-    if (field.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string::npos) {
+    // Copy plain text as it is and quote from the first character that needs it; most fields
+    // are read once.
+    std::size_t i = 0;
+    for (; i < field.size(); ++i) {
+        const char ch = field[i];
+        if (ch == separator || ch == '"' || ch == '\n' || ch == '\r')
+            break;
+    }
+    if (i == field.size()) {
         out += field;
         return;
     }
     out += '"';
-    for (char ch : field) {
-        if (ch == '"')
+    out.append(field, 0, i);
+    for (; i < field.size(); ++i) {
+        if (field[i] == '"')
             out += '"';
-        out += ch;
+        out += field[i];
     }
     out += '"';
 }

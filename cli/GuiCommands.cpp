@@ -12,6 +12,7 @@
 #include "ZoneChart.h"
 #include "ZorvinChartTools.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,11 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cli {
 
@@ -165,6 +170,244 @@ void ShowProgress(int done, int total) {
     std::fflush(stderr);
 }
 
+// Squad files are always files of our own naming; they reach the disk together at the end.
+const platform::TWriteOptions KSquadWriteOptions{platform::TSpecialFiles::Refuse, false};
+
+void WritePage(report::TRecommendationReport& page, const TAthlete& a, const QString& path) {
+    page.SetNameAthlete(QString::fromStdString(a.Name));
+    page.SetDiscipline(QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
+    page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
+    page.WritePdf(path, KSquadWriteOptions);
+}
+
+std::string PageError(int line, const platform::EAppError& e) {
+    return "Zeile " + std::to_string(line) + ": " +
+           platform::ErrorBoxText(e.Message()).toStdString();
+}
+
+// The processor cores this process may run on.
+int CoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// One row of a squad table, read before the workers start: a message for a row that cannot
+// be used, or the athlete and the name of their file.
+struct TSquadRow {
+    int Line = 0;
+    std::string Error;
+    TAthlete Athlete;
+    QString Path;
+};
+
+// What a worker tells about one page: the row's index, whether the file was written, and the
+// message when not.
+struct TPageReportHead {
+    std::uint32_t Row;
+    std::uint32_t Written;
+    std::uint32_t MessageSize;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A worker process: its own application, every workers-th page from the first-th on, until
+// done or interrupted. Never returns.
+[[noreturn]] void RunWorker(const std::vector<TSquadRow>& rows,
+                            const std::vector<std::size_t>& pages, std::size_t first,
+                            std::size_t workers, int out,
+                            const TApplicationMaker& makeApplication) {
+    int status = 0;
+    try {
+        const auto app = makeApplication();
+        report::TRecommendationReport page;
+        for (std::size_t k = first; k < pages.size() && !GInterrupted; k += workers) {
+            const TSquadRow& row = rows[pages[k]];
+            std::string message;
+            try {
+                WritePage(page, row.Athlete, row.Path);
+            } catch (const platform::EAppError& e) {
+                message = PageError(row.Line, e);
+            }
+            std::string record(sizeof(TPageReportHead), '\0');
+            const TPageReportHead head{static_cast<std::uint32_t>(pages[k]), message.empty(),
+                                       static_cast<std::uint32_t>(message.size())};
+            std::memcpy(record.data(), &head, sizeof head);
+            record += message;
+            if (!WriteAll(out, record.data(), record.size())) {
+                status = 1;
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        Complain(platform::ErrorBoxText(platform::ExceptionMessage(e)).toStdString());
+        status = 1;
+    }
+    ::close(out);
+    std::_Exit(status);
+}
+
+// Writes the pages of a squad table in worker processes and reports rows in table order, as
+// one process would. Returns false when a row failed; written counts the files written.
+bool RunSquadWorkers(TAthleteTable& table, const QString& dir, int jobs, bool progress, int total,
+                     int& written, const TApplicationMaker& makeApplication) {
+    bool ok = true;
+    std::vector<TSquadRow> rows;
+    std::vector<std::size_t> pages;
+    {
+        QSet<QString> used;
+        TAthlete a;
+        std::string error;
+        while (!GInterrupted && table.Next(a, error)) {
+            TSquadRow row;
+            row.Line = table.LineNumber();
+            if (!error.empty()) {
+                row.Error = std::move(error);
+            } else {
+                row.Athlete = a;
+                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used));
+                pages.push_back(rows.size());
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+
+    struct TWorker {
+        pid_t Pid = -1;
+        int In = -1;
+        std::string Received;
+    };
+    const std::size_t workerCount = std::min(pages.size(), static_cast<std::size_t>(jobs));
+    std::vector<TWorker> workers;
+    std::fflush(nullptr);
+    for (std::size_t w = 0; w < workerCount && !GInterrupted; ++w) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            Complain(std::string("kein weiterer Arbeitsprozess möglich: ") + std::strerror(errno));
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (const TWorker& other : workers)
+                ::close(other.In);
+            RunWorker(rows, pages, w, workerCount, fds[1], makeApplication);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            Complain(std::string("kein weiterer Arbeitsprozess möglich: ") + std::strerror(errno));
+            break;
+        }
+        workers.push_back({pid, fds[0], {}});
+    }
+    // Pages of workers that could not be started are written by none: say so for each.
+    const std::size_t started = workers.size();
+
+    std::vector<char> done(rows.size(), 0);
+    std::vector<std::string> messages(rows.size());
+    std::size_t next = 0; // the first row not reported yet
+    const auto report = [&](std::size_t i) {
+        const std::string& message = rows[i].Error.empty() ? messages[i] : rows[i].Error;
+        if (!message.empty()) {
+            if (progress)
+                std::fputs("\r\033[K", stderr);
+            Complain(message);
+            ok = false;
+        }
+        if (progress)
+            ShowProgress(static_cast<int>(i + 1), std::max(total, static_cast<int>(i + 1)));
+    };
+    const auto reportReady = [&] {
+        for (; next < rows.size() && (!rows[next].Error.empty() || done[next]); ++next)
+            report(next);
+    };
+    reportReady();
+
+    bool forwarded = false;
+    for (std::size_t open = workers.size(); open > 0;) {
+        if (GInterrupted && !forwarded) {
+            // A signal from the terminal reaches the workers too; one sent to us alone is
+            // passed on, so that each finishes its page and stops.
+            for (const TWorker& w : workers)
+                ::kill(w.Pid, GInterrupted.load());
+            forwarded = true;
+        }
+        std::vector<pollfd> polls;
+        for (const TWorker& w : workers)
+            if (w.In >= 0)
+                polls.push_back({w.In, POLLIN, 0});
+        if (::poll(polls.data(), polls.size(), -1) < 0)
+            continue; // interrupted: looked at above
+        for (TWorker& w : workers) {
+            if (w.In < 0)
+                continue;
+            const auto it = std::find_if(polls.begin(), polls.end(),
+                                         [&](const pollfd& p) { return p.fd == w.In; });
+            if (it == polls.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(w.In, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ::close(w.In);
+                w.In = -1;
+                --open;
+                continue;
+            }
+            w.Received.append(buffer, static_cast<std::size_t>(n));
+            while (w.Received.size() >= sizeof(TPageReportHead)) {
+                TPageReportHead head;
+                std::memcpy(&head, w.Received.data(), sizeof head);
+                if (w.Received.size() < sizeof head + head.MessageSize)
+                    break;
+                if (head.Row < rows.size()) {
+                    done[head.Row] = 1;
+                    messages[head.Row] = w.Received.substr(sizeof head, head.MessageSize);
+                    written += head.Written ? 1 : 0;
+                }
+                w.Received.erase(0, sizeof head + head.MessageSize);
+            }
+        }
+        reportReady();
+    }
+    for (const TWorker& w : workers) {
+        int status = 0;
+        while (::waitpid(w.Pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ok = false;
+    }
+    // After an interrupt, or when a worker could not start or ended early, some pages are not
+    // written: the rows before the last finished one are still reported in order.
+    std::size_t last = rows.size();
+    while (last > next && !done[last - 1])
+        --last;
+    for (; next < last; ++next)
+        if (!rows[next].Error.empty() || done[next])
+            report(next);
+    if (!GInterrupted && (started < workerCount || std::count(done.begin(), done.end(), 1) !=
+                                                       static_cast<std::ptrdiff_t>(pages.size()))) {
+        Complain("nicht alle Empfehlungen wurden geschrieben: ein Arbeitsprozess fehlt");
+        ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 int RunChart(const TOptions& o) {
@@ -193,7 +436,7 @@ int RunReport(const TOptions& o) {
     });
 }
 
-int RunSquad(const TOptions& o) {
+int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
     const QString dir = QString::fromStdString(*o.ReportDir);
     if (!QDir().mkpath(dir)) {
         Complain("Verzeichnis " + *o.ReportDir + " kann nicht angelegt werden. " +
@@ -218,42 +461,40 @@ int RunSquad(const TOptions& o) {
     const bool progress = isatty(STDERR_FILENO);
     const int total = progress ? CountRows(*o.Csv) : 0;
     int status = ExitOk, written = 0;
+    const int jobs = o.Jobs > 0 ? o.Jobs : CoreCount();
     try {
         TAthleteTable table(in);
-        report::TRecommendationReport page;
-        page.SetDiscipline(QString::fromUtf8(zones::SportNames()[0]));
-        QSet<QString> used;
-        TAthlete a;
-        std::string error;
-        int rows = 0;
-        while (!GInterrupted && table.Next(a, error)) {
-            ++rows;
-            if (!error.empty()) {
-                if (progress)
-                    std::fputs("\r\033[K", stderr);
-                Complain(error);
+        if (jobs > 1) {
+            if (!RunSquadWorkers(table, dir, jobs, progress, total, written, makeApplication))
                 status = ExitFailed;
-                continue;
-            }
-            page.SetNameAthlete(QString::fromStdString(a.Name));
-            page.SetDiscipline(
-                QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
-            page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
-            try {
-                // Squad files are always files of our own naming; they reach the disk
-                // together at the end.
-                page.WritePdf(QDir(dir).filePath(SafeFileName(a.Name, used)),
-                              platform::TWriteOptions{platform::TSpecialFiles::Refuse, false});
-                ++written;
-            } catch (const platform::EAppError& e) {
+        } else {
+            const auto app = makeApplication();
+            report::TRecommendationReport page;
+            QSet<QString> used;
+            TAthlete a;
+            std::string error;
+            int rows = 0;
+            while (!GInterrupted && table.Next(a, error)) {
+                ++rows;
+                if (!error.empty()) {
+                    if (progress)
+                        std::fputs("\r\033[K", stderr);
+                    Complain(error);
+                    status = ExitFailed;
+                    continue;
+                }
+                try {
+                    WritePage(page, a, QDir(dir).filePath(SafeFileName(a.Name, used)));
+                    ++written;
+                } catch (const platform::EAppError& e) {
+                    if (progress)
+                        std::fputs("\r\033[K", stderr);
+                    Complain(PageError(table.LineNumber(), e));
+                    status = ExitFailed;
+                }
                 if (progress)
-                    std::fputs("\r\033[K", stderr);
-                Complain("Zeile " + std::to_string(table.LineNumber()) + ": " +
-                         platform::ErrorBoxText(e.Message()).toStdString());
-                status = ExitFailed;
+                    ShowProgress(rows, std::max(total, rows));
             }
-            if (progress)
-                ShowProgress(rows, std::max(total, rows));
         }
         if (progress)
             std::fputs("\n", stderr);

@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include "Athlete.h"
+#include "TextRules.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -74,9 +75,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                              csv = valued("csv"), chart = valued("chart"),
                              format = valued("format"), size = valued("size"),
                              report = valued("report"), name = valued("name"),
-                             reportDir = valued("report-dir"), overview = valued("overview");
+                             reportDir = valued("report-dir"), overview = valued("overview"),
+                             jobs = valued("jobs");
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
-                       size, report, name, reportDir, overview, landscape});
+                       size, report, name, reportDir, overview, landscape, jobs});
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
@@ -119,6 +121,13 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
             throw EUsageError("--sport kennt nur Laufen, nicht '" + v + "'");
         o.Sport = *parsed;
     }
+    for (const QString& value : parser.values(jobs)) {
+        const std::string v = ToBytes(value);
+        const auto parsed = platform::TryUtf8ToInt(v);
+        if (!parsed || *parsed < 1 || *parsed > 256)
+            throw EUsageError("--jobs erwartet eine ganze Zahl von 1 bis 256, nicht '" + v + "'");
+        o.Jobs = *parsed;
+    }
     for (const QString& value : parser.values(size))
         o.Size = ParseSize(ToBytes(value));
     o.HFmax = text(hfmax);
@@ -145,6 +154,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
         throw EUsageError("für eine Tabelle ist --report-dir VERZEICHNIS gedacht, nicht --report");
     if (o.ReportDir && !o.Csv)
         throw EUsageError("--report-dir braucht eine Tabelle mit --csv");
+    if (parser.isSet(jobs) && !o.ReportDir)
+        throw EUsageError("--jobs gehört zu --report-dir");
     if (o.Overview && !o.Csv)
         throw EUsageError("--overview braucht eine Tabelle mit --csv");
     if (o.Landscape && !o.Overview)
@@ -198,6 +209,8 @@ Tabelle mit vielen Sportlern:
                       UTF-8 mit oder ohne BOM. "-" liest die Standardeingabe.
                       Ausgabe als Tabelle (gleiches Trennzeichen) oder mit --json.
   --report-dir VERZ   mit --csv: eine Empfehlung (PDF) je Sportler in VERZ
+  --jobs N            mit --report-dir: N Empfehlungen zugleich schreiben (Vorgabe: so
+                      viele wie Prozessorkerne)
   --overview DATEI.pdf
                       mit --csv: die Übersicht des ganzen Kaders als PDF (A4), eine
                       Zeile je Sportler: Name, HFmax (aus dem Alter geschätzt: markiert,

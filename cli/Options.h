@@ -32,6 +32,7 @@ struct TOptions {
     std::optional<std::string> Report; // PDF path
     std::optional<std::string> Name;
     std::optional<std::string> ReportDir; // one PDF per table row
+    int Jobs = 0;                         // pages written at once; 0: one per processor core
     std::optional<std::string> Overview;  // the whole table on one sheet (PDF path)
     bool Landscape = false;               // the overview's pages turned on their side
 };

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -113,7 +114,6 @@ int RunTable(const TOptions& o) {
         bool bad = false, first = true;
         TAthlete a;
         std::string error;
-        std::vector<std::string> row;
         while (table.Next(a, error)) {
             if (!error.empty()) {
                 Complain(error);
@@ -124,17 +124,25 @@ int RunTable(const TOptions& o) {
                 out += first ? "\n" : ",\n";
                 out += JsonText(AthleteJson(a, true));
             } else {
-                row = {a.Name,
-                       std::to_string(a.HFmax),
-                       std::to_string(a.Level),
-                       GenderCode(a.Gender),
-                       std::to_string(a.Zones.Zone1Low),
-                       std::to_string(a.Zones.Zone1High),
-                       std::to_string(a.Zones.Zone2Low),
-                       std::to_string(a.Zones.Zone2High),
-                       std::to_string(a.Zones.Zone3Low),
-                       std::to_string(a.Zones.Zone3High)};
-                AppendCsvRecord(out, row, sep);
+                // Everything after the name is digits and a letter: put together on the stack,
+                // appended at once.
+                AppendCsvField(out, a.Name, sep);
+                char tail[128];
+                char* p = tail;
+                const auto number = [&](std::int32_t v) {
+                    *p++ = sep;
+                    p = std::to_chars(p, tail + sizeof tail, v).ptr;
+                };
+                number(a.HFmax);
+                number(a.Level);
+                *p++ = sep;
+                *p++ = *GenderCode(a.Gender);
+                for (const std::int32_t v :
+                     {a.Zones.Zone1Low, a.Zones.Zone1High, a.Zones.Zone2Low, a.Zones.Zone2High,
+                      a.Zones.Zone3Low, a.Zones.Zone3High})
+                    number(v);
+                *p++ = '\n';
+                out.append(tail, p);
             }
             first = false;
             if (out.size() > (1 << 15)) {

@@ -42,17 +42,18 @@ int main(int argc, char** argv) {
         }
         return ExitOk;
     }
-    const bool draws = o.Chart || o.Report || o.ReportDir || o.Overview;
-    std::unique_ptr<QApplication> app;
-    if (draws) {
+    const auto makeApplication = [&] {
         // Drawing needs no screen: without a platform chosen, take the offscreen one.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietMessages);
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+        return std::make_unique<QApplication>(argc, argv);
+    };
     if (o.ReportDir)
-        return RunSquad(o);
+        return RunSquad(o, makeApplication);
+    std::unique_ptr<QApplication> app;
+    if (o.Chart || o.Report || o.Overview)
+        app = makeApplication();
     if (o.Overview)
         return RunOverview(o);
     if (o.Report)

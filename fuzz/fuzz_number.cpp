@@ -49,5 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto ref = Reference(text);
     if (ours != ref)
         std::abort();
+    // The byte reader for tables sees the same bytes as UTF-8 and must agree with the
+    // character reader on them.
+    const auto bytes = platform::TryUtf8ToInt(text);
+    const auto chars = platform::TryStrToInt(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    if (bytes != chars)
+        std::abort();
     return 0;
 }

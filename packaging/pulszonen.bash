@@ -22,7 +22,7 @@ _pulszonen() {
         --size)
             mapfile -t COMPREPLY < <(compgen -W '640x480 800x600 1024x768 1600x1200' -- "$cur")
             return ;;
-        --hfmax | --age | --name)
+        --hfmax | --age | --name | --jobs)
             return ;;
         --csv)
             _filedir '@(csv|CSV|txt|TXT)'
@@ -42,8 +42,8 @@ _pulszonen() {
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--hfmax --age --level --gender --sport --json
-            --csv --chart --format --size --report --name --report-dir --overview --landscape
-            --help --version' \
+            --csv --chart --format --size --report --name --report-dir --jobs --overview
+            --landscape --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi

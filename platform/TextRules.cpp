@@ -5,21 +5,23 @@
 
 namespace platform {
 
-std::optional<std::int32_t> TryStrToInt(QStringView text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
+namespace {
+
+// The rule over any code unit type: both entry points share it, so they cannot drift apart.
+template <class TUnit> std::optional<std::int32_t> ParseWhole(const TUnit* text, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && text[i] == ' ')
         ++i;
     bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
     bool hex = false;
-    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -30,14 +32,14 @@ std::optional<std::int32_t> TryStrToInt(QStringView text) {
     std::uint64_t value = 0;
     const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     for (; i < n; ++i) {
-        const char16_t ch = text[i].unicode();
+        const unsigned ch = text[i];
         unsigned digit;
-        if (ch >= u'0' && ch <= u'9')
-            digit = ch - u'0';
-        else if (hex && ch >= u'a' && ch <= u'f')
-            digit = ch - u'a' + 10;
-        else if (hex && ch >= u'A' && ch <= u'F')
-            digit = ch - u'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (hex && ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else if (hex && ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
         else
             return std::nullopt;
         value = value * (hex ? 16 : 10) + digit;
@@ -49,6 +51,20 @@ std::optional<std::int32_t> TryStrToInt(QStringView text) {
     if (negative)
         bits = 0u - bits;
     return static_cast<std::int32_t>(bits);
+}
+
+} // namespace
+
+std::optional<std::int32_t> TryStrToInt(QStringView text) {
+    return ParseWhole(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
+std::optional<std::int32_t> TryUtf8ToInt(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t k = 0; k < utf8.size(); ++k)
+        if (bytes[k] >= 0x80)
+            return TryStrToInt(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return ParseWhole(bytes, utf8.size());
 }
 
 std::int32_t StrToInt(const QString& text) {

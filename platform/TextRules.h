@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ namespace platform {
 // must fit a signed 32-bit integer; hexadecimal ones may use all 32 bits (two's complement).
 // Returns nothing when the text breaks the rule.
 std::optional<std::int32_t> TryStrToInt(QStringView text);
+
+// The same rule on UTF-8 bytes, with the same results. Plain ASCII text is read as it is;
+// anything else goes through TryStrToInt (no character outside ASCII is accepted anyway).
+std::optional<std::int32_t> TryUtf8ToInt(std::string_view utf8);
 
 // As TryStrToInt, but throws EConvertError "'<text>' ist kein gültiger Integerwert".
 std::int32_t StrToInt(const QString& text);

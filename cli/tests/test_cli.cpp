@@ -507,20 +507,40 @@ private slots:
         QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
     }
 
-    // One PDF per good row, names made safe and unique, bad rows reported and skipped.
+    // One PDF per good row, names made safe and unique, bad rows reported and skipped; with
+    // several workers the same files and the same messages in the same order.
+    void Squad_OnePdfPerGoodRow_data() {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one job") << "1";
+        QTest::newRow("three jobs") << "3";
+        QTest::newRow("more jobs than rows") << "16";
+    }
     void Squad_OnePdfPerGoodRow() {
+        QFETCH(QString, jobs);
         QTemporaryDir dir;
         const QByteArray csv = "name;hfmax;level;gender\n"
                                "Meier/Anna;190;3;w\n"
                                "meier/anna;180;3;w\n"
                                "Kaputt;x;3;m\n"
                                "..;170;2;m\n"
+                               "Besetzt;170;2;m\n"
                                "Weber, Tom;175;4;m\n"
                                "\" . \";160;1;w\n" +
-                               QByteArray(118, 'L') + "\xF0\x9F\x8F\x83" + "Zu lang;160;1;w\n";
-        const TRun r = Run({"--csv", "-", "--report-dir", dir.filePath("kader")}, csv);
+                               QByteArray(118, 'L') + "\xF0\x9F\x8F\x83" + "Zu lang;160;1;w\n" +
+                               "Auch kaputt;170;9;m\n";
+        // A folder where a page should go: that page cannot be written.
+        QVERIFY(QDir().mkpath(dir.filePath("kader/Besetzt.pdf")));
+        const TRun r =
+            Run({"--csv", "-", "--report-dir", dir.filePath("kader"), "--jobs", jobs}, csv);
         QCOMPARE(r.Code, 1);
-        QVERIFY2(r.Err.contains(QStringLiteral("Zeile 4: 'x' ist kein g\u00fcltiger Integerwert")),
+        const QStringList lines = r.Err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(
+                     QStringLiteral("pulszonen: Zeile 4: 'x' ist kein g\u00fcltiger Integerwert")),
+                 qPrintable(r.Err));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("pulszonen: Zeile 6: ")), qPrintable(r.Err));
+        QVERIFY2(lines[1].contains(QStringLiteral("Besetzt.pdf")), qPrintable(r.Err));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("pulszonen: Zeile 10: der Leistungszustand 9")),
                  qPrintable(r.Err));
         QStringList files = QDir(dir.filePath("kader")).entryList(QDir::Files);
         files.sort();
@@ -528,10 +548,35 @@ private slots:
         QCOMPARE(files,
                  (QStringList{QString(118, u'L') + ".pdf", "Meier_Anna.pdf", "Sportler (2).pdf",
                               "Sportler.pdf", "Weber, Tom.pdf", "meier_anna (2).pdf"}));
+        for (const QString& f : files) {
+            QFile pdf(dir.filePath("kader/" + f));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY2(pdf.readAll().trimmed().endsWith("%%EOF"), qPrintable(f));
+        }
+    }
+
+    void Squad_Jobs_WrongValues_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("zero") << QStringList{"--csv", "-", "--report-dir", "x", "--jobs", "0"};
+        QTest::newRow("not a number")
+            << QStringList{"--csv", "-", "--report-dir", "x", "--jobs", "viele"};
+        QTest::newRow("without a folder") << QStringList{"--csv", "-", "--jobs", "2"};
+    }
+    void Squad_Jobs_WrongValues() {
+        QFETCH(QStringList, args);
+        const TRun r = Run(args, "name;hfmax;level;gender\nA;190;3;m\n");
+        QCOMPARE(r.Code, 2);
+        QVERIFY2(r.Err.contains(QStringLiteral("--jobs")), qPrintable(r.Err));
     }
 
     // An interrupted squad run stops after the page it is writing: every file left is whole.
+    void Squad_Interrupted_LeavesOnlyWholeFiles_data() {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one job") << "1";
+        QTest::newRow("two jobs") << "2";
+    }
     void Squad_Interrupted_LeavesOnlyWholeFiles() {
+        QFETCH(QString, jobs);
         QTemporaryDir dir;
         QByteArray csv = "name;hfmax;level;gender\n";
         for (int i = 0; i < 400; ++i)
@@ -539,7 +584,7 @@ private slots:
                    ";3;m\n";
         const QString out = dir.filePath("kader");
         QProcess p;
-        p.start(QStringLiteral(PULSZONEN), {"--csv", "-", "--report-dir", out});
+        p.start(QStringLiteral(PULSZONEN), {"--csv", "-", "--report-dir", out, "--jobs", jobs});
         p.write(csv);
         p.closeWriteChannel();
         QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size() >= 3, 60000);
@@ -554,7 +599,10 @@ private slots:
             QVERIFY(pdf.open(QIODevice::ReadOnly));
             QVERIFY2(pdf.readAll().trimmed().endsWith("%%EOF"), qPrintable(f));
         }
-        QVERIFY(p.readAllStandardError().contains("abgebrochen"));
+        // The count given is the files written.
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("abgebrochen nach " + QByteArray::number(files.size()) + " "),
+                 err.constData());
     }
 
     // LF, CRLF and lone CR end lines, in any mix, without a byte lost or moved; line
@@ -661,11 +709,11 @@ private slots:
     }
 
     // In a squad, the athlete whose page cannot be written is named by its line; the others
-    // are whole.
+    // are whole. (The fault counts the writes of one process, so one job.)
     void Squad_WriteFault_NamesTheLine() {
         QTemporaryDir dir;
         const QString out = dir.filePath("kader");
-        const TRun r = Run({"--csv", "-", "--report-dir", out},
+        const TRun r = Run({"--csv", "-", "--report-dir", out, "--jobs", "1"},
                            "name;hfmax;level;gender\nEins;180;3;m\nZwei;181;3;m\nDrei;182;3;m\n",
                            FaultEnv(QStringLiteral("write:2:28:%1/").arg(out)));
         QCOMPARE(r.Code, 1);

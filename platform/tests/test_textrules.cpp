@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <limits>
+#include <string>
 
 using namespace platform;
 
@@ -73,6 +74,45 @@ private slots:
             QCOMPARE(e.Message(),
                      QStringLiteral("'%1' ist kein g\u00fcltiger Integerwert").arg(text));
         }
+    }
+
+    // The byte reader for tables must give what the character reader gives, for every shape
+    // the rule knows and for text outside ASCII (foreign digits, broken UTF-8, NUL).
+    void Utf8ToInt_MatchesTryStrToInt() {
+        const char* const blanks[] = {"", " ", "   ", "\t"};
+        const char* const signs[] = {"", "+", "-", "+-"};
+        const char* const radixes[] = {"", "$", "x", "X", "0x", "0X", "0", "$0x"};
+        const char* const digits[] = {
+            "",           "0",          "7",          "190",
+            "2147483647", "2147483648", "4294967295", "80000000",
+            "FFFFFFFF",   "100000000",  "7fffffff",   "1A",
+            "be",         "1 9",        "1.5",        "000000000000000000001"};
+        const std::string tails[] = {
+            "",         " ", "\xC3\xA4", "\xFF", std::string(1, '\0'), "\xD9\xA1", "\xEF\xBC\x91",
+            "\xC0\xB1", "g"};
+        for (const char* b : blanks)
+            for (const char* s : signs)
+                for (const char* r : radixes)
+                    for (const char* d : digits)
+                        for (const std::string& t : tails) {
+                            const std::string text = std::string(b) + s + r + d + t;
+                            const auto bytes = TryUtf8ToInt(text);
+                            const auto chars = TryStrToInt(QString::fromUtf8(
+                                text.data(), static_cast<qsizetype>(text.size())));
+                            if (bytes != chars)
+                                QFAIL(qPrintable(QStringLiteral("differs for '%1'")
+                                                     .arg(QString::fromUtf8(text))));
+                        }
+        // Foreign digits alone, and before ASCII ones.
+        for (const char* text : {"\xD9\xA1", "\xEF\xBC\x91",
+                                 "\xD9\xA1"
+                                 "5",
+                                 "\xC2\xA0"
+                                 "5"}) {
+            QVERIFY(!TryUtf8ToInt(text).has_value());
+            QVERIFY(!TryStrToInt(QString::fromUtf8(text)).has_value());
+        }
+        QCOMPARE(TryUtf8ToInt(" -$10"), std::optional<std::int32_t>(-16));
     }
 
     void ErrorBoxText_FullStopByCharacterCode_data() {
