@@ -20,9 +20,6 @@ if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
     -DCMAKE_BUILD_TYPE=Debug
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  # use_tls=0: this libasan's leak checker crashes reading the thread-local blocks of
-  # libraries loaded at run time (seen with the companion's squad run); leaving them out of
-  # its roots can only add reports, never hide one.
-  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:use_tls=0
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   ctest --test-dir build-asan --output-on-failure -j2 --timeout 900
 fi
