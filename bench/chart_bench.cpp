@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -139,6 +140,12 @@ void Quality(chart::TChartWidget& chart, const QTemporaryDir& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // One core, as a redraw runs on the window's thread; Qt's own fill threads would
+    // otherwise add their hand-offs and the other core's load.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     chart::TChartWidget chart;
@@ -157,6 +164,20 @@ int main(int argc, char** argv) {
                 chart.PaintTo(painter, size);
             },
             [&] { image.fill(Qt::white); }, runs, 16);
+        // What the window does on every repaint: the back layer from its cache, the bars and
+        // texts drawn afresh, into a picture of the backing store's format.
+        QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+        chart::TChartLayerCache layers;
+        const QByteArray screenName =
+            QString("screen %1x%2").arg(size.width()).arg(size.height()).toLatin1();
+        Row(
+            screenName.constData(),
+            [&] {
+                QPainter painter(&screen);
+                layers.Paint(painter, size, 1.0,
+                             chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+            },
+            [&] { screen.fill(Qt::white); }, runs, 2);
     }
 
     const QSize size(800, 600);

@@ -272,32 +272,96 @@ void PaintLegend(QPainter& painter, const TChartLayout& layout, const TChartSett
     }
 }
 
+const TChartSettings& SettingsOf(const TChartModel& model) {
+    static const TChartSettings defaults;
+    return model.Settings ? *model.Settings : defaults;
+}
+
+const std::vector<TGanttBar>& BarsOf(const TChartModel& model) {
+    static const std::vector<TGanttBar> none;
+    return model.Series ? model.Series->Bars() : none;
+}
+
+constexpr QPainter::RenderHints ChartHints =
+    QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+
+// What changes with the data: everything in front of the walls and floor.
+void PaintFront(QPainter& painter, const TChartLayout& layout, const TChartModel& model) {
+    const TChartSettings& s = SettingsOf(model);
+    const std::vector<TGanttBar>& bars = BarsOf(model);
+    PaintGrid(painter, layout, s);
+    PaintAxis(painter, layout, s);
+    PaintBars(painter, layout, s, bars);
+    if (model.Series)
+        PaintMarks(painter, layout, s, *model.Series);
+    DrawText(painter, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
+             Qt::AlignHCenter | Qt::AlignTop, s.Title, s.TextShadow);
+    PaintLegend(painter, layout, s, bars);
+}
+
+bool Drawable(const QSize& size) {
+    return size.width() > 0 && size.height() > 0;
+}
+
 } // namespace
 
 void PaintChart(QPainter& painter, const QSize& size, const TChartModel& model) {
-    static const TChartSettings defaults;
-    const TChartSettings& s = model.Settings ? *model.Settings : defaults;
-    static const std::vector<TGanttBar> none;
-    const std::vector<TGanttBar>& bars = model.Series ? model.Series->Bars() : none;
-
+    const TChartSettings& s = SettingsOf(model);
     painter.save();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(ChartHints);
     PaintBackground(painter, size, s);
-    if (size.width() > 0 && size.height() > 0) {
+    if (Drawable(size)) {
         const TChartLayout layout =
-            ComputeLayout(s, size, bars, model.Pan, FontMeasure(s.FontFamily));
+            ComputeLayout(s, size, BarsOf(model), model.Pan, FontMeasure(s.FontFamily));
         PaintWalls(painter, layout, s);
-        PaintGrid(painter, layout, s);
-        PaintAxis(painter, layout, s);
-        PaintBars(painter, layout, s, bars);
-        if (model.Series)
-            PaintMarks(painter, layout, s, *model.Series);
-        DrawText(painter, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
-                 Qt::AlignHCenter | Qt::AlignTop, s.Title, s.TextShadow);
-        PaintLegend(painter, layout, s, bars);
+        PaintFront(painter, layout, model);
     }
     painter.restore();
+}
+
+bool TChartLayerCache::TKey::operator==(const TKey& other) const {
+    return Size == other.Size && Ratio == other.Ratio && Walls == other.Walls &&
+           Colours == other.Colours && Transparencies == other.Transparencies;
+}
+
+void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
+                             const TChartModel& model) {
+    const TChartSettings& s = SettingsOf(model);
+    if (!Drawable(size)) {
+        PaintChart(painter, size, model);
+        return;
+    }
+    const TChartLayout layout =
+        ComputeLayout(s, size, BarsOf(model), model.Pan, FontMeasure(s.FontFamily));
+    // The back layer depends on the size, the colours and where the box stands: its corners.
+    const TProjection& v = layout.View;
+    TKey key{size,
+             ratio,
+             {v.Project(0, 0, 0), v.Project(v.Width, 0, 0), v.Project(0, v.Height, 0),
+              v.Project(0, 0, v.Depth), v.Project(v.Width, 0, v.Depth),
+              v.Project(0, v.Height, v.Depth), v.Project(v.Width, v.Height, v.Depth)},
+             {s.BackTop, s.BackMiddle, s.BackBottom, s.BackWall, s.LeftWall, s.FloorLeft,
+              s.FloorMiddle, s.FloorRight, s.WallBorder},
+             {s.BackWallTransparency, s.LeftWallTransparency}};
+    if (FBack.isNull() || !(key == FKey)) {
+        FBack = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        FBack.setDevicePixelRatio(ratio);
+        QPainter back(&FBack);
+        back.setRenderHints(ChartHints);
+        PaintBackground(back, size, s);
+        PaintWalls(back, layout, s);
+        FKey = std::move(key);
+        ++FRedraws;
+    }
+    painter.save();
+    painter.setRenderHints(ChartHints);
+    painter.drawImage(QPointF(0, 0), FBack);
+    PaintFront(painter, layout, model);
+    painter.restore();
+}
+
+void TChartLayerCache::Clear() {
+    FBack = QImage();
 }
 
 } // namespace chart

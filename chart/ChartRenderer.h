@@ -5,8 +5,11 @@
 #include "ChartSeries.h"
 #include "ChartSettings.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <vector>
 
 class QPainter;
 
@@ -22,5 +25,30 @@ struct TChartModel {
 // Paints the whole chart into the painter's area (0, 0) ... size. Asks the series for each
 // bar's mark text through its mark-text event. Never throws for any bar values.
 void PaintChart(QPainter& painter, const QSize& size, const TChartModel& model);
+
+// Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given
+// pixel ratio), but keeps the background, walls and floor as a picture between calls and
+// draws them afresh only when the size, the pixel ratio, their colours or the box change.
+class TChartLayerCache {
+public:
+    void Paint(QPainter& painter, const QSize& size, qreal devicePixelRatio,
+               const TChartModel& model);
+    void Clear();
+    // How often the back layer has been drawn (for tests and measurements).
+    int Redraws() const { return FRedraws; }
+
+private:
+    struct TKey {
+        QSize Size;
+        qreal Ratio = 0;
+        std::vector<QPointF> Walls;
+        std::vector<QColor> Colours;
+        std::vector<int> Transparencies;
+        bool operator==(const TKey& other) const;
+    };
+    QImage FBack;
+    TKey FKey;
+    int FRedraws = 0;
+};
 
 } // namespace chart

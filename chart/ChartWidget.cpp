@@ -32,7 +32,8 @@ void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
 
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PaintTo(painter, size());
+    // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo).
+    FLayers.Paint(painter, size(), devicePixelRatioF(), TChartModel{&FSettings, &FSeries, FPan});
     if (hasFocus()) {
         // The focus mark, dotted, inside the edge; never part of an exported picture.
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));

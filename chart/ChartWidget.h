@@ -42,6 +42,7 @@ private:
     TChartSettings FSettings;
     TGanttSeries FSeries;
     QPointF FPan;
+    TChartLayerCache FLayers;
     bool FPanning = false;
     QPointF FPanStart;   // mouse position where the drag began
     QPointF FPanAtStart; // pan when the drag began

@@ -685,6 +685,51 @@ private slots:
         QCOMPARE(chart.grab().toImage(), before);
         QCOMPARE(chart.Pan(), QPointF());
     }
+
+    // The screen's cached back layer gives the very pixels of drawing everything, through
+    // changes of the bars and the pan (the box stays: kept), of the size and the colours
+    // (drawn afresh), at 1x and 2x.
+    void LayerCache_PixelIdenticalToWholeDrawing_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void LayerCache_PixelIdenticalToWholeDrawing() {
+        QFETCH(qreal, ratio);
+        TChartSettings settings;
+        TGanttSeries series;
+        TChartLayerCache cache;
+        const auto compare = [&](const QSize& size, const QPointF& pan) {
+            const TChartModel model{&settings, &series, pan};
+            QImage whole((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            whole.setDevicePixelRatio(ratio);
+            QImage cached = whole;
+            whole.fill(Qt::magenta);
+            cached.fill(Qt::cyan);
+            {
+                QPainter p(&whole);
+                PaintChart(p, size, model);
+            }
+            {
+                QPainter p(&cached);
+                cache.Paint(p, size, ratio, model);
+            }
+            return whole == cached;
+        };
+        FillDefault(series);
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.Redraws(), 1);
+        Fill(series, {{133, 143}, {147, 157}, {161, 171}}); // one trackbar step
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.Redraws(), 1);
+        QVERIFY(compare({800, 600}, {0.1, -0.05}));
+        QCOMPARE(cache.Redraws(), 1);
+        QVERIFY(compare({1920, 1080}, {}));
+        QCOMPARE(cache.Redraws(), 2);
+        settings.BackWall = Qt::darkRed;
+        QVERIFY(compare({1920, 1080}, {}));
+        QCOMPARE(cache.Redraws(), 3);
+    }
 };
 
 QTEST_MAIN(TestChart)
