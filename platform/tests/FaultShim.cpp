@@ -32,7 +32,7 @@ struct TFault {
 
 struct TState {
     std::mutex Lock;
-    std::string LastSpec;
+    std::string LastSetting;
     std::vector<TFault> Faults;
 };
 
@@ -45,16 +45,16 @@ TState& State() {
 
 // Whether this call of op on path is one to fail; fault is then the one that hit.
 bool Hit(const char* op, const std::string& path, TFault& hit) {
-    const char* spec = std::getenv("VZ_FAULT");
-    if (!spec || !*spec || path.empty())
+    const char* setting = std::getenv("VZ_FAULT");
+    if (!setting || !*setting || path.empty())
         return false;
     TState& state = State();
     std::lock_guard<std::mutex> lock(state.Lock);
-    if (state.LastSpec != spec) {
+    if (state.LastSetting != setting) {
         // Several faults are separated by ";", each with a count of its own.
-        state.LastSpec = spec;
+        state.LastSetting = setting;
         state.Faults.clear();
-        for (const char* p = spec; *p;) {
+        for (const char* p = setting; *p;) {
             const char* end = std::strchr(p, ';');
             const std::string one(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
             char opName[16] = {};
