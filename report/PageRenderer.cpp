@@ -32,12 +32,12 @@ TShapedLines& ShapedLines() {
 }
 
 std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
-                                        const TFontSpec& spec, QPaintDevice* device) {
+                                        const TFontSpec& itemFont, QPaintDevice* device) {
     const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6\n")
                             .arg(device ? device->devType() : 0)
                             .arg(device ? device->logicalDpiY() : 0)
-                            .arg(spec.Family)
-                            .arg(spec.Bold ? 1 : 0)
+                            .arg(itemFont.Family)
+                            .arg(itemFont.Bold ? 1 : 0)
                             .arg(font.pixelSize())
                             .arg(device ? device->logicalDpiX() : 0) +
                         text;

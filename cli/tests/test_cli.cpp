@@ -39,6 +39,11 @@ TRun Run(const QStringList& args, const QByteArray& input = {},
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // The environment that makes the companion's fault-th file-system call fail (see FaultShim).
 QProcessEnvironment FaultEnv(const QString& fault) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -692,10 +697,8 @@ private slots:
         QFETCH(QString, fault);
         QTemporaryDir dir;
         const QString path = dir.filePath("alt.dat");
+        QVERIFY(WriteFile(path, "die gute alte Datei"));
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("die gute alte Datei");
-        old.close();
         args.replace(args.indexOf("OUT"), path);
         const TRun r = Run(args, {}, FaultEnv(fault + u':' + dir.path()));
         QCOMPARE(r.Code, 1);
@@ -730,10 +733,8 @@ private slots:
     void Outputs_LinksPipesAndStandardOutput() {
         QTemporaryDir dir;
         const QString target = dir.filePath("fremd.txt");
+        QVERIFY(WriteFile(target, "nicht anfassen"));
         QFile t(target);
-        QVERIFY(t.open(QIODevice::WriteOnly));
-        t.write("nicht anfassen");
-        t.close();
         const QString link = dir.filePath("bild.png");
         QVERIFY(QFile::link(target, link));
         QCOMPARE(Run({"--chart", link, "--format", "PNG"}).Code, 0);

@@ -89,16 +89,22 @@ std::string PathOf(int fd) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// Whether this call of op on path is one to fail; errno is then set to the fault's.
+bool Fails(const char* op, const std::string& path) {
+    TFault fault;
+    if (!Hit(op, path, fault))
+        return false;
+    errno = fault.Errno;
+    return true;
+}
+
 template <typename F> F Next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
 int OpenCommon(const char* name, int dirfd, const char* path, int flags, mode_t mode, bool at) {
-    TFault fault;
-    if ((flags & O_CREAT) && Hit("create", path ? path : "", fault)) {
-        errno = fault.Errno;
+    if ((flags & O_CREAT) && Fails("create", path ? path : ""))
         return -1;
-    }
     if (at)
         return Next<int (*)(int, const char*, int, ...)>(name)(dirfd, path, flags, mode);
     return Next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
@@ -176,20 +182,10 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
 }
 
 int fsync(int fd) {
-    TFault fault;
-    if (Hit("sync", PathOf(fd), fault)) {
-        errno = fault.Errno;
-        return -1;
-    }
-    return Next<int (*)(int)>("fsync")(fd);
+    return Fails("sync", PathOf(fd)) ? -1 : Next<int (*)(int)>("fsync")(fd);
 }
 int fdatasync(int fd) {
-    TFault fault;
-    if (Hit("sync", PathOf(fd), fault)) {
-        errno = fault.Errno;
-        return -1;
-    }
-    return Next<int (*)(int)>("fdatasync")(fd);
+    return Fails("sync", PathOf(fd)) ? -1 : Next<int (*)(int)>("fdatasync")(fd);
 }
 
 int close(int fd) {
@@ -204,20 +200,14 @@ int close(int fd) {
 }
 
 int rename(const char* from, const char* to) {
-    TFault fault;
-    if (Hit("rename", to ? to : "", fault)) {
-        errno = fault.Errno;
+    if (Fails("rename", to ? to : ""))
         return -1;
-    }
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {
-    TFault fault;
-    if (Hit("fallocate", PathOf(fd), fault)) {
-        errno = fault.Errno;
+    if (Fails("fallocate", PathOf(fd)))
         return -1;
-    }
     return Next<int (*)(int, int, off_t, off_t)>("fallocate")(fd, mode, offset, length);
 }
 int fallocate64(int fd, int mode, off_t offset, off_t length) {

@@ -2,6 +2,7 @@
 // The print preview, driven offscreen: it opens modal and maximised with the whole page, finds
 // text on the page, zooms, prints and saves PDF. Modal windows are answered from timers.
 
+#include "FilledReport.h"
 #include "PreviewWindow.h"
 #include "RecommendationReport.h"
 
@@ -47,16 +48,6 @@ QString PdfInfo(const QString& pdf) {
     process.start(QStringLiteral(PDFINFO), {pdf});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-TRecommendationReport FilledReport() {
-    TRecommendationReport report;
-    report.SetNameAthlete(QStringLiteral("Mustermann, Max"));
-    report.SetDiscipline(QStringLiteral("Laufen"));
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(QColor(0, 160, 0));
-    report.SetChartPicture(picture);
-    return report;
 }
 
 } // namespace

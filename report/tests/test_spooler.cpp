@@ -4,6 +4,7 @@
 // and prints the page as a user would, from the preview.
 
 #include "Errors.h"
+#include "FilledReport.h"
 #include "PreviewWindow.h"
 #include "RecommendationReport.h"
 
@@ -56,16 +57,6 @@ template <class T> std::unique_ptr<QTimer> WhenModal(std::function<void(T*)> ans
     return timer;
 }
 
-TPage FilledPage() {
-    TRecommendationReport report;
-    report.SetNameAthlete(QStringLiteral("Mustermann, Max"));
-    report.SetDiscipline(QStringLiteral("Laufen"));
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(QColor(0, 160, 0));
-    report.SetChartPicture(picture);
-    return report.Page();
-}
-
 } // namespace
 
 class TestSpooler : public QObject {
@@ -96,7 +87,7 @@ private:
 
     // Prints through the preview's print button and its dialog; returns the error box's text.
     QString PrintFromPreview() {
-        TPreviewWindow preview(FilledPage());
+        TPreviewWindow preview(FilledReport().Page());
         preview.Printer().setPrinterName(KQueue);
         preview.show();
         if (!QTest::qWaitForWindowExposed(&preview))
@@ -211,7 +202,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         const int before = Jobs().size();
-        TPreviewWindow preview(FilledPage());
+        TPreviewWindow preview(FilledReport().Page());
         preview.Printer().setPrinterName(KQueue);
         QCOMPARE(preview.Printer().printerName(), KQueue);
         if (fault == u"reject")
