@@ -53,7 +53,7 @@ void Row(const char* name, const std::function<void()>& ours, const std::functio
     const double a1 = MedianMs(ours, runs), f1 = MedianMs(floor, runs);
     const double a2 = MedianMs(ours, runs), f2 = MedianMs(floor, runs);
     const double a = std::min(a1, a2), f = std::min(f1, f2);
-    std::printf("%-28s %9.2f ms   floor %8.2f ms   ratio %7.1f   goal < %4.0f ms %s\n", name, a, f,
+    std::printf("%-38s %9.2f ms   floor %8.2f ms   ratio %7.1f   goal < %4.0f ms %s\n", name, a, f,
                 f > 0 ? a / f : 0.0, goalMs, a < goalMs ? "ok" : "MISSED");
 }
 
@@ -153,31 +153,44 @@ int main(int argc, char** argv) {
     const int runs = 7;
 
     std::printf("Chart drawing and export (median of %d, best of two rounds)\n", runs);
-    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+    // Each drawing twice: as the program draws (on one of Qt's pool threads, where every fill
+    // stays on that thread) and straight from this thread, where Qt splits large fills across
+    // its pool; the first is what the program keeps when it is the faster.
+    for (const QSize size : {QSize(471, 554), QSize(800, 600), QSize(1920, 1080)}) {
+        const QString dims = QString("%1x%2").arg(size.width()).arg(size.height());
         QImage image(size, QImage::Format_RGB32);
-        const QByteArray name =
-            QString("redraw %1x%2").arg(size.width()).arg(size.height()).toLatin1();
-        Row(
-            name.constData(),
-            [&] {
-                QPainter painter(&image);
+        const auto whole = [&](bool oneThread) {
+            QPainter painter(&image);
+            if (oneThread)
                 chart.PaintTo(painter, size);
-            },
-            [&] { image.fill(Qt::white); }, runs, 16);
+            else
+                chart::PaintChart(painter, size,
+                                  chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+        };
         // What the window does on every repaint: the back layer from its cache, the bars and
         // texts drawn afresh, into a picture of the backing store's format.
         QImage screen(size, QImage::Format_ARGB32_Premultiplied);
         chart::TChartLayerCache layers;
-        const QByteArray screenName =
-            QString("screen %1x%2").arg(size.width()).arg(size.height()).toLatin1();
-        Row(
-            screenName.constData(),
-            [&] {
-                QPainter painter(&screen);
+        const auto window = [&](bool oneThread) {
+            QPainter painter(&screen);
+            const auto paint = [&] {
                 layers.Paint(painter, size, 1.0,
                              chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
-            },
-            [&] { screen.fill(Qt::white); }, runs, 2);
+            };
+            if (oneThread)
+                chart::PaintOnOneThread(painter, paint);
+            else
+                paint();
+        };
+        for (const bool oneThread : {true, false}) {
+            const char* how = oneThread ? "" : ", Qt's fill threads";
+            const QByteArray wholeName = ("redraw " + dims + how).toLatin1();
+            Row(wholeName.constData(), [&] { whole(oneThread); },
+                [&] { image.fill(Qt::white); }, runs, 16);
+            const QByteArray screenName = ("screen " + dims + how).toLatin1();
+            Row(screenName.constData(), [&] { window(oneThread); },
+                [&] { screen.fill(Qt::white); }, runs, 2);
+        }
     }
 
     const QSize size(800, 600);

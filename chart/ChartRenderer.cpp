@@ -3,11 +3,16 @@
 
 #include "ChartGeometry.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 
 namespace chart {
 
@@ -317,6 +322,36 @@ void PaintChart(QPainter& painter, const QSize& size, const TChartModel& model) 
         PaintFront(painter, layout, model);
     }
     painter.restore();
+}
+
+bool PaintOnOneThread(QPainter& painter, const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QPaintDevice* device = painter.device();
+    const bool splits = painter.paintEngine() &&
+                        painter.paintEngine()->type() == QPaintEngine::Raster && device &&
+                        device->height() * device->devicePixelRatioF() >= FillSplitRows;
+    if (!splits || !pool || pool->contains(QThread::currentThread())) {
+        paint();
+        return false;
+    }
+    QSemaphore done;
+    std::exception_ptr failure;
+    const bool started = pool->tryStart([&] {
+        try {
+            paint();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    if (!started) {
+        paint();
+        return false;
+    }
+    done.acquire();
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 bool TChartLayerCache::TKey::operator==(const TKey& other) const {

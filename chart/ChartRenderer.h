@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -25,6 +26,17 @@ struct TChartModel {
 // Paints the whole chart into the painter's area (0, 0) ... size. Asks the series for each
 // bar's mark text through its mark-text event. Never throws for any bar values.
 void PaintChart(QPainter& painter, const QSize& size, const TChartModel& model);
+
+// Runs paint, which draws with painter, on one of Qt's global pool threads and waits for it,
+// when painter is a raster painter at least FillSplitRows device pixels high. From any other
+// thread Qt's raster engine hands every fill of that many rows or more to the global pool in
+// slices and waits for them; on this chart those hand-offs cost more than the slices save
+// (hundreds of thread wake-ups a redraw, see bench_chart). A pool thread draws each fill
+// itself. Otherwise, or when the pool has no free thread, paint runs here. The caller's
+// thread waits throughout, so paint may read anything the caller can. Returns whether paint
+// ran on a pool thread; an exception from paint reaches the caller.
+bool PaintOnOneThread(QPainter& painter, const std::function<void()>& paint);
+constexpr int FillSplitRows = 96;
 
 // Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given
 // pixel ratio), but keeps the background, walls and floor as a picture between calls and

@@ -27,13 +27,17 @@ void TChartWidget::SetPan(const QPointF& pan) {
 }
 
 void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
-    PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan});
+    PaintOnOneThread(painter,
+                     [&] { PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan}); });
 }
 
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo).
-    FLayers.Paint(painter, size(), devicePixelRatioF(), TChartModel{&FSettings, &FSeries, FPan});
+    PaintOnOneThread(painter, [&] {
+        FLayers.Paint(painter, size(), devicePixelRatioF(),
+                      TChartModel{&FSettings, &FSeries, FPan});
+    });
     if (hasFocus()) {
         // The focus mark, dotted, inside the edge; never part of an exported picture.
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));

@@ -9,11 +9,15 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <stdexcept>
 
 using namespace chart;
 
@@ -729,6 +733,57 @@ private slots:
         settings.BackWall = Qt::darkRed;
         QVERIFY(compare({1920, 1080}, {}));
         QCOMPARE(cache.Redraws(), 3);
+    }
+
+    // Large raster drawings go to a pool thread, where Qt keeps every fill on that thread; the
+    // pixels are the same as drawn here with Qt's split fills. Small, vector and nested
+    // drawings stay on the caller's thread, and an exception comes back to the caller.
+    void OneThread_SamePixelsWhereverItRuns_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("toPool");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << true;
+        QTest::newRow("800x96") << QSize(800, FillSplitRows) << true;
+        QTest::newRow("800x95") << QSize(800, FillSplitRows - 1) << false;
+    }
+    void OneThread_SamePixelsWhereverItRuns() {
+        QFETCH(QSize, size);
+        QFETCH(bool, toPool);
+        TChartWidget chart;
+        FillDefault(*chart.Series1());
+        QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&direct);
+            PaintChart(p, size, TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+        }
+        QImage handed(size, QImage::Format_ARGB32_Premultiplied);
+        QThread* ranOn = nullptr;
+        {
+            QPainter p(&handed);
+            QCOMPARE(PaintOnOneThread(p,
+                                      [&] {
+                                          ranOn = QThread::currentThread();
+                                          chart.PaintTo(p, size);
+                                      }),
+                     toPool);
+        }
+        QCOMPARE(ranOn != QThread::currentThread(), toPool);
+        QVERIFY(direct == handed);
+    }
+    void OneThread_StaysWhereItMustAndPassesFailures() {
+        QImage image(800, 600, QImage::Format_RGB32);
+        QPainter painter(&image);
+        // A pool thread that draws does not wait for the pool again.
+        bool nestedHanded = true;
+        QVERIFY(PaintOnOneThread(painter, [&] {
+            nestedHanded = PaintOnOneThread(painter, [] {});
+        }));
+        QVERIFY(!nestedHanded);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 PaintOnOneThread(painter, [] { throw std::runtime_error("x"); }));
+        painter.end();
+        QPicture picture;
+        QPainter recorder(&picture);
+        QVERIFY(!PaintOnOneThread(recorder, [] {}));
     }
 };
 
