@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Activation.h"
 #include "Buttons.h"
+#include "Dialog.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
 #include "ModalAnswer.h"
@@ -30,6 +31,16 @@ struct TsActivationWatchProbe {
     }
     TActivationWatch* Watch;
     int Count = 0;
+};
+
+// Counts how often a window finished building itself.
+class TSetupCounter : public TsDialog {
+public:
+    TSetupCounter() : TsDialog(nullptr) {}
+    int Setups = 0;
+
+protected:
+    void FinishSetup() override { ++Setups; }
 };
 
 class TestPlatformGui : public QObject {
@@ -252,6 +263,23 @@ private slots:
         button->SetKind(TBitBtnKind(kind) == TBitBtnKind::OK ? TBitBtnKind::Cancel
                                                              : TBitBtnKind::OK);
         QVERIFY(!same(button->icon()));
+    }
+
+    // A window finishes building itself once: when asked, or at the latest as it is first shown.
+    void Dialog_FinishesSetupOnceAtTheLatestWhenShown() {
+        TSetupCounter shown;
+        QCOMPARE(shown.Setups, 0);
+        shown.show();
+        QCOMPARE(shown.Setups, 1);
+        shown.hide();
+        shown.show();
+        shown.EnsureSetUp();
+        QCOMPARE(shown.Setups, 1);
+
+        TSetupCounter asked;
+        asked.EnsureSetUp();
+        asked.show();
+        QCOMPARE(asked.Setups, 1);
     }
 
     void Desktop_GermanStandardButtonsAndTahoma() {
