@@ -39,6 +39,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <cerrno>
 #include <unistd.h>
 
@@ -398,6 +399,9 @@ void TFMain::showEvent(QShowEvent* event) {
             sEdit1->setFocus(Qt::TabFocusReason);
             sEdit1->selectAll();
             FShownBefore = true;
+            // Told when the window is first on screen, to finish the other windows then.
+            if (QWindow* handle = windowHandle())
+                handle->installEventFilter(this);
         }
         // The zones are in the chart before the window is first painted.
         platform::Guard([this] { FormShow(); });
@@ -406,6 +410,19 @@ void TFMain::showEvent(QShowEvent* event) {
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        // Drawn right after this event; what the hidden windows left for later follows once
+        // the event loop is free again.
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [] {
+            for (platform::TsDialog* window : {static_cast<platform::TsDialog*>(FParameter),
+                                               static_cast<platform::TsDialog*>(FStammdaten),
+                                               static_cast<platform::TsDialog*>(FSplash)})
+                if (window)
+                    window->EnsureSetUp();
+        });
+    }
     if (watched == sPanel3 && event->type() == QEvent::Resize)
         PlacePanelBottom();
     if (watched == FPanelScroll && event->type() == QEvent::Resize) {

@@ -37,7 +37,6 @@ TFParameter::TFParameter(QWidget* parent) : platform::TsDialog(parent) {
     sLabel1->setFont(platform::PixelFont(arial, 13, true));
     sLabel1->setStyleSheet(QStringLiteral("color: #000000; background: transparent;"));
     sLabel1->move(32, 16);
-    sLabel1->adjustSize();
 
     sMaskEdit1 = new platform::TsMaskEdit(sPanel1);
     sMaskEdit1->setObjectName(QStringLiteral("sMaskEdit1"));
@@ -50,7 +49,6 @@ TFParameter::TFParameter(QWidget* parent) : platform::TsDialog(parent) {
 
     sLabel2 = new QLabel(QStringLiteral("Jahre"), sPanel1);
     sLabel2->move(79, 41);
-    sLabel2->adjustSize();
 
     sPanel2 = new QFrame(this);
     sPanel2->setObjectName(QStringLiteral("sPanel2"));
@@ -83,6 +81,11 @@ TFParameter::TFParameter(QWidget* parent) : platform::TsDialog(parent) {
 TFParameter::~TFParameter() {
     if (FParameter == this)
         FParameter = nullptr;
+}
+
+void TFParameter::FinishSetup() {
+    sLabel1->adjustSize();
+    sLabel2->adjustSize();
 }
 
 int TFParameter::ShowModal() {

@@ -45,6 +45,9 @@ public:
     // Every way out (OK, Enter, close box, Escape) ends here.
     void done(int result) override;
 
+protected:
+    void FinishSetup() override;
+
 private:
     std::int32_t FAge = 0;
     bool FSelectAgeOnEnter = false;

@@ -33,7 +33,6 @@ platform::TsWebLabel* MakeLink(QWidget* parent, const QString& address, const QS
     link->SetNormalLook({parent->palette().color(QPalette::WindowText), true});
     link->SetHoverLook({QColor(0, 0, 128), false});
     link->move(place);
-    link->adjustSize();
     return link;
 }
 
@@ -68,7 +67,6 @@ TFSplash::TFSplash(QWidget* parent) : platform::TsDialog(parent) {
     // White on the title band, whatever the skin says about text.
     sLabel3->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
     sLabel3->move(58, 16);
-    sLabel3->adjustSize();
 
     const QStringList& paragraphs = report::AdviceParagraphs();
     sLabel9 = MakeParagraph(this, paragraphs.value(0), QRect(21, 59, 321, 73));
@@ -77,12 +75,6 @@ TFSplash::TFSplash(QWidget* parent) : platform::TsDialog(parent) {
         MakeLink(this, report::InstituteAddress(), report::InstituteUrl(), QPoint(21, 174));
     sLabel2 = MakeParagraph(this, paragraphs.value(2), QRect(21, 211, 321, 57));
     sWebLabel1 = MakeLink(this, report::ProductAddress(), report::ProductUrl(), QPoint(21, 274));
-
-    // A paragraph that needs more lines than its box pushes what follows it down.
-    FlowBelow(sLabel1, sLabel9);
-    FlowBelow(sWebLabel2, sLabel1);
-    FlowBelow(sLabel2, sWebLabel2);
-    FlowBelow(sWebLabel1, sLabel2);
 
     sBitBtn1 = new platform::TsBitBtn(this);
     sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
@@ -98,6 +90,17 @@ TFSplash::TFSplash(QWidget* parent) : platform::TsDialog(parent) {
 TFSplash::~TFSplash() {
     if (FSplash == this)
         FSplash = nullptr;
+}
+
+void TFSplash::FinishSetup() {
+    sLabel3->adjustSize();
+    sWebLabel2->adjustSize();
+    sWebLabel1->adjustSize();
+    // A paragraph that needs more lines than its box pushes what follows it down.
+    FlowBelow(sLabel1, sLabel9);
+    FlowBelow(sWebLabel2, sLabel1);
+    FlowBelow(sLabel2, sWebLabel2);
+    FlowBelow(sWebLabel1, sLabel2);
 }
 
 void TFSplash::ShowSplash() {

@@ -33,6 +33,8 @@ public:
 
     void sBitBtn1Click(QObject* Sender);
 
+protected:
+    void FinishSetup() override;
 };
 
 extern TFSplash* FSplash;

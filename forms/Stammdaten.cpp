@@ -47,7 +47,6 @@ TFStammdaten::TFStammdaten(QWidget* parent) : platform::TsDialog(parent) {
 
     sLabel1 = new QLabel(QStringLiteral("Name und Vorname des Sportlers"), sPanel1);
     sLabel1->move(16, 32);
-    sLabel1->adjustSize();
 
     Image2 = new platform::TImage(sPanel1);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -73,6 +72,10 @@ TFStammdaten::TFStammdaten(QWidget* parent) : platform::TsDialog(parent) {
 TFStammdaten::~TFStammdaten() {
     if (FStammdaten == this)
         FStammdaten = nullptr;
+}
+
+void TFStammdaten::FinishSetup() {
+    sLabel1->adjustSize();
 }
 
 int TFStammdaten::ShowModal() {

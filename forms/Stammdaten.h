@@ -34,6 +34,8 @@ public:
     // Shows the dialog modally; QDialog::Accepted for OK, QDialog::Rejected otherwise.
     int ShowModal();
 
+protected:
+    void FinishSetup() override;
 };
 
 extern TFStammdaten* FStammdaten;

@@ -3,6 +3,7 @@
 // Buttons with a kind: the standard OK and cancel buttons bring their caption and glyph.
 
 #include <QPushButton>
+#include <QStyle>
 
 namespace platform {
 
@@ -21,9 +22,16 @@ public:
 protected:
     // Enter and Return press the focused button, as Space does.
     void keyPressEvent(QKeyEvent* event) override;
+    // The kind's glyph is read from the style when the button is first shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Puts the style's glyph for the kind in place of the stand-in SetKind gave the button.
+    void LoadGlyph();
+
     TBitBtnKind FKind = TBitBtnKind::Custom;
+    bool FGlyphPending = false;
+    QStyle::StandardPixmap FPendingGlyph = QStyle::SP_DialogOkButton;
 };
 
 } // namespace platform

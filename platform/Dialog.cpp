@@ -12,7 +12,15 @@ namespace platform {
 
 TsDialog::TsDialog(QWidget* parent) : QDialog(parent) {}
 
+void TsDialog::EnsureSetUp() {
+    if (FSetUp)
+        return;
+    FSetUp = true;
+    FinishSetup();
+}
+
 void TsDialog::showEvent(QShowEvent* event) {
+    EnsureSetUp();
     if (!event->spontaneous() && !FShownBefore) {
         CentreOnScreen(this);
         FShownBefore = true;

@@ -4,7 +4,9 @@
 
 #include "AdviceTexts.h"
 #include "Buttons.h"
+#include "Parameter.h"
 #include "Splash.h"
+#include "Stammdaten.h"
 #include "WebLabel.h"
 
 #include <QDesktopServices>
@@ -83,6 +85,21 @@ private slots:
         // The paragraphs fit their boxes, so nothing had to move the links down.
         QCOMPARE(FSplash->sWebLabel2->pos(), QPoint(21, 174));
         QCOMPARE(FSplash->sWebLabel1->pos(), QPoint(21, 274));
+    }
+
+    // The hidden windows measure their texts once the main window is on screen, without being
+    // shown.
+    void HiddenWindows_MeasureTheirTextsAfterTheMainWindow() {
+        const auto measured = [](const QList<QWidget*>& labels) {
+            for (QWidget* label : labels)
+                if (label->size() != label->sizeHint())
+                    return false;
+            return true;
+        };
+        QVERIFY(fixture::Start());
+        QTRY_VERIFY(measured({FSplash->sLabel3, FSplash->sWebLabel1, FSplash->sWebLabel2,
+                              FParameter->sLabel1, FParameter->sLabel2, FStammdaten->sLabel1}));
+        QVERIFY(!FSplash->isVisible() && !FParameter->isVisible() && !FStammdaten->isVisible());
     }
 
     void Link_OpensItsAddressOnPress() {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Activation.h"
+#include "Buttons.h"
+#include "Dialog.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
 #include "ModalAnswer.h"
@@ -29,6 +31,16 @@ struct TsActivationWatchProbe {
     }
     TActivationWatch* Watch;
     int Count = 0;
+};
+
+// Counts how often a window finished building itself.
+class TSetupCounter : public TsDialog {
+public:
+    TSetupCounter() : TsDialog(nullptr) {}
+    int Setups = 0;
+
+protected:
+    void FinishSetup() override { ++Setups; }
 };
 
 class TestPlatformGui : public QObject {
@@ -213,6 +225,61 @@ private slots:
             probe.Watch->FocusWindowChanged(step.Focus);
             QCOMPARE(probe.Count, step.Count);
         }
+    }
+
+    // The kinds bring caption and glyph; the glyph a hidden button holds draws the style's own,
+    // and the button shows the style's own from its first showing on.
+    void BitBtn_KindsBringCaptionAndTheStylesGlyph_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("glyph");
+        QTest::newRow("OK") << int(TBitBtnKind::OK) << "OK" << int(QStyle::SP_DialogOkButton);
+        QTest::newRow("Abbrechen")
+            << int(TBitBtnKind::Cancel) << "Abbrechen" << int(QStyle::SP_DialogCancelButton);
+    }
+    void BitBtn_KindsBringCaptionAndTheStylesGlyph() {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, glyph);
+        QWidget window;
+        auto* button = new TsBitBtn(&window);
+        button->SetKind(TBitBtnKind(kind));
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->isDefault(), TBitBtnKind(kind) == TBitBtnKind::OK);
+        const QIcon expected =
+            button->style()->standardIcon(QStyle::StandardPixmap(glyph), nullptr, button);
+        const QSize size(16, 16);
+        const auto same = [&](const QIcon& icon) {
+            return icon.pixmap(size).toImage() == expected.pixmap(size).toImage() &&
+                   icon.pixmap(size, 2.0).toImage() == expected.pixmap(size, 2.0).toImage() &&
+                   icon.actualSize(size) == expected.actualSize(size);
+        };
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(same(button->icon()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(same(button->icon()));
+        // A change of kind on a shown button takes effect at once.
+        button->SetKind(TBitBtnKind(kind) == TBitBtnKind::OK ? TBitBtnKind::Cancel
+                                                             : TBitBtnKind::OK);
+        QVERIFY(!same(button->icon()));
+    }
+
+    // A window finishes building itself once: when asked, or at the latest as it is first shown.
+    void Dialog_FinishesSetupOnceAtTheLatestWhenShown() {
+        TSetupCounter shown;
+        QCOMPARE(shown.Setups, 0);
+        shown.show();
+        QCOMPARE(shown.Setups, 1);
+        shown.hide();
+        shown.show();
+        shown.EnsureSetUp();
+        QCOMPARE(shown.Setups, 1);
+
+        TSetupCounter asked;
+        asked.EnsureSetUp();
+        asked.show();
+        QCOMPARE(asked.Setups, 1);
     }
 
     void Desktop_GermanStandardButtonsAndTahoma() {
