@@ -147,6 +147,5 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString
 void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
                        const QString& Format, const platform::TWriteOptions& Options) {
     SaveVectorPicture(
-        Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); },
-        Options);
+        Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); }, Options);
 }
