@@ -106,6 +106,74 @@ QRgb GradientColour(const QGradientStops& stops, double t) {
     return stops.last().second.rgb();
 }
 
+// A shape as one convex polygon, its corners in order without the closing repeat; empty
+// when the shape is anything else (several pieces, curves, a dent, crossing edges).
+QPolygonF ConvexPolygon(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isCurveTo() || (i > 0 && path.elementAt(i).isMoveTo()))
+            return {};
+    QPolygonF polygon;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPointF p = path.elementAt(i);
+        if (polygon.isEmpty() || polygon.last() != p)
+            polygon << p;
+    }
+    if (polygon.size() > 1 && polygon.first() == polygon.last())
+        polygon.removeLast();
+    if (polygon.size() < 3)
+        return {};
+    // Every turn the same way, and one round in all.
+    int sign = 0;
+    double turned = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()],
+                      c = polygon[(i + 2) % polygon.size()];
+        const QPointF u = b - a, v = c - b;
+        const double cross = u.x() * v.y() - u.y() * v.x();
+        if (cross != 0) {
+            const int s = cross > 0 ? 1 : -1;
+            if (sign != 0 && s != sign)
+                return {};
+            sign = s;
+        }
+        turned += std::atan2(cross, u.x() * v.x() + u.y() * v.y());
+    }
+    if (sign == 0 || std::abs(std::abs(turned) - 2 * M_PI) > 1e-6)
+        return {};
+    return polygon;
+}
+
+// The part of the convex polygon `subject` inside the convex polygon `clip` (both as
+// ConvexPolygon gives them), cut edge by edge.
+QPolygonF ClipConvex(const QPolygonF& subject, const QPolygonF& clip) {
+    // Which side is inside follows the clip polygon's direction.
+    double area = 0;
+    for (qsizetype i = 0; i < clip.size(); ++i) {
+        const QPointF a = clip[i], b = clip[(i + 1) % clip.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const double direction = area > 0 ? 1 : -1;
+    QPolygonF result = subject;
+    for (qsizetype e = 0; e < clip.size() && !result.isEmpty(); ++e) {
+        const QPointF a = clip[e], b = clip[(e + 1) % clip.size()];
+        auto side = [&](const QPointF& p) {
+            return direction *
+                   ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x()));
+        };
+        const QPolygonF input = std::move(result);
+        result = QPolygonF();
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QPointF p = input[i], q = input[(i + 1) % input.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0)
+                result << p;
+            if ((sp >= 0) != (sq >= 0))
+                result << p + (q - p) * (sp / (sp - sq));
+        }
+    }
+    return result.size() >= 3 ? result : QPolygonF();
+}
+
 // One record written straight into the metafile's bytes: type, size, then its fields, padded
 // to four bytes. The size is filled in by Finish.
 class TRecord {
@@ -229,8 +297,14 @@ private:
     void SelectFont(const QFont& font);
     void SetTextColour(const QColor& colour);
     void EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
-    void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
+    // With `rule` empty, the polygons look the same under either fill rule.
+    void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
+                            std::optional<Qt::FillRule> rule);
     void EmitSolidFill(const QPainterPath& devicePath, const QColor& colour);
+    // The part of `piece` (a convex polygon, device coordinates) inside the shape filled with
+    // the colour; `convexShape` is the shape's ConvexPolygon.
+    void EmitClippedFill(const QPolygonF& piece, const QPainterPath& devicePath,
+                         const QPolygonF& convexShape, const QColor& colour);
     // A shape filled with the brush and outlined with the pen, in logical coordinates.
     void DrawShape(const QPainterPath& path, bool outlineOnly);
     bool EmitGradientBands(const QPainterPath& devicePath);
@@ -544,7 +618,7 @@ void TEmfEngine::EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt:
 }
 
 void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
-                                    Qt::FillRule rule) {
+                                    std::optional<Qt::FillRule> rule) {
     std::vector<QPoint> points;
     std::vector<std::uint32_t> counts;
     for (QPolygonF polygon : polygons) {
@@ -558,8 +632,9 @@ void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool close
     }
     if (points.empty())
         return;
-    if (closed) {
-        const std::uint32_t mode = rule == Qt::WindingFill ? WINDING : ALTERNATE;
+    if (closed && (rule || FEmittedFillMode == 0)) {
+        const std::uint32_t mode =
+            rule.value_or(Qt::OddEvenFill) == Qt::WindingFill ? WINDING : ALTERNATE;
         if (FEmittedFillMode != mode) {
             Simple(EMR_SETPOLYFILLMODE, mode);
             FEmittedFillMode = mode;
@@ -595,6 +670,30 @@ void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& col
     SelectBrush();
     SelectPen();
     EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
+    FBrush = brush;
+    FPen = pen;
+}
+
+void TEmfEngine::EmitClippedFill(const QPolygonF& piece, const QPainterPath& devicePath,
+                                 const QPolygonF& convexShape, const QColor& colour) {
+    if (convexShape.isEmpty()) {
+        QPainterPath path;
+        path.addPolygon(piece);
+        path.closeSubpath();
+        EmitSolidFill(path.intersected(devicePath), colour);
+        return;
+    }
+    // Convex in convex: cut directly, far quicker than the general path clipper.
+    const QPolygonF inside = ClipConvex(piece, convexShape);
+    if (inside.isEmpty())
+        return;
+    const QBrush brush = FBrush;
+    const QPen pen = FPen;
+    FBrush = QBrush(colour);
+    FPen = QPen(Qt::NoPen);
+    SelectBrush();
+    SelectPen();
+    EmitDevicePolygons({inside}, true, std::nullopt);
     FBrush = brush;
     FPen = pen;
 }
@@ -649,14 +748,13 @@ bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
             return false;
     }
     bands.emplace_back(start, std::ceil(high) + 1);
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (const auto& [a, b] : bands) {
         // Each band reaches a pixel into the next, which covers it again: no seams.
         const QPointF p = from + along * a, q = from + along * (b + 1);
-        QPainterPath strip;
-        strip.addPolygon(QPolygonF{p + across * left, q + across * left, q + across * right,
-                                   p + across * right, p + across * left});
-        EmitSolidFill(strip.intersected(devicePath),
-                      QColor(GradientColour(stops, (a + b) / 2 / length)));
+        EmitClippedFill(
+            QPolygonF{p + across * left, q + across * left, q + across * right, p + across * right},
+            devicePath, convexShape, QColor(GradientColour(stops, (a + b) / 2 / length)));
     }
     return true;
 }
@@ -697,6 +795,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
             return false;
     }
     edges.push_back(0);
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
         const double outer = edges[i], inner = edges[i + 1];
         if (outer <= 0)
@@ -705,14 +804,12 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
         const double a = rx * outer, b = ry * outer;
         const int corners = std::clamp(int(std::ceil(2 * M_PI * std::max(a, b) / 6)), 12, 96);
         QPolygonF ellipse;
-        for (int k = 0; k <= corners; ++k) {
+        for (int k = 0; k < corners; ++k) {
             const double angle = 2 * M_PI * k / corners;
             ellipse << centre + QPointF(a * std::cos(angle), b * std::sin(angle));
         }
-        QPainterPath ring;
-        ring.addPolygon(ellipse);
-        EmitSolidFill(ring.intersected(devicePath),
-                      QColor(GradientColour(stops, (outer + inner) / 2)));
+        EmitClippedFill(ellipse, devicePath, convexShape,
+                        QColor(GradientColour(stops, (outer + inner) / 2)));
     }
     return true;
 }
@@ -757,6 +854,7 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
             return false;
         under[std::size_t(y)] = Blend(colour, reference, alpha);
     }
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (int y = 0; y < area.height();) {
         if (!under[std::size_t(y)]) {
             ++y;
@@ -766,9 +864,10 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
         while (end < area.height() && under[std::size_t(end)] &&
                ColourDistance(*under[std::size_t(end)], *under[std::size_t(y)]) < BandColourStep)
             ++end;
-        QPainterPath band;
-        band.addRect(QRectF(area.left() - 1, area.top() + y, area.width() + 2, end - y + 1));
-        EmitSolidFill(band.intersected(devicePath), QColor(*under[std::size_t((y + end - 1) / 2)]));
+        const QRectF band(area.left() - 1, area.top() + y, area.width() + 2, end - y + 1);
+        EmitClippedFill(
+            QPolygonF{band.topLeft(), band.topRight(), band.bottomRight(), band.bottomLeft()},
+            devicePath, convexShape, QColor(*under[std::size_t((y + end - 1) / 2)]));
         y = end;
     }
     return true;
