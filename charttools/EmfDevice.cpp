@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -162,6 +163,7 @@ QPolygonF ClipConvex(const QPolygonF& subject, const QPolygonF& clip) {
         };
         const QPolygonF input = std::move(result);
         result = QPolygonF();
+        result.reserve(input.size() + 1); // each cut adds at most one corner
         for (qsizetype i = 0; i < input.size(); ++i) {
             const QPointF p = input[i], q = input[(i + 1) % input.size()];
             const double sp = side(p), sq = side(q);
@@ -848,7 +850,8 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
         for (int x = first; x <= last; ++x)
             if (inside[x] == 255) {
                 ++count;
-                differing += ColourDistance(line[area.left() + x], reference) > 2;
+                differing += line[area.left() + x] != reference &&
+                             ColourDistance(line[area.left() + x], reference) > 2;
             }
         if (differing > std::max(3, count / 10))
             return false;
@@ -1046,17 +1049,34 @@ void TEmfEngine::WriteText(const TPendingText& pending) {
     }
     SelectFont(pending.Font);
     SetTextColour(pending.Colour);
-    const QFontMetricsF metrics(pending.Font);
     const double scale = std::sqrt(std::abs(FTransform.determinant()));
     TTextOut out;
     out.Bounds = FTransform.mapRect(pending.Logical).toAlignedRect();
     const QPointF origin = FTransform.map(pending.At);
     out.Reference = QPoint(Clamp32(origin.x()), Clamp32(origin.y()));
     out.Text = pending.Text;
-    // Advances per UTF-16 unit, rounded so that they add up to the whole width.
+    // Advances per UTF-16 unit, rounded so that they add up to the whole width. For text that
+    // runs left to right, where each unit ends on the line with the text shaped once; other
+    // text measures each beginning of it on its own.
+    const bool leftToRight = std::none_of(out.Text.begin(), out.Text.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN || d == QChar::DirRLE ||
+               d == QChar::DirRLO || d == QChar::DirRLI;
+    });
+    QTextLayout layout(out.Text, pending.Font);
+    QTextLine line;
+    if (leftToRight) {
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setNumColumns(int(out.Text.size()));
+        layout.endLayout();
+    }
+    const QFontMetricsF metrics(pending.Font);
     std::int32_t placed = 0;
     for (qsizetype i = 0; i < out.Text.size(); ++i) {
-        const std::int32_t end = Clamp32(metrics.horizontalAdvance(out.Text.left(i + 1)) * scale);
+        const double x = leftToRight ? line.cursorToX(int(i + 1))
+                                     : metrics.horizontalAdvance(out.Text.left(i + 1));
+        const std::int32_t end = Clamp32(x * scale);
         out.Advances.push_back(end - placed);
         placed = end;
     }
