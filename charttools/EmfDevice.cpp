@@ -10,11 +10,14 @@
 #include <QTextLayout>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace charttools {
@@ -185,9 +188,7 @@ public:
         U32(0);
     }
     TRecord& U32(std::uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        FOut.append(b, 4);
+        qToLittleEndian(v, Grow(4));
         return *this;
     }
     TRecord& I32(std::int32_t v) { return U32(std::uint32_t(v)); }
@@ -198,9 +199,7 @@ public:
         return U32(bits);
     }
     TRecord& U16(std::uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        FOut.append(b, 2);
+        qToLittleEndian(v, Grow(2));
         return *this;
     }
     TRecord& I16(std::int16_t v) { return U16(std::uint16_t(v)); }
@@ -256,6 +255,79 @@ struct TBitmapOut {
     QRect Area;                     // the part of Source that goes out
 };
 
+// What was painted, kept so that the picture so far can be drawn again for any area that
+// needs its pixels (see-through fills, bitmaps): state changes in order, and the drawings
+// with the device area they may touch.
+struct TSetPen {
+    QPen Pen;
+};
+struct TSetBrush {
+    QBrush Brush;
+};
+struct TSetBrushOrigin {
+    QPointF Origin;
+};
+struct TSetFont {
+    QFont Font;
+};
+struct TSetTransform {
+    QTransform Transform;
+};
+struct TSetHints {
+    QPainter::RenderHints Hints;
+};
+struct TSetOpacity {
+    qreal Opacity;
+};
+struct TSetComposition {
+    QPainter::CompositionMode Mode;
+};
+struct TSetClip {
+    enum TKind { Off, ByPath, ByRegion, On } Kind;
+    QPainterPath Path;
+    QRegion Region;
+    Qt::ClipOperation Operation = Qt::ReplaceClip;
+};
+struct TDrawPath {
+    QPainterPath Path;
+    bool OutlineOnly;
+    QRect Bounds;
+};
+struct TDrawText {
+    QPointF At;
+    QString Text;
+    QFont Font;
+    QRect Bounds;
+};
+struct TDrawPixmap {
+    QRectF Target;
+    QPixmap Pixmap;
+    QRectF Source;
+    QRect Bounds;
+};
+struct TDrawImage {
+    QRectF Target;
+    QImage Image;
+    QRectF Source;
+    Qt::ImageConversionFlags Flags;
+    QRect Bounds;
+};
+using TCanvasOp = std::variant<TSetPen, TSetBrush, TSetBrushOrigin, TSetFont, TSetTransform,
+                               TSetHints, TSetOpacity, TSetComposition, TSetClip, TDrawPath,
+                               TDrawText, TDrawPixmap, TDrawImage>;
+
+// The device area a drawing may touch: its box, mapped, widened for the pen (and its mitres)
+// and the smoothing of the edges; the whole plane when the numbers run away.
+QRect DeviceBounds(const QRectF& logical, const QTransform& transform, double pad) {
+    const QRectF mapped = transform.mapRect(logical).adjusted(-pad, -pad, pad, pad);
+    if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.top()) ||
+        !std::isfinite(mapped.right()) || !std::isfinite(mapped.bottom()) ||
+        std::abs(mapped.left()) > 1e8 || std::abs(mapped.top()) > 1e8 ||
+        std::abs(mapped.right()) > 1e8 || std::abs(mapped.bottom()) > 1e8)
+        return QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+    return mapped.toAlignedRect();
+}
+
 } // namespace
 
 class TEmfEngine : public QPaintEngine {
@@ -285,6 +357,10 @@ private:
         QColor Colour;
         QRectF Logical;
         QTransform Transform;
+        // A see-through colour is mixed with what lay under the text's middle before it was
+        // drawn: after this many canvas operations, with this opacity.
+        std::size_t CanvasOpsBefore = 0;
+        double Alpha = 1;
     };
 
     TRecord Begin(std::uint32_t type) {
@@ -302,6 +378,8 @@ private:
     // With `rule` empty, the polygons look the same under either fill rule.
     void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
                             std::optional<Qt::FillRule> rule);
+    // Selects a brush of the colour and no pen.
+    void SelectSolidFill(const QColor& colour);
     void EmitSolidFill(const QPainterPath& devicePath, const QColor& colour);
     // The part of `piece` (a convex polygon, device coordinates) inside the shape filled with
     // the colour; `convexShape` is the shape's ConvexPolygon.
@@ -315,6 +393,11 @@ private:
     void EmitOutline(const QPainterPath& path);
     void PaintOnCanvas(const QPainterPath& path, bool outlineOnly);
     void EmitArea(const QRect& area);
+    // The picture as the first `count` canvas operations left it (all of them by default),
+    // on white paper; only the pixels inside `area` are there.
+    QImage Canvas(const QRect& area, std::size_t count = SIZE_MAX) const;
+    // Records a drawing on the canvas, with the area it may touch.
+    void DrawOnCanvas(TCanvasOp op) { FCanvasOps.push_back(std::move(op)); }
     void EmitBitmap(const TBitmapOut& bitmap);
     void EmitFont(std::uint32_t slot, const TLogFont& font);
     void EmitText(const TTextOut& text);
@@ -322,9 +405,10 @@ private:
     void FlushPendingText();
 
     TEmfDevice& FDevice;
-    QImage FCanvas; // what the picture looks like so far
-    QPainter FCanvasPainter;
-    QByteArray FRecords; // the header's room, then every record
+    QRect FPicture;                                    // the picture's area in pixels
+    std::vector<TCanvasOp> FCanvasOps;                 // what was painted so far, see TCanvasOp
+    std::array<std::vector<QPointF>, 97> FUnitCircles; // by their number of corners, 12 to 96
+    QByteArray FRecords;                               // the header's room, then every record
     std::uint32_t FRecordCount = 0;
     QPen FPen;
     QBrush FBrush;
@@ -386,9 +470,9 @@ bool TEmfEngine::begin(QPaintDevice*) {
     FPenValid = FBrushValid = FFontValid = FTextColourValid = false;
     FEmittedFillMode = 0;
     FPendingText.reset();
-    FCanvas = QImage(FDevice.FSize, QImage::Format_RGB32);
-    FCanvas.fill(Qt::white); // a metafile's untouched area shows as paper
-    FCanvasPainter.begin(&FCanvas);
+    FPicture = QRect(QPoint(0, 0), FDevice.FSize);
+    FCanvasOps.clear();
+    FRecords.reserve(128 * 1024);
     Simple(EMR_SETMAPMODE, MM_TEXT);
     Simple(EMR_SETBKMODE, TRANSPARENT);
     Simple(EMR_SETTEXTALIGN, TA_BASELINE);
@@ -398,7 +482,6 @@ bool TEmfEngine::begin(QPaintDevice*) {
 
 bool TEmfEngine::end() {
     FlushPendingText();
-    FCanvasPainter.end();
     // Release the objects still selected: stock objects in, ours deleted.
     if (FPenValid) {
         Simple(EMR_SELECTOBJECT, NULL_PEN);
@@ -435,7 +518,8 @@ bool TEmfEngine::end() {
     std::memcpy(FRecords.data(), header.constData(), HeaderSize);
     FDevice.FData = std::move(FRecords);
     FRecords = QByteArray();
-    FCanvas = QImage();
+    FCanvasOps.clear();
+    FCanvasOps.shrink_to_fit();
     setActive(false);
     return true;
 }
@@ -444,43 +528,45 @@ void TEmfEngine::updateState(const QPaintEngineState& state) {
     const DirtyFlags dirty = state.state();
     if (dirty & DirtyPen) {
         FPen = state.pen();
-        FCanvasPainter.setPen(FPen);
+        FCanvasOps.push_back(TSetPen{FPen});
     }
     if (dirty & DirtyBrush) {
         FBrush = state.brush();
-        FCanvasPainter.setBrush(FBrush);
+        FCanvasOps.push_back(TSetBrush{FBrush});
     }
     if (dirty & DirtyBrushOrigin)
-        FCanvasPainter.setBrushOrigin(state.brushOrigin());
+        FCanvasOps.push_back(TSetBrushOrigin{state.brushOrigin()});
     if (dirty & DirtyFont) {
         FFont = state.font();
-        FCanvasPainter.setFont(FFont);
+        FCanvasOps.push_back(TSetFont{FFont});
     }
     if (dirty & DirtyTransform) {
         FTransform = state.transform();
-        FCanvasPainter.setTransform(FTransform);
+        FCanvasOps.push_back(TSetTransform{FTransform});
     }
     if (dirty & DirtyHints)
-        FCanvasPainter.setRenderHints(state.renderHints());
+        FCanvasOps.push_back(TSetHints{state.renderHints()});
     if (dirty & DirtyOpacity) {
         FOpacity = state.opacity();
-        FCanvasPainter.setOpacity(FOpacity);
+        FCanvasOps.push_back(TSetOpacity{FOpacity});
     }
     if (dirty & DirtyCompositionMode) {
         FComposition = state.compositionMode();
-        FCanvasPainter.setCompositionMode(FComposition);
+        FCanvasOps.push_back(TSetComposition{FComposition});
     }
     if (dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
         // Clipping is honoured by drawing clipped shapes as bitmaps of the clipped area.
         FClipped = state.isClipEnabled() && state.clipOperation() != Qt::NoClip;
         if (!FClipped) {
-            FCanvasPainter.setClipping(false);
+            FCanvasOps.push_back(TSetClip{TSetClip::Off, {}, {}});
         } else if (dirty & DirtyClipPath) {
-            FCanvasPainter.setClipPath(state.clipPath(), state.clipOperation());
+            FCanvasOps.push_back(
+                TSetClip{TSetClip::ByPath, state.clipPath(), {}, state.clipOperation()});
         } else if (dirty & DirtyClipRegion) {
-            FCanvasPainter.setClipRegion(state.clipRegion(), state.clipOperation());
+            FCanvasOps.push_back(
+                TSetClip{TSetClip::ByRegion, {}, state.clipRegion(), state.clipOperation()});
         } else {
-            FCanvasPainter.setClipping(true);
+            FCanvasOps.push_back(TSetClip{TSetClip::On, {}, {}});
         }
     }
 }
@@ -664,16 +750,26 @@ void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool close
     record.Finish();
 }
 
-void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& colour) {
+void TEmfEngine::SelectSolidFill(const QColor& colour) {
+    static const QPen noPen(Qt::NoPen);
+    // What SelectBrush and SelectPen would find selected already, without making the brush.
+    if (FBrushValid && FEmittedBrush.style() == Qt::SolidPattern &&
+        FEmittedBrush.color() == colour && FEmittedBrush.transform().isIdentity() && FPenValid &&
+        FEmittedPen == noPen)
+        return;
     const QBrush brush = FBrush;
     const QPen pen = FPen;
     FBrush = QBrush(colour);
-    FPen = QPen(Qt::NoPen);
+    FPen = noPen;
     SelectBrush();
     SelectPen();
-    EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
     FBrush = brush;
     FPen = pen;
+}
+
+void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& colour) {
+    SelectSolidFill(colour);
+    EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
 }
 
 void TEmfEngine::EmitClippedFill(const QPolygonF& piece, const QPainterPath& devicePath,
@@ -689,15 +785,8 @@ void TEmfEngine::EmitClippedFill(const QPolygonF& piece, const QPainterPath& dev
     const QPolygonF inside = ClipConvex(piece, convexShape);
     if (inside.isEmpty())
         return;
-    const QBrush brush = FBrush;
-    const QPen pen = FPen;
-    FBrush = QBrush(colour);
-    FPen = QPen(Qt::NoPen);
-    SelectBrush();
-    SelectPen();
+    SelectSolidFill(colour);
     EmitDevicePolygons({inside}, true, std::nullopt);
-    FBrush = brush;
-    FPen = pen;
 }
 
 // A linear gradient as bands of solid colour across its direction, each clipped to the shape.
@@ -714,7 +803,7 @@ bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
     const QPointF from = FTransform.map(gradient->start());
     const QPointF to = FTransform.map(gradient->finalStop());
     const double length = QLineF(from, to).length();
-    const QRectF area = devicePath.boundingRect().intersected(QRectF(FCanvas.rect()));
+    const QRectF area = devicePath.boundingRect().intersected(QRectF(FPicture));
     if (area.isEmpty())
         return true;
     if (!(length >= 1) || !std::isfinite(length)) {
@@ -778,7 +867,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
     const QPointF centre = FTransform.map(gradient->center());
     const double rx = gradient->radius() * std::abs(FTransform.m11());
     const double ry = gradient->radius() * std::abs(FTransform.m22());
-    if (devicePath.boundingRect().intersected(QRectF(FCanvas.rect())).isEmpty())
+    if (devicePath.boundingRect().intersected(QRectF(FPicture)).isEmpty())
         return true;
     EmitSolidFill(devicePath, QColor(GradientColour(stops, 1)));
     const double steps = std::ceil(std::max(rx, ry));
@@ -805,11 +894,16 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
         // An ellipse of chords about six pixels long: closer than the rounding of the points.
         const double a = rx * outer, b = ry * outer;
         const int corners = std::clamp(int(std::ceil(2 * M_PI * std::max(a, b) / 6)), 12, 96);
+        std::vector<QPointF>& circle = FUnitCircles[std::size_t(corners)];
+        if (circle.empty())
+            for (int k = 0; k < corners; ++k) {
+                const double angle = 2 * M_PI * k / corners;
+                circle.emplace_back(std::cos(angle), std::sin(angle));
+            }
         QPolygonF ellipse;
-        for (int k = 0; k < corners; ++k) {
-            const double angle = 2 * M_PI * k / corners;
-            ellipse << centre + QPointF(a * std::cos(angle), b * std::sin(angle));
-        }
+        ellipse.reserve(corners);
+        for (const QPointF& unit : circle)
+            ellipse << centre + QPointF(a * unit.x(), b * unit.y());
         EmitClippedFill(ellipse, devicePath, convexShape,
                         QColor(GradientColour(stops, (outer + inner) / 2)));
     }
@@ -819,7 +913,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
 // A see-through solid fill over what is already painted, as bands of the mixed colour; only
 // where each row under the shape is one colour (a vertical gradient, a plain area).
 bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha) {
-    const QRect area = devicePath.boundingRect().toAlignedRect().intersected(FCanvas.rect());
+    const QRect area = devicePath.boundingRect().toAlignedRect().intersected(FPicture);
     if (area.isEmpty())
         return true;
     QImage mask(area.size(), QImage::Format_Grayscale8);
@@ -832,26 +926,25 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
     // The colour under each row, from its middle. A thin line crossing the row (a wall's
     // border) is left out of the judgement and covered by the band; anything more varied
     // needs a bitmap.
+    const QImage canvas = Canvas(area);
     std::vector<std::optional<QRgb>> under(std::size_t(area.height()));
     for (int y = 0; y < area.height(); ++y) {
         const uchar* inside = mask.constScanLine(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < area.width(); ++x)
-            if (inside[x] == 255) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        if (first < 0)
+        int first = 0, last = area.width() - 1;
+        while (first < area.width() && inside[first] != 255)
+            ++first;
+        if (first == area.width())
             continue;
-        const auto* line = reinterpret_cast<const QRgb*>(FCanvas.constScanLine(area.top() + y));
-        const QRgb reference = line[area.left() + (first + last) / 2];
+        while (inside[last] != 255)
+            --last;
+        const auto* line =
+            reinterpret_cast<const QRgb*>(canvas.constScanLine(area.top() + y)) + area.left();
+        const QRgb reference = line[(first + last) / 2];
         int differing = 0, count = 0;
         for (int x = first; x <= last; ++x)
             if (inside[x] == 255) {
                 ++count;
-                differing += line[area.left() + x] != reference &&
-                             ColourDistance(line[area.left() + x], reference) > 2;
+                differing += line[x] != reference && ColourDistance(line[x], reference) > 2;
             }
         if (differing > std::max(3, count / 10))
             return false;
@@ -889,14 +982,18 @@ void TEmfEngine::EmitOutline(const QPainterPath& path) {
 }
 
 void TEmfEngine::PaintOnCanvas(const QPainterPath& path, bool outlineOnly) {
-    if (outlineOnly) {
-        FCanvasPainter.save();
-        FCanvasPainter.setBrush(Qt::NoBrush);
-        FCanvasPainter.drawPath(path);
-        FCanvasPainter.restore();
-    } else {
-        FCanvasPainter.drawPath(path);
+    double pad = 2; // smoothed edges
+    if (FPen.style() != Qt::NoPen) {
+        // Half the pen's width, stretched by the transform unless cosmetic, out to the
+        // longest mitre.
+        double width = std::max(FPen.widthF(), 1.0);
+        if (!FPen.isCosmetic())
+            width *= std::max(std::hypot(FTransform.m11(), FTransform.m12()),
+                              std::hypot(FTransform.m21(), FTransform.m22()));
+        pad += width * std::max(FPen.miterLimit(), 1.0) + 1;
     }
+    DrawOnCanvas(
+        TDrawPath{path, outlineOnly, DeviceBounds(path.controlPointRect(), FTransform, pad)});
 }
 
 void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
@@ -941,13 +1038,88 @@ void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
     EmitArea(FTransform.mapRect(path.controlPointRect().adjusted(-pad, -pad, pad, pad))
                  .adjusted(-2, -2, 2, 2)
                  .toAlignedRect()
-                 .intersected(FCanvas.rect()));
+                 .intersected(FPicture));
+}
+
+QImage TEmfEngine::Canvas(const QRect& area, std::size_t count) const {
+    // A picture of the page's own coordinates, so that every pixel is worked out exactly as
+    // on the whole page, but only its rows and columns of the area are painted (and touched
+    // in memory); drawings that cannot reach the area are left out, state changes all kept
+    // in order.
+    QImage image(area.right() + 1, area.bottom() + 1, QImage::Format_RGB32);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left(), area.width(),
+                    qRgb(255, 255, 255)); // a metafile's untouched area shows as paper
+    image.paintEngine()->setSystemClip(QRegion(area));
+    QPainter painter(&image);
+    count = std::min(count, FCanvasOps.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const TCanvasOp& op = FCanvasOps[i];
+        if (const auto* path = std::get_if<TDrawPath>(&op)) {
+            if (!path->Bounds.intersects(area))
+                continue;
+            if (path->OutlineOnly) {
+                painter.save();
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path->Path);
+                painter.restore();
+            } else {
+                painter.drawPath(path->Path);
+            }
+        } else if (const auto* text = std::get_if<TDrawText>(&op)) {
+            if (!text->Bounds.intersects(area))
+                continue;
+            painter.save();
+            painter.setFont(text->Font);
+            painter.drawText(text->At, text->Text);
+            painter.restore();
+        } else if (const auto* pixmap = std::get_if<TDrawPixmap>(&op)) {
+            if (pixmap->Bounds.intersects(area))
+                painter.drawPixmap(pixmap->Target, pixmap->Pixmap, pixmap->Source);
+        } else if (const auto* picture = std::get_if<TDrawImage>(&op)) {
+            if (picture->Bounds.intersects(area))
+                painter.drawImage(picture->Target, picture->Image, picture->Source, picture->Flags);
+        } else if (const auto* pen = std::get_if<TSetPen>(&op)) {
+            painter.setPen(pen->Pen);
+        } else if (const auto* brush = std::get_if<TSetBrush>(&op)) {
+            painter.setBrush(brush->Brush);
+        } else if (const auto* origin = std::get_if<TSetBrushOrigin>(&op)) {
+            painter.setBrushOrigin(origin->Origin);
+        } else if (const auto* font = std::get_if<TSetFont>(&op)) {
+            painter.setFont(font->Font);
+        } else if (const auto* transform = std::get_if<TSetTransform>(&op)) {
+            painter.setTransform(transform->Transform);
+        } else if (const auto* hints = std::get_if<TSetHints>(&op)) {
+            painter.setRenderHints(hints->Hints);
+        } else if (const auto* opacity = std::get_if<TSetOpacity>(&op)) {
+            painter.setOpacity(opacity->Opacity);
+        } else if (const auto* mode = std::get_if<TSetComposition>(&op)) {
+            painter.setCompositionMode(mode->Mode);
+        } else if (const auto* clip = std::get_if<TSetClip>(&op)) {
+            switch (clip->Kind) {
+            case TSetClip::Off:
+                painter.setClipping(false);
+                break;
+            case TSetClip::ByPath:
+                painter.setClipPath(clip->Path, clip->Operation);
+                break;
+            case TSetClip::ByRegion:
+                painter.setClipRegion(clip->Region, clip->Operation);
+                break;
+            case TSetClip::On:
+                painter.setClipping(true);
+                break;
+            }
+        }
+    }
+    return image;
 }
 
 void TEmfEngine::EmitArea(const QRect& area) {
     if (area.isEmpty())
         return;
-    EmitBitmap({area, &FCanvas, area});
+    const QImage canvas = Canvas(area);
+    EmitBitmap({area, &canvas, area});
 }
 
 void TEmfEngine::EmitBitmap(const TBitmapOut& bitmap) {
@@ -1043,12 +1215,21 @@ void TEmfEngine::WriteText(const TPendingText& pending) {
         EmitArea(FTransform.mapRect(pending.Logical)
                      .adjusted(-2, -2, 2, 2)
                      .toAlignedRect()
-                     .intersected(FCanvas.rect()));
+                     .intersected(FPicture));
         FTransform = transform;
         return;
     }
     SelectFont(pending.Font);
-    SetTextColour(pending.Colour);
+    QColor colour = pending.Colour;
+    if (pending.Alpha < 1) {
+        const QPoint under = pending.Transform.map(pending.Logical.center()).toPoint();
+        const QRgb back =
+            FPicture.contains(under)
+                ? Canvas(QRect(under, QSize(1, 1)), pending.CanvasOpsBefore).pixel(under)
+                : qRgb(255, 255, 255);
+        colour = QColor(Blend(colour.rgb(), back, pending.Alpha));
+    }
+    SetTextColour(colour);
     const double scale = std::sqrt(std::abs(FTransform.determinant()));
     TTextOut out;
     out.Bounds = FTransform.mapRect(pending.Logical).toAlignedRect();
@@ -1103,18 +1284,16 @@ void TEmfEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
         FPen.color(),
         QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
         FTransform};
-    // A see-through text colour is mixed with what lies under the text's middle.
+    // A see-through text colour is mixed with what lies under the text's middle; worked out
+    // only when the text goes out (a shadow never does).
     const double alpha = std::clamp(next.Colour.alphaF() * FOpacity, 0.0, 1.0);
-    if (alpha < 1) {
-        const QPoint under = FTransform.map(next.Logical.center()).toPoint();
-        const QRgb back =
-            FCanvas.rect().contains(under) ? FCanvas.pixel(under) : qRgb(255, 255, 255);
-        next.Colour = QColor(Blend(next.Colour.rgb(), back, alpha));
-    }
-    FCanvasPainter.save();
-    FCanvasPainter.setFont(next.Font);
-    FCanvasPainter.drawText(p, text);
-    FCanvasPainter.restore();
+    next.CanvasOpsBefore = FCanvasOps.size();
+    next.Alpha = alpha;
+    // Glyphs may reach beyond the text's box (accents, slanted letters): a line's height
+    // around it.
+    const QFontMetricsF metrics(next.Font);
+    DrawOnCanvas(TDrawText{p, text, next.Font,
+                           DeviceBounds(next.Logical, FTransform, 2 + metrics.height())});
     // A see-through text drawn right under the same text is its shadow: a reader of the
     // metafile would read the words twice, so only the text itself goes out.
     if (FPendingText) {
@@ -1132,17 +1311,15 @@ void TEmfEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
 
 void TEmfEngine::drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) {
     FlushPendingText();
-    FCanvasPainter.drawPixmap(r, pm, sr);
-    EmitArea(
-        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
+    DrawOnCanvas(TDrawPixmap{r, pm, sr, DeviceBounds(r, FTransform, 2)});
+    EmitArea(FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FPicture));
 }
 
 void TEmfEngine::drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                            Qt::ImageConversionFlags flags) {
     FlushPendingText();
-    FCanvasPainter.drawImage(r, image, sr, flags);
-    EmitArea(
-        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
+    DrawOnCanvas(TDrawImage{r, image, sr, flags, DeviceBounds(r, FTransform, 2)});
+    EmitArea(FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FPicture));
 }
 
 } // namespace charttools
