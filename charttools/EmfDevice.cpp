@@ -147,9 +147,16 @@ QPolygonF ConvexPolygon(const QPainterPath& path) {
     return polygon;
 }
 
+// Room reused from one cut to the next.
+struct TClipBuffers {
+    std::vector<QPointF> Result, Input;
+    std::vector<double> Sides; // of each corner against the edge
+};
+
 // The part of the convex polygon `subject` inside the convex polygon `clip` (both as
-// ConvexPolygon gives them), cut edge by edge.
-QPolygonF ClipConvex(const QPolygonF& subject, const QPolygonF& clip) {
+// ConvexPolygon gives them), cut edge by edge, into buffers.Result (empty when nothing or
+// no area is left).
+void ClipConvex(const QPolygonF& subject, const QPolygonF& clip, TClipBuffers& buffers) {
     // Which side is inside follows the clip polygon's direction.
     double area = 0;
     for (qsizetype i = 0; i < clip.size(); ++i) {
@@ -157,26 +164,30 @@ QPolygonF ClipConvex(const QPolygonF& subject, const QPolygonF& clip) {
         area += a.x() * b.y() - b.x() * a.y();
     }
     const double direction = area > 0 ? 1 : -1;
-    QPolygonF result = subject;
-    for (qsizetype e = 0; e < clip.size() && !result.isEmpty(); ++e) {
+    std::vector<QPointF>& result = buffers.Result;
+    std::vector<QPointF>& input = buffers.Input;
+    std::vector<double>& sides = buffers.Sides;
+    result.assign(subject.begin(), subject.end());
+    for (qsizetype e = 0; e < clip.size() && !result.empty(); ++e) {
         const QPointF a = clip[e], b = clip[(e + 1) % clip.size()];
-        auto side = [&](const QPointF& p) {
-            return direction *
-                   ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x()));
-        };
-        const QPolygonF input = std::move(result);
-        result = QPolygonF();
-        result.reserve(input.size() + 1); // each cut adds at most one corner
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QPointF p = input[i], q = input[(i + 1) % input.size()];
-            const double sp = side(p), sq = side(q);
+        std::swap(input, result);
+        result.clear();
+        sides.resize(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i)
+            sides[i] = direction * ((b.x() - a.x()) * (input[i].y() - a.y()) -
+                                    (b.y() - a.y()) * (input[i].x() - a.x()));
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            const std::size_t next = i + 1 == input.size() ? 0 : i + 1;
+            const QPointF p = input[i], q = input[next];
+            const double sp = sides[i], sq = sides[next];
             if (sp >= 0)
-                result << p;
+                result.push_back(p);
             if ((sp >= 0) != (sq >= 0))
-                result << p + (q - p) * (sp / (sp - sq));
+                result.push_back(p + (q - p) * (sp / (sp - sq)));
         }
     }
-    return result.size() >= 3 ? result : QPolygonF();
+    if (result.size() < 3)
+        result.clear();
 }
 
 // One record written straight into the metafile's bytes: type, size, then its fields, padded
@@ -378,6 +389,9 @@ private:
     // With `rule` empty, the polygons look the same under either fill rule.
     void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
                             std::optional<Qt::FillRule> rule);
+    // The same in two steps: polygons gathered one by one, then written as one record.
+    void AddDevicePolygon(const QPointF* points, qsizetype count, bool closed);
+    void WriteDevicePolygons(bool closed, std::optional<Qt::FillRule> rule);
     // Selects a brush of the colour and no pen.
     void SelectSolidFill(const QColor& colour);
     void EmitSolidFill(const QPainterPath& devicePath, const QColor& colour);
@@ -405,8 +419,11 @@ private:
     void FlushPendingText();
 
     TEmfDevice& FDevice;
-    QRect FPicture;                                    // the picture's area in pixels
-    std::vector<TCanvasOp> FCanvasOps;                 // what was painted so far, see TCanvasOp
+    QRect FPicture;                     // the picture's area in pixels
+    std::vector<TCanvasOp> FCanvasOps;  // what was painted so far, see TCanvasOp
+    std::vector<QPoint> FPolygonPoints; // gathered by AddDevicePolygon
+    std::vector<std::uint32_t> FPolygonCounts;
+    TClipBuffers FClipBuffers;
     std::array<std::vector<QPointF>, 97> FUnitCircles; // by their number of corners, 12 to 96
     QByteArray FRecords;                               // the header's room, then every record
     std::uint32_t FRecordCount = 0;
@@ -705,20 +722,25 @@ void TEmfEngine::EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt:
     EmitDevicePolygons(device, closed, rule);
 }
 
+void TEmfEngine::AddDevicePolygon(const QPointF* points, qsizetype count, bool closed) {
+    if (closed && count > 1 && points[0] == points[count - 1])
+        --count;
+    if (count < 2)
+        return;
+    FPolygonCounts.push_back(std::uint32_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        FPolygonPoints.emplace_back(Clamp32(points[i].x()), Clamp32(points[i].y()));
+}
+
 void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
                                     std::optional<Qt::FillRule> rule) {
-    std::vector<QPoint> points;
-    std::vector<std::uint32_t> counts;
-    for (QPolygonF polygon : polygons) {
-        if (closed && polygon.size() > 1 && polygon.first() == polygon.last())
-            polygon.removeLast();
-        if (polygon.size() < 2)
-            continue;
-        counts.push_back(std::uint32_t(polygon.size()));
-        for (const QPointF& p : polygon)
-            points.emplace_back(Clamp32(p.x()), Clamp32(p.y()));
-    }
-    if (points.empty())
+    for (const QPolygonF& polygon : polygons)
+        AddDevicePolygon(polygon.constData(), polygon.size(), closed);
+    WriteDevicePolygons(closed, rule);
+}
+
+void TEmfEngine::WriteDevicePolygons(bool closed, std::optional<Qt::FillRule> rule) {
+    if (FPolygonPoints.empty())
         return;
     if (closed && (rule || FEmittedFillMode == 0)) {
         const std::uint32_t mode =
@@ -728,26 +750,40 @@ void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool close
             FEmittedFillMode = mode;
         }
     }
-    QRect bounds(points.front(), QSize(1, 1));
-    bool small = true; // every point fits the 16-bit records, which take half the room
-    for (const QPoint& p : points) {
-        bounds |= QRect(p, QSize(1, 1));
-        small = small && p.x() >= SHRT_MIN && p.x() <= SHRT_MAX && p.y() >= SHRT_MIN &&
-                p.y() <= SHRT_MAX;
+    int left = FPolygonPoints.front().x(), right = left;
+    int top = FPolygonPoints.front().y(), bottom = top;
+    for (const QPoint& p : FPolygonPoints) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
     }
+    // Every point fits the 16-bit records, which take half the room.
+    const bool small =
+        left >= SHRT_MIN && right <= SHRT_MAX && top >= SHRT_MIN && bottom <= SHRT_MAX;
     const std::uint32_t type = closed ? (small ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON)
                                       : (small ? EMR_POLYPOLYLINE16 : EMR_POLYPOLYLINE);
     TRecord record = Begin(type);
-    record.Rect(bounds).U32(std::uint32_t(counts.size())).U32(std::uint32_t(points.size()));
-    for (const std::uint32_t n : counts)
+    record.Rect(QRect(QPoint(left, top), QPoint(right, bottom)))
+        .U32(std::uint32_t(FPolygonCounts.size()))
+        .U32(std::uint32_t(FPolygonPoints.size()));
+    for (const std::uint32_t n : FPolygonCounts)
         record.U32(n);
-    for (const QPoint& p : points) {
-        if (small)
-            record.I16(std::int16_t(p.x())).I16(std::int16_t(p.y()));
-        else
-            record.I32(p.x()).I32(p.y());
+    const int size = small ? 2 : 4;
+    char* out = record.Grow(qsizetype(FPolygonPoints.size()) * 2 * size);
+    for (const QPoint& p : FPolygonPoints) {
+        if (small) {
+            qToLittleEndian(std::int16_t(p.x()), out);
+            qToLittleEndian(std::int16_t(p.y()), out + 2);
+        } else {
+            qToLittleEndian(std::int32_t(p.x()), out);
+            qToLittleEndian(std::int32_t(p.y()), out + 4);
+        }
+        out += 2 * size;
     }
     record.Finish();
+    FPolygonPoints.clear();
+    FPolygonCounts.clear();
 }
 
 void TEmfEngine::SelectSolidFill(const QColor& colour) {
@@ -782,11 +818,12 @@ void TEmfEngine::EmitClippedFill(const QPolygonF& piece, const QPainterPath& dev
         return;
     }
     // Convex in convex: cut directly, far quicker than the general path clipper.
-    const QPolygonF inside = ClipConvex(piece, convexShape);
-    if (inside.isEmpty())
+    ClipConvex(piece, convexShape, FClipBuffers);
+    if (FClipBuffers.Result.empty())
         return;
     SelectSolidFill(colour);
-    EmitDevicePolygons({inside}, true, std::nullopt);
+    AddDevicePolygon(FClipBuffers.Result.data(), qsizetype(FClipBuffers.Result.size()), true);
+    WriteDevicePolygons(true, std::nullopt);
 }
 
 // A linear gradient as bands of solid colour across its direction, each clipped to the shape.
