@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <gif_lib.h>
+#include <optional>
 #include <unordered_map>
 
 namespace charttools {
@@ -103,7 +104,8 @@ constexpr std::size_t MaxFlatColours = 32;
 // that grows as it fills; afterwards each colour's slot holds its palette entry.
 class TColourTable {
 public:
-    TColourTable() { Resize(4096); }
+    // Room for the few thousand colours of a chart's smoothed edges and gradients at once.
+    TColourTable() { Resize(1 << 15); }
 
     // Counts every pixel; runs of one colour (rows of a gradient, plain faces) are looked up
     // once.
@@ -127,7 +129,7 @@ public:
         while (FKeys[slot] != key) {
             if (FKeys[slot] == Empty) {
                 if (2 * (FUsed + 1) > FKeys.size()) {
-                    Resize(FKeys.size() * 2);
+                    Resize(FKeys.size() * 4);
                     return Find(key);
                 }
                 FKeys[slot] = key;
@@ -139,10 +141,26 @@ public:
         return slot;
     }
     std::size_t Slots() const { return FKeys.size(); }
+    std::size_t Colours() const { return FUsed; }
     bool Used(std::size_t slot) const { return FKeys[slot] != Empty; }
     std::uint32_t Key(std::size_t slot) const { return FKeys[slot]; }
     std::uint32_t Count(std::size_t slot) const { return FCounts[slot]; }
     std::uint8_t& Index(std::size_t slot) { return FIndices[slot]; }
+    // The slot of a colour that was counted, or none.
+    std::optional<std::size_t> Lookup(std::uint32_t key) const {
+        std::size_t slot = Hash(key);
+        while (FKeys[slot] != key) {
+            if (FKeys[slot] == Empty)
+                return std::nullopt;
+            slot = (slot + 1) & FMask;
+        }
+        return slot;
+    }
+    // Gives a colour its palette entry for good: it leaves the colours still to place.
+    void Settle(std::size_t slot, std::uint8_t index) {
+        FIndices[slot] = index;
+        FCounts[slot] = 0;
+    }
     // The palette entry given to a colour that was counted.
     std::uint8_t IndexOf(std::uint32_t key) const {
         std::size_t slot = Hash(key);
@@ -195,12 +213,15 @@ struct TBox {
 void Measure(std::vector<TColourCount>& colours, TBox& box) {
     double n = 0;
     std::array<double, 3> sum{}, squares{};
+    std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
     for (std::size_t i = box.Begin; i < box.End; ++i) {
         const double w = colours[i].Count;
         n += w;
         for (int c = 0; c < 3; ++c) {
             sum[c] += w * colours[i].Rgb[c];
             squares[c] += w * double(colours[i].Rgb[c]) * colours[i].Rgb[c];
+            low[c] = std::min(low[c], colours[i].Rgb[c]);
+            high[c] = std::max(high[c], colours[i].Rgb[c]);
         }
     }
     std::array<double, 3> spread{};
@@ -214,11 +235,13 @@ void Measure(std::vector<TColourCount>& colours, TBox& box) {
     if (box.End - box.Begin < 2)
         return;
     const int axis = int(std::max_element(spread.begin(), spread.end()) - spread.begin());
-    struct TLevel {
-        double N = 0;
-        std::array<double, 3> Sum{}, Squares{};
+    struct TLevel { // plain, so that the array below starts uncleared
+        double N;
+        std::array<double, 3> Sum, Squares;
     };
-    std::array<TLevel, 256> levels{};
+    // Only the values the box holds along the axis are cleared and weighed.
+    std::array<TLevel, 256> levels;
+    std::fill(levels.begin() + low[axis], levels.begin() + high[axis] + 1, TLevel{});
     for (std::size_t i = box.Begin; i < box.End; ++i) {
         TLevel& level = levels[std::size_t(colours[i].Rgb[axis])];
         const double w = colours[i].Count;
@@ -231,7 +254,7 @@ void Measure(std::vector<TColourCount>& colours, TBox& box) {
     double ln = 0;
     std::array<double, 3> ls{}, lq{};
     int cut = -1; // the first value of the upper half
-    for (int v = 0; v < 255; ++v) {
+    for (int v = low[axis]; v < high[axis]; ++v) {
         if (levels[std::size_t(v)].N == 0)
             continue;
         ln += levels[std::size_t(v)].N;
@@ -267,11 +290,11 @@ int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
 
 // A palette of the fixed colours plus boxes of a variance-based median cut over the picture's
 // distinct colours (weighted by how often each occurs), then every pixel mapped to the
-// nearer of its box's mean and the fixed colours. No dithering: the chart's gradients are
-// smooth enough that the nearest colour is closer to the picture than scattered dots.
-void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TIndexedImage& out) {
-    TColourTable table;
-    table.CountPixels(image);
+// nearer of its box's mean and the fixed colours. `table` holds the picture's colours as
+// counted; it is left with every colour's palette entry. No dithering: the chart's gradients
+// are smooth enough that the nearest colour is closer to the picture than scattered dots.
+void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TColourTable& table,
+                      TIndexedImage& out) {
     std::vector<std::array<int, 3>> fixed;
     auto addFixed = [&fixed](QRgb c) {
         const std::array<int, 3> rgb{qRed(c), qGreen(c), qBlue(c)};
@@ -282,17 +305,17 @@ void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TIndex
         addFixed(c);
     for (const QRgb c : FlatColours(image, MaxFlatColours))
         addFixed(c);
+    for (std::size_t f = 0; f < fixed.size(); ++f)
+        if (const auto slot = table.Lookup(
+                std::uint32_t(qRgb(fixed[f][0], fixed[f][1], fixed[f][2])) & 0x00FFFFFF))
+            table.Settle(*slot, std::uint8_t(f));
     std::vector<TColourCount> colours;
+    colours.reserve(table.Colours());
     for (std::size_t slot = 0; slot < table.Slots(); ++slot) {
-        if (!table.Used(slot))
+        if (!table.Used(slot) || table.Count(slot) == 0)
             continue;
         const std::uint32_t key = table.Key(slot);
-        const std::array<int, 3> rgb{qRed(key), qGreen(key), qBlue(key)};
-        const auto f = std::find(fixed.begin(), fixed.end(), rgb);
-        if (f != fixed.end())
-            table.Index(slot) = std::uint8_t(f - fixed.begin());
-        else
-            colours.push_back({rgb, table.Count(slot), slot});
+        colours.push_back({{qRed(key), qGreen(key), qBlue(key)}, table.Count(slot), slot});
     }
     const std::size_t budget = MaxColours - fixed.size();
     std::vector<TBox> boxes;
@@ -363,13 +386,16 @@ TIndexedImage ReduceColours(const QImage& source, const std::vector<QRgb>& keep)
     TIndexedImage out;
     out.Width = image.width();
     out.Height = image.height();
-    if (!ExactPalette(image, out)) {
+    // Counted first, so that a picture of many colours is not read twice for nothing.
+    TColourTable table;
+    table.CountPixels(image);
+    if (table.Colours() > std::size_t(MaxColours) || !ExactPalette(image, out)) {
         out.Palette.clear();
         std::vector<QRgb> opaque;
         for (const QRgb c : keep)
             if (opaque.size() < MaxColours / 2)
                 opaque.push_back(c | 0xFF000000);
-        QuantisedPalette(image, opaque, out);
+        QuantisedPalette(image, opaque, table, out);
     }
     return out;
 }
