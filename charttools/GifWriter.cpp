@@ -191,39 +191,57 @@ private:
 };
 
 // One distinct colour of the picture with its weight, and where it is kept in the table.
+// Small, so that the list of a chart's colours stays in the cache.
 struct TColourCount {
-    std::array<int, 3> Rgb;
+    std::array<std::uint8_t, 3> Rgb;
     std::uint32_t Count;
-    std::size_t Slot;
+    std::uint32_t Slot;
 };
+
+// The weight, sums and bounds of some of the colours, per channel.
+struct TStats {
+    double N = 0;
+    std::array<double, 3> Sum{}, Squares{};
+    std::array<int, 3> Low{255, 255, 255}, High{0, 0, 0}; // may reach wider than the colours
+};
+
+TStats StatsOf(const std::vector<TColourCount>& colours, std::size_t begin, std::size_t end) {
+    TStats stats;
+    for (std::size_t i = begin; i < end; ++i) {
+        const double w = colours[i].Count;
+        stats.N += w;
+        for (int c = 0; c < 3; ++c) {
+            stats.Sum[c] += w * colours[i].Rgb[c];
+            stats.Squares[c] += w * double(colours[i].Rgb[c]) * colours[i].Rgb[c];
+            stats.Low[c] = std::min(stats.Low[c], int(colours[i].Rgb[c]));
+            stats.High[c] = std::max(stats.High[c], int(colours[i].Rgb[c]));
+        }
+    }
+    return stats;
+}
 
 // A box of the median cut: a stretch of the colour list, its mean and its squared error.
 struct TBox {
+    TBox(std::size_t begin, std::size_t end, const TStats& stats)
+        : Begin(begin), End(end), Stats(stats) {}
     std::size_t Begin, End;
+    TStats Stats;
     std::array<double, 3> Mean{};
     double Error = 0; // sum over its colours of count * squared distance to the mean
     std::size_t Split = 0;
     double SplitGain = 0; // how much the error falls when it splits
+    TStats Lower, Upper;  // of the halves of the best cut, so they need no pass of their own
 };
 
 // Fills in a box's mean and error, and finds its best cut: along the channel of the widest
 // spread, every cut between two values is weighed from running sums over a histogram of
 // that channel, and the one that lowers the error most (a variance cut, not a plain median)
-// is kept. The box's colours are then ordered so that the cut splits them.
+// is kept. The box's colours are then ordered so that the cut splits them. Its Stats must be
+// filled in.
 void Measure(std::vector<TColourCount>& colours, TBox& box) {
-    double n = 0;
-    std::array<double, 3> sum{}, squares{};
-    std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
-    for (std::size_t i = box.Begin; i < box.End; ++i) {
-        const double w = colours[i].Count;
-        n += w;
-        for (int c = 0; c < 3; ++c) {
-            sum[c] += w * colours[i].Rgb[c];
-            squares[c] += w * double(colours[i].Rgb[c]) * colours[i].Rgb[c];
-            low[c] = std::min(low[c], colours[i].Rgb[c]);
-            high[c] = std::max(high[c], colours[i].Rgb[c]);
-        }
-    }
+    const double n = box.Stats.N;
+    const std::array<double, 3>&sum = box.Stats.Sum, &squares = box.Stats.Squares;
+    const std::array<int, 3>&low = box.Stats.Low, &high = box.Stats.High;
     std::array<double, 3> spread{};
     box.Error = 0;
     for (int c = 0; c < 3; ++c) {
@@ -273,17 +291,29 @@ void Measure(std::vector<TColourCount>& colours, TBox& box) {
         if (box.Error - error > box.SplitGain) {
             box.SplitGain = box.Error - error;
             cut = v + 1;
+            box.Lower.N = ln;
+            box.Lower.Sum = ls;
+            box.Lower.Squares = lq;
         }
     }
     if (cut < 0)
         return;
+    box.Lower.Low = box.Upper.Low = low;
+    box.Lower.High = box.Upper.High = high;
+    box.Lower.High[axis] = cut - 1;
+    box.Upper.Low[axis] = cut;
+    box.Upper.N = n - box.Lower.N;
+    for (int c = 0; c < 3; ++c) {
+        box.Upper.Sum[c] = sum[c] - box.Lower.Sum[c];
+        box.Upper.Squares[c] = squares[c] - box.Lower.Squares[c];
+    }
     const auto middle = std::partition(
         colours.begin() + std::ptrdiff_t(box.Begin), colours.begin() + std::ptrdiff_t(box.End),
         [axis, cut](const TColourCount& c) { return c.Rgb[axis] < cut; });
     box.Split = std::size_t(middle - colours.begin());
 }
 
-int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+int Distance(const std::array<std::uint8_t, 3>& a, const std::array<int, 3>& b) {
     const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
     return dr * dr + dg * dg + db * db;
 }
@@ -315,12 +345,15 @@ void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TColou
         if (!table.Used(slot) || table.Count(slot) == 0)
             continue;
         const std::uint32_t key = table.Key(slot);
-        colours.push_back({{qRed(key), qGreen(key), qBlue(key)}, table.Count(slot), slot});
+        colours.push_back(
+            {{std::uint8_t(qRed(key)), std::uint8_t(qGreen(key)), std::uint8_t(qBlue(key))},
+             table.Count(slot),
+             std::uint32_t(slot)});
     }
     const std::size_t budget = MaxColours - fixed.size();
     std::vector<TBox> boxes;
     if (!colours.empty()) {
-        boxes.push_back({0, colours.size()});
+        boxes.emplace_back(0, colours.size(), StatsOf(colours, 0, colours.size()));
         Measure(colours, boxes.back());
     }
     while (boxes.size() < budget) {
@@ -330,8 +363,9 @@ void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TColou
             });
         if (best == boxes.end() || best->SplitGain <= 0)
             break;
-        TBox upper{best->Split, best->End};
+        TBox upper(best->Split, best->End, best->Upper);
         best->End = best->Split;
+        best->Stats = best->Lower;
         Measure(colours, *best);
         Measure(colours, upper);
         boxes.push_back(upper);
