@@ -6,15 +6,13 @@
 
 #include "ChartWidget.h"
 #include "EmfDevice.h"
-#include "GifWriter.h"
+#include "Files.h"
 #include "ZorvinChartTools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -73,16 +71,14 @@ void FillDefault(chart::TChartWidget& chart) {
     };
 }
 
-void WriteOneColour(const QString& path, const QSize& size, const char* format, int quality) {
+// The floor of a picture format: a one-colour picture of the same size, encoded and written
+// exactly as the export writes the chart (the same encoder and settings, then the checked
+// whole-file write that syncs the file to the disk), so that the ratio shows the drawing and
+// the encoder's work on the chart, not the cost of the sync both pay.
+QImage OneColour(const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0, 73, 147));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    writer.write(format == QByteArray("bmp") || format == QByteArray("jpeg")
-                     ? image.convertToFormat(QImage::Format_RGB888)
-                     : image);
+    return image;
 }
 
 // Peak signal-to-noise ratio over red, green and blue; 0 for pictures of other sizes.
@@ -147,6 +143,11 @@ int main(int argc, char** argv) {
     CPU_SET(0, &one);
     sched_setaffinity(0, sizeof one, &one);
     QApplication app(argc, argv);
+    // Arguments pick the rows: "redraw", a format such as "EMF", "quality"; none runs all.
+    const QStringList picked = app.arguments().mid(1);
+    auto Wanted = [&picked](const char* row) {
+        return picked.isEmpty() || picked.contains(QLatin1String(row), Qt::CaseInsensitive);
+    };
     QTemporaryDir dir;
     chart::TChartWidget chart;
     FillDefault(chart);
@@ -157,6 +158,8 @@ int main(int argc, char** argv) {
     // stays on that thread) and straight from this thread, where Qt splits large fills across
     // its pool; the first is what the program keeps when it is the faster.
     for (const QSize size : {QSize(471, 554), QSize(800, 600), QSize(1920, 1080)}) {
+        if (!Wanted("redraw"))
+            continue;
         const QString dims = QString("%1x%2").arg(size.width()).arg(size.height());
         QImage image(size, QImage::Format_RGB32);
         const auto whole = [&](bool oneThread) {
@@ -195,44 +198,40 @@ int main(int argc, char** argv) {
 
     const QSize size(800, 600);
     chart.resize(size); // the metafile takes the chart's own size
-    struct TFormat {
-        const char* Name;
-        const char* QtFormat;
-        int Quality;
-    };
-    for (const TFormat f :
-         {TFormat{"BMP", "bmp", -1}, TFormat{"GIF", nullptr, -1}, TFormat{"JPEG", "jpeg", 90},
-          TFormat{"PNG", "png", 70}, TFormat{"EMF", nullptr, -1}}) {
-        const QString ours = dir.filePath(QString("chart.") + f.Name);
-        const QString floorPath = dir.filePath(QString("floor.") + f.Name);
-        std::function<void()> floor;
-        if (f.QtFormat) {
-            floor = [&, f] { WriteOneColour(floorPath, size, f.QtFormat, f.Quality); };
-        } else if (QByteArray(f.Name) == "GIF") {
-            floor = [&] {
-                QImage image(size, QImage::Format_RGB32);
-                image.fill(QColor(0, 73, 147));
-                QFile file(floorPath);
-                file.open(QIODevice::WriteOnly);
-                charttools::WriteGif(image, file);
-            };
-        } else {
+    for (const char* format : {"BMP", "GIF", "JPEG", "PNG", "EMF", "PDF"}) {
+        if (!Wanted(format))
+            continue;
+        const QString ours = dir.filePath(QString("chart.") + format);
+        const QString floorPath = dir.filePath(QString("floor.") + format);
+        std::function<void()> export_, floor;
+        if (QByteArray(format) == "EMF") {
+            export_ = [&] { ExportChart(chart, 800, 600, ours, "EMF"); };
+            // A metafile of one rectangle, written as the export writes its metafile.
             floor = [&] {
                 charttools::TEmfDevice emf(size);
                 {
                     QPainter painter(&emf);
                     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
                 }
-                QFile file(floorPath);
-                file.open(QIODevice::WriteOnly);
-                file.write(emf.Data());
+                platform::WriteWholeFile(floorPath, emf.Data());
             };
+        } else if (QByteArray(format) == "PDF") {
+            // The companion's --chart writes PDF through this; the floor is a page of the
+            // same size with one filled rectangle, through the same writer and write path.
+            export_ = [&] { ExportChartVector(chart, size, ours, "PDF"); };
+            floor = [&] {
+                SaveVectorPicture(size, floorPath, "PDF", [&](QPainter& painter) {
+                    painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
+                });
+            };
+        } else {
+            export_ = [&, format] { ExportChart(chart, 800, 600, ours, format); };
+            floor = [&, format] { SavePicture(OneColour(size), floorPath, format); };
         }
-        const QByteArray name = QString("export %1 800x600").arg(f.Name).toLatin1();
-        Row(
-            name.constData(), [&, f] { ExportChart(chart, 800, 600, ours, f.Name); }, floor, runs,
-            50);
+        const QByteArray name = QString("export %1 800x600").arg(format).toLatin1();
+        Row(name.constData(), export_, floor, runs, 50);
     }
-    Quality(chart, dir);
+    if (Wanted("quality"))
+        Quality(chart, dir);
     return 0;
 }

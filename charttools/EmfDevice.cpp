@@ -7,13 +7,17 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace charttools {
@@ -106,6 +110,86 @@ QRgb GradientColour(const QGradientStops& stops, double t) {
     return stops.last().second.rgb();
 }
 
+// A shape as one convex polygon, its corners in order without the closing repeat; empty
+// when the shape is anything else (several pieces, curves, a dent, crossing edges).
+QPolygonF ConvexPolygon(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isCurveTo() || (i > 0 && path.elementAt(i).isMoveTo()))
+            return {};
+    QPolygonF polygon;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPointF p = path.elementAt(i);
+        if (polygon.isEmpty() || polygon.last() != p)
+            polygon << p;
+    }
+    if (polygon.size() > 1 && polygon.first() == polygon.last())
+        polygon.removeLast();
+    if (polygon.size() < 3)
+        return {};
+    // Every turn the same way, and one round in all.
+    int sign = 0;
+    double turned = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()],
+                      c = polygon[(i + 2) % polygon.size()];
+        const QPointF u = b - a, v = c - b;
+        const double cross = u.x() * v.y() - u.y() * v.x();
+        if (cross != 0) {
+            const int s = cross > 0 ? 1 : -1;
+            if (sign != 0 && s != sign)
+                return {};
+            sign = s;
+        }
+        turned += std::atan2(cross, u.x() * v.x() + u.y() * v.y());
+    }
+    if (sign == 0 || std::abs(std::abs(turned) - 2 * M_PI) > 1e-6)
+        return {};
+    return polygon;
+}
+
+// Room reused from one cut to the next.
+struct TClipBuffers {
+    std::vector<QPointF> Result, Input;
+    std::vector<double> Sides; // of each corner against the edge
+};
+
+// The part of the convex polygon `subject` inside the convex polygon `clip` (both as
+// ConvexPolygon gives them), cut edge by edge, into buffers.Result (empty when nothing or
+// no area is left).
+void ClipConvex(const QPolygonF& subject, const QPolygonF& clip, TClipBuffers& buffers) {
+    // Which side is inside follows the clip polygon's direction.
+    double area = 0;
+    for (qsizetype i = 0; i < clip.size(); ++i) {
+        const QPointF a = clip[i], b = clip[(i + 1) % clip.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const double direction = area > 0 ? 1 : -1;
+    std::vector<QPointF>& result = buffers.Result;
+    std::vector<QPointF>& input = buffers.Input;
+    std::vector<double>& sides = buffers.Sides;
+    result.assign(subject.begin(), subject.end());
+    for (qsizetype e = 0; e < clip.size() && !result.empty(); ++e) {
+        const QPointF a = clip[e], b = clip[(e + 1) % clip.size()];
+        std::swap(input, result);
+        result.clear();
+        sides.resize(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i)
+            sides[i] = direction * ((b.x() - a.x()) * (input[i].y() - a.y()) -
+                                    (b.y() - a.y()) * (input[i].x() - a.x()));
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            const std::size_t next = i + 1 == input.size() ? 0 : i + 1;
+            const QPointF p = input[i], q = input[next];
+            const double sp = sides[i], sq = sides[next];
+            if (sp >= 0)
+                result.push_back(p);
+            if ((sp >= 0) != (sq >= 0))
+                result.push_back(p + (q - p) * (sp / (sp - sq)));
+        }
+    }
+    if (result.size() < 3)
+        result.clear();
+}
+
 // One record written straight into the metafile's bytes: type, size, then its fields, padded
 // to four bytes. The size is filled in by Finish.
 class TRecord {
@@ -115,9 +199,7 @@ public:
         U32(0);
     }
     TRecord& U32(std::uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        FOut.append(b, 4);
+        qToLittleEndian(v, Grow(4));
         return *this;
     }
     TRecord& I32(std::int32_t v) { return U32(std::uint32_t(v)); }
@@ -128,9 +210,7 @@ public:
         return U32(bits);
     }
     TRecord& U16(std::uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        FOut.append(b, 2);
+        qToLittleEndian(v, Grow(2));
         return *this;
     }
     TRecord& I16(std::int16_t v) { return U16(std::uint16_t(v)); }
@@ -186,6 +266,79 @@ struct TBitmapOut {
     QRect Area;                     // the part of Source that goes out
 };
 
+// What was painted, kept so that the picture so far can be drawn again for any area that
+// needs its pixels (see-through fills, bitmaps): state changes in order, and the drawings
+// with the device area they may touch.
+struct TSetPen {
+    QPen Pen;
+};
+struct TSetBrush {
+    QBrush Brush;
+};
+struct TSetBrushOrigin {
+    QPointF Origin;
+};
+struct TSetFont {
+    QFont Font;
+};
+struct TSetTransform {
+    QTransform Transform;
+};
+struct TSetHints {
+    QPainter::RenderHints Hints;
+};
+struct TSetOpacity {
+    qreal Opacity;
+};
+struct TSetComposition {
+    QPainter::CompositionMode Mode;
+};
+struct TSetClip {
+    enum TKind { Off, ByPath, ByRegion, On } Kind;
+    QPainterPath Path;
+    QRegion Region;
+    Qt::ClipOperation Operation = Qt::ReplaceClip;
+};
+struct TDrawPath {
+    QPainterPath Path;
+    bool OutlineOnly;
+    QRect Bounds;
+};
+struct TDrawText {
+    QPointF At;
+    QString Text;
+    QFont Font;
+    QRect Bounds;
+};
+struct TDrawPixmap {
+    QRectF Target;
+    QPixmap Pixmap;
+    QRectF Source;
+    QRect Bounds;
+};
+struct TDrawImage {
+    QRectF Target;
+    QImage Image;
+    QRectF Source;
+    Qt::ImageConversionFlags Flags;
+    QRect Bounds;
+};
+using TCanvasOp = std::variant<TSetPen, TSetBrush, TSetBrushOrigin, TSetFont, TSetTransform,
+                               TSetHints, TSetOpacity, TSetComposition, TSetClip, TDrawPath,
+                               TDrawText, TDrawPixmap, TDrawImage>;
+
+// The device area a drawing may touch: its box, mapped, widened for the pen (and its mitres)
+// and the smoothing of the edges; the whole plane when the numbers run away.
+QRect DeviceBounds(const QRectF& logical, const QTransform& transform, double pad) {
+    const QRectF mapped = transform.mapRect(logical).adjusted(-pad, -pad, pad, pad);
+    if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.top()) ||
+        !std::isfinite(mapped.right()) || !std::isfinite(mapped.bottom()) ||
+        std::abs(mapped.left()) > 1e8 || std::abs(mapped.top()) > 1e8 ||
+        std::abs(mapped.right()) > 1e8 || std::abs(mapped.bottom()) > 1e8)
+        return QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+    return mapped.toAlignedRect();
+}
+
 } // namespace
 
 class TEmfEngine : public QPaintEngine {
@@ -215,6 +368,10 @@ private:
         QColor Colour;
         QRectF Logical;
         QTransform Transform;
+        // A see-through colour is mixed with what lay under the text's middle before it was
+        // drawn: after this many canvas operations, with this opacity.
+        std::size_t CanvasOpsBefore = 0;
+        double Alpha = 1;
     };
 
     TRecord Begin(std::uint32_t type) {
@@ -229,8 +386,19 @@ private:
     void SelectFont(const QFont& font);
     void SetTextColour(const QColor& colour);
     void EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
-    void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed, Qt::FillRule rule);
+    // With `rule` empty, the polygons look the same under either fill rule.
+    void EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
+                            std::optional<Qt::FillRule> rule);
+    // The same in two steps: polygons gathered one by one, then written as one record.
+    void AddDevicePolygon(const QPointF* points, qsizetype count, bool closed);
+    void WriteDevicePolygons(bool closed, std::optional<Qt::FillRule> rule);
+    // Selects a brush of the colour and no pen.
+    void SelectSolidFill(const QColor& colour);
     void EmitSolidFill(const QPainterPath& devicePath, const QColor& colour);
+    // The part of `piece` (a convex polygon, device coordinates) inside the shape filled with
+    // the colour; `convexShape` is the shape's ConvexPolygon.
+    void EmitClippedFill(const QPolygonF& piece, const QPainterPath& devicePath,
+                         const QPolygonF& convexShape, const QColor& colour);
     // A shape filled with the brush and outlined with the pen, in logical coordinates.
     void DrawShape(const QPainterPath& path, bool outlineOnly);
     bool EmitGradientBands(const QPainterPath& devicePath);
@@ -239,6 +407,11 @@ private:
     void EmitOutline(const QPainterPath& path);
     void PaintOnCanvas(const QPainterPath& path, bool outlineOnly);
     void EmitArea(const QRect& area);
+    // The picture as the first `count` canvas operations left it (all of them by default),
+    // on white paper; only the pixels inside `area` are there.
+    QImage Canvas(const QRect& area, std::size_t count = SIZE_MAX) const;
+    // Records a drawing on the canvas, with the area it may touch.
+    void DrawOnCanvas(TCanvasOp op) { FCanvasOps.push_back(std::move(op)); }
     void EmitBitmap(const TBitmapOut& bitmap);
     void EmitFont(std::uint32_t slot, const TLogFont& font);
     void EmitText(const TTextOut& text);
@@ -246,9 +419,13 @@ private:
     void FlushPendingText();
 
     TEmfDevice& FDevice;
-    QImage FCanvas; // what the picture looks like so far
-    QPainter FCanvasPainter;
-    QByteArray FRecords; // the header's room, then every record
+    QRect FPicture;                     // the picture's area in pixels
+    std::vector<TCanvasOp> FCanvasOps;  // what was painted so far, see TCanvasOp
+    std::vector<QPoint> FPolygonPoints; // gathered by AddDevicePolygon
+    std::vector<std::uint32_t> FPolygonCounts;
+    TClipBuffers FClipBuffers;
+    std::array<std::vector<QPointF>, 97> FUnitCircles; // by their number of corners, 12 to 96
+    QByteArray FRecords;                               // the header's room, then every record
     std::uint32_t FRecordCount = 0;
     QPen FPen;
     QBrush FBrush;
@@ -310,9 +487,9 @@ bool TEmfEngine::begin(QPaintDevice*) {
     FPenValid = FBrushValid = FFontValid = FTextColourValid = false;
     FEmittedFillMode = 0;
     FPendingText.reset();
-    FCanvas = QImage(FDevice.FSize, QImage::Format_RGB32);
-    FCanvas.fill(Qt::white); // a metafile's untouched area shows as paper
-    FCanvasPainter.begin(&FCanvas);
+    FPicture = QRect(QPoint(0, 0), FDevice.FSize);
+    FCanvasOps.clear();
+    FRecords.reserve(128 * 1024);
     Simple(EMR_SETMAPMODE, MM_TEXT);
     Simple(EMR_SETBKMODE, TRANSPARENT);
     Simple(EMR_SETTEXTALIGN, TA_BASELINE);
@@ -322,7 +499,6 @@ bool TEmfEngine::begin(QPaintDevice*) {
 
 bool TEmfEngine::end() {
     FlushPendingText();
-    FCanvasPainter.end();
     // Release the objects still selected: stock objects in, ours deleted.
     if (FPenValid) {
         Simple(EMR_SELECTOBJECT, NULL_PEN);
@@ -359,7 +535,8 @@ bool TEmfEngine::end() {
     std::memcpy(FRecords.data(), header.constData(), HeaderSize);
     FDevice.FData = std::move(FRecords);
     FRecords = QByteArray();
-    FCanvas = QImage();
+    FCanvasOps.clear();
+    FCanvasOps.shrink_to_fit();
     setActive(false);
     return true;
 }
@@ -368,43 +545,45 @@ void TEmfEngine::updateState(const QPaintEngineState& state) {
     const DirtyFlags dirty = state.state();
     if (dirty & DirtyPen) {
         FPen = state.pen();
-        FCanvasPainter.setPen(FPen);
+        FCanvasOps.push_back(TSetPen{FPen});
     }
     if (dirty & DirtyBrush) {
         FBrush = state.brush();
-        FCanvasPainter.setBrush(FBrush);
+        FCanvasOps.push_back(TSetBrush{FBrush});
     }
     if (dirty & DirtyBrushOrigin)
-        FCanvasPainter.setBrushOrigin(state.brushOrigin());
+        FCanvasOps.push_back(TSetBrushOrigin{state.brushOrigin()});
     if (dirty & DirtyFont) {
         FFont = state.font();
-        FCanvasPainter.setFont(FFont);
+        FCanvasOps.push_back(TSetFont{FFont});
     }
     if (dirty & DirtyTransform) {
         FTransform = state.transform();
-        FCanvasPainter.setTransform(FTransform);
+        FCanvasOps.push_back(TSetTransform{FTransform});
     }
     if (dirty & DirtyHints)
-        FCanvasPainter.setRenderHints(state.renderHints());
+        FCanvasOps.push_back(TSetHints{state.renderHints()});
     if (dirty & DirtyOpacity) {
         FOpacity = state.opacity();
-        FCanvasPainter.setOpacity(FOpacity);
+        FCanvasOps.push_back(TSetOpacity{FOpacity});
     }
     if (dirty & DirtyCompositionMode) {
         FComposition = state.compositionMode();
-        FCanvasPainter.setCompositionMode(FComposition);
+        FCanvasOps.push_back(TSetComposition{FComposition});
     }
     if (dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
         // Clipping is honoured by drawing clipped shapes as bitmaps of the clipped area.
         FClipped = state.isClipEnabled() && state.clipOperation() != Qt::NoClip;
         if (!FClipped) {
-            FCanvasPainter.setClipping(false);
+            FCanvasOps.push_back(TSetClip{TSetClip::Off, {}, {}});
         } else if (dirty & DirtyClipPath) {
-            FCanvasPainter.setClipPath(state.clipPath(), state.clipOperation());
+            FCanvasOps.push_back(
+                TSetClip{TSetClip::ByPath, state.clipPath(), {}, state.clipOperation()});
         } else if (dirty & DirtyClipRegion) {
-            FCanvasPainter.setClipRegion(state.clipRegion(), state.clipOperation());
+            FCanvasOps.push_back(
+                TSetClip{TSetClip::ByRegion, {}, state.clipRegion(), state.clipOperation()});
         } else {
-            FCanvasPainter.setClipping(true);
+            FCanvasOps.push_back(TSetClip{TSetClip::On, {}, {}});
         }
     }
 }
@@ -543,60 +722,108 @@ void TEmfEngine::EmitPolygons(const QList<QPolygonF>& polygons, bool closed, Qt:
     EmitDevicePolygons(device, closed, rule);
 }
 
-void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
-                                    Qt::FillRule rule) {
-    std::vector<QPoint> points;
-    std::vector<std::uint32_t> counts;
-    for (QPolygonF polygon : polygons) {
-        if (closed && polygon.size() > 1 && polygon.first() == polygon.last())
-            polygon.removeLast();
-        if (polygon.size() < 2)
-            continue;
-        counts.push_back(std::uint32_t(polygon.size()));
-        for (const QPointF& p : polygon)
-            points.emplace_back(Clamp32(p.x()), Clamp32(p.y()));
-    }
-    if (points.empty())
+void TEmfEngine::AddDevicePolygon(const QPointF* points, qsizetype count, bool closed) {
+    if (closed && count > 1 && points[0] == points[count - 1])
+        --count;
+    if (count < 2)
         return;
-    if (closed) {
-        const std::uint32_t mode = rule == Qt::WindingFill ? WINDING : ALTERNATE;
+    FPolygonCounts.push_back(std::uint32_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        FPolygonPoints.emplace_back(Clamp32(points[i].x()), Clamp32(points[i].y()));
+}
+
+void TEmfEngine::EmitDevicePolygons(const QList<QPolygonF>& polygons, bool closed,
+                                    std::optional<Qt::FillRule> rule) {
+    for (const QPolygonF& polygon : polygons)
+        AddDevicePolygon(polygon.constData(), polygon.size(), closed);
+    WriteDevicePolygons(closed, rule);
+}
+
+void TEmfEngine::WriteDevicePolygons(bool closed, std::optional<Qt::FillRule> rule) {
+    if (FPolygonPoints.empty())
+        return;
+    if (closed && (rule || FEmittedFillMode == 0)) {
+        const std::uint32_t mode =
+            rule.value_or(Qt::OddEvenFill) == Qt::WindingFill ? WINDING : ALTERNATE;
         if (FEmittedFillMode != mode) {
             Simple(EMR_SETPOLYFILLMODE, mode);
             FEmittedFillMode = mode;
         }
     }
-    QRect bounds(points.front(), QSize(1, 1));
-    bool small = true; // every point fits the 16-bit records, which take half the room
-    for (const QPoint& p : points) {
-        bounds |= QRect(p, QSize(1, 1));
-        small = small && p.x() >= SHRT_MIN && p.x() <= SHRT_MAX && p.y() >= SHRT_MIN &&
-                p.y() <= SHRT_MAX;
+    int left = FPolygonPoints.front().x(), right = left;
+    int top = FPolygonPoints.front().y(), bottom = top;
+    for (const QPoint& p : FPolygonPoints) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
     }
+    // Every point fits the 16-bit records, which take half the room.
+    const bool small =
+        left >= SHRT_MIN && right <= SHRT_MAX && top >= SHRT_MIN && bottom <= SHRT_MAX;
     const std::uint32_t type = closed ? (small ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON)
                                       : (small ? EMR_POLYPOLYLINE16 : EMR_POLYPOLYLINE);
     TRecord record = Begin(type);
-    record.Rect(bounds).U32(std::uint32_t(counts.size())).U32(std::uint32_t(points.size()));
-    for (const std::uint32_t n : counts)
+    record.Rect(QRect(QPoint(left, top), QPoint(right, bottom)))
+        .U32(std::uint32_t(FPolygonCounts.size()))
+        .U32(std::uint32_t(FPolygonPoints.size()));
+    for (const std::uint32_t n : FPolygonCounts)
         record.U32(n);
-    for (const QPoint& p : points) {
-        if (small)
-            record.I16(std::int16_t(p.x())).I16(std::int16_t(p.y()));
-        else
-            record.I32(p.x()).I32(p.y());
+    const int size = small ? 2 : 4;
+    char* out = record.Grow(qsizetype(FPolygonPoints.size()) * 2 * size);
+    for (const QPoint& p : FPolygonPoints) {
+        if (small) {
+            qToLittleEndian(std::int16_t(p.x()), out);
+            qToLittleEndian(std::int16_t(p.y()), out + 2);
+        } else {
+            qToLittleEndian(std::int32_t(p.x()), out);
+            qToLittleEndian(std::int32_t(p.y()), out + 4);
+        }
+        out += 2 * size;
     }
     record.Finish();
+    FPolygonPoints.clear();
+    FPolygonCounts.clear();
 }
 
-void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& colour) {
+void TEmfEngine::SelectSolidFill(const QColor& colour) {
+    static const QPen noPen(Qt::NoPen);
+    // What SelectBrush and SelectPen would find selected already, without making the brush.
+    if (FBrushValid && FEmittedBrush.style() == Qt::SolidPattern &&
+        FEmittedBrush.color() == colour && FEmittedBrush.transform().isIdentity() && FPenValid &&
+        FEmittedPen == noPen)
+        return;
     const QBrush brush = FBrush;
     const QPen pen = FPen;
     FBrush = QBrush(colour);
-    FPen = QPen(Qt::NoPen);
+    FPen = noPen;
     SelectBrush();
     SelectPen();
-    EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
     FBrush = brush;
     FPen = pen;
+}
+
+void TEmfEngine::EmitSolidFill(const QPainterPath& devicePath, const QColor& colour) {
+    SelectSolidFill(colour);
+    EmitDevicePolygons(devicePath.toFillPolygons(), true, devicePath.fillRule());
+}
+
+void TEmfEngine::EmitClippedFill(const QPolygonF& piece, const QPainterPath& devicePath,
+                                 const QPolygonF& convexShape, const QColor& colour) {
+    if (convexShape.isEmpty()) {
+        QPainterPath path;
+        path.addPolygon(piece);
+        path.closeSubpath();
+        EmitSolidFill(path.intersected(devicePath), colour);
+        return;
+    }
+    // Convex in convex: cut directly, far quicker than the general path clipper.
+    ClipConvex(piece, convexShape, FClipBuffers);
+    if (FClipBuffers.Result.empty())
+        return;
+    SelectSolidFill(colour);
+    AddDevicePolygon(FClipBuffers.Result.data(), qsizetype(FClipBuffers.Result.size()), true);
+    WriteDevicePolygons(true, std::nullopt);
 }
 
 // A linear gradient as bands of solid colour across its direction, each clipped to the shape.
@@ -613,7 +840,7 @@ bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
     const QPointF from = FTransform.map(gradient->start());
     const QPointF to = FTransform.map(gradient->finalStop());
     const double length = QLineF(from, to).length();
-    const QRectF area = devicePath.boundingRect().intersected(QRectF(FCanvas.rect()));
+    const QRectF area = devicePath.boundingRect().intersected(QRectF(FPicture));
     if (area.isEmpty())
         return true;
     if (!(length >= 1) || !std::isfinite(length)) {
@@ -649,14 +876,13 @@ bool TEmfEngine::EmitGradientBands(const QPainterPath& devicePath) {
             return false;
     }
     bands.emplace_back(start, std::ceil(high) + 1);
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (const auto& [a, b] : bands) {
         // Each band reaches a pixel into the next, which covers it again: no seams.
         const QPointF p = from + along * a, q = from + along * (b + 1);
-        QPainterPath strip;
-        strip.addPolygon(QPolygonF{p + across * left, q + across * left, q + across * right,
-                                   p + across * right, p + across * left});
-        EmitSolidFill(strip.intersected(devicePath),
-                      QColor(GradientColour(stops, (a + b) / 2 / length)));
+        EmitClippedFill(
+            QPolygonF{p + across * left, q + across * left, q + across * right, p + across * right},
+            devicePath, convexShape, QColor(GradientColour(stops, (a + b) / 2 / length)));
     }
     return true;
 }
@@ -678,7 +904,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
     const QPointF centre = FTransform.map(gradient->center());
     const double rx = gradient->radius() * std::abs(FTransform.m11());
     const double ry = gradient->radius() * std::abs(FTransform.m22());
-    if (devicePath.boundingRect().intersected(QRectF(FCanvas.rect())).isEmpty())
+    if (devicePath.boundingRect().intersected(QRectF(FPicture)).isEmpty())
         return true;
     EmitSolidFill(devicePath, QColor(GradientColour(stops, 1)));
     const double steps = std::ceil(std::max(rx, ry));
@@ -697,6 +923,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
             return false;
     }
     edges.push_back(0);
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
         const double outer = edges[i], inner = edges[i + 1];
         if (outer <= 0)
@@ -704,15 +931,18 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
         // An ellipse of chords about six pixels long: closer than the rounding of the points.
         const double a = rx * outer, b = ry * outer;
         const int corners = std::clamp(int(std::ceil(2 * M_PI * std::max(a, b) / 6)), 12, 96);
+        std::vector<QPointF>& circle = FUnitCircles[std::size_t(corners)];
+        if (circle.empty())
+            for (int k = 0; k < corners; ++k) {
+                const double angle = 2 * M_PI * k / corners;
+                circle.emplace_back(std::cos(angle), std::sin(angle));
+            }
         QPolygonF ellipse;
-        for (int k = 0; k <= corners; ++k) {
-            const double angle = 2 * M_PI * k / corners;
-            ellipse << centre + QPointF(a * std::cos(angle), b * std::sin(angle));
-        }
-        QPainterPath ring;
-        ring.addPolygon(ellipse);
-        EmitSolidFill(ring.intersected(devicePath),
-                      QColor(GradientColour(stops, (outer + inner) / 2)));
+        ellipse.reserve(corners);
+        for (const QPointF& unit : circle)
+            ellipse << centre + QPointF(a * unit.x(), b * unit.y());
+        EmitClippedFill(ellipse, devicePath, convexShape,
+                        QColor(GradientColour(stops, (outer + inner) / 2)));
     }
     return true;
 }
@@ -720,7 +950,7 @@ bool TEmfEngine::EmitRadialBands(const QPainterPath& devicePath) {
 // A see-through solid fill over what is already painted, as bands of the mixed colour; only
 // where each row under the shape is one colour (a vertical gradient, a plain area).
 bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, double alpha) {
-    const QRect area = devicePath.boundingRect().toAlignedRect().intersected(FCanvas.rect());
+    const QRect area = devicePath.boundingRect().toAlignedRect().intersected(FPicture);
     if (area.isEmpty())
         return true;
     QImage mask(area.size(), QImage::Format_Grayscale8);
@@ -733,30 +963,31 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
     // The colour under each row, from its middle. A thin line crossing the row (a wall's
     // border) is left out of the judgement and covered by the band; anything more varied
     // needs a bitmap.
+    const QImage canvas = Canvas(area);
     std::vector<std::optional<QRgb>> under(std::size_t(area.height()));
     for (int y = 0; y < area.height(); ++y) {
         const uchar* inside = mask.constScanLine(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < area.width(); ++x)
-            if (inside[x] == 255) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        if (first < 0)
+        int first = 0, last = area.width() - 1;
+        while (first < area.width() && inside[first] != 255)
+            ++first;
+        if (first == area.width())
             continue;
-        const auto* line = reinterpret_cast<const QRgb*>(FCanvas.constScanLine(area.top() + y));
-        const QRgb reference = line[area.left() + (first + last) / 2];
+        while (inside[last] != 255)
+            --last;
+        const auto* line =
+            reinterpret_cast<const QRgb*>(canvas.constScanLine(area.top() + y)) + area.left();
+        const QRgb reference = line[(first + last) / 2];
         int differing = 0, count = 0;
         for (int x = first; x <= last; ++x)
             if (inside[x] == 255) {
                 ++count;
-                differing += ColourDistance(line[area.left() + x], reference) > 2;
+                differing += line[x] != reference && ColourDistance(line[x], reference) > 2;
             }
         if (differing > std::max(3, count / 10))
             return false;
         under[std::size_t(y)] = Blend(colour, reference, alpha);
     }
+    const QPolygonF convexShape = ConvexPolygon(devicePath);
     for (int y = 0; y < area.height();) {
         if (!under[std::size_t(y)]) {
             ++y;
@@ -766,9 +997,10 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
         while (end < area.height() && under[std::size_t(end)] &&
                ColourDistance(*under[std::size_t(end)], *under[std::size_t(y)]) < BandColourStep)
             ++end;
-        QPainterPath band;
-        band.addRect(QRectF(area.left() - 1, area.top() + y, area.width() + 2, end - y + 1));
-        EmitSolidFill(band.intersected(devicePath), QColor(*under[std::size_t((y + end - 1) / 2)]));
+        const QRectF band(area.left() - 1, area.top() + y, area.width() + 2, end - y + 1);
+        EmitClippedFill(
+            QPolygonF{band.topLeft(), band.topRight(), band.bottomRight(), band.bottomLeft()},
+            devicePath, convexShape, QColor(*under[std::size_t((y + end - 1) / 2)]));
         y = end;
     }
     return true;
@@ -787,14 +1019,18 @@ void TEmfEngine::EmitOutline(const QPainterPath& path) {
 }
 
 void TEmfEngine::PaintOnCanvas(const QPainterPath& path, bool outlineOnly) {
-    if (outlineOnly) {
-        FCanvasPainter.save();
-        FCanvasPainter.setBrush(Qt::NoBrush);
-        FCanvasPainter.drawPath(path);
-        FCanvasPainter.restore();
-    } else {
-        FCanvasPainter.drawPath(path);
+    double pad = 2; // smoothed edges
+    if (FPen.style() != Qt::NoPen) {
+        // Half the pen's width, stretched by the transform unless cosmetic, out to the
+        // longest mitre.
+        double width = std::max(FPen.widthF(), 1.0);
+        if (!FPen.isCosmetic())
+            width *= std::max(std::hypot(FTransform.m11(), FTransform.m12()),
+                              std::hypot(FTransform.m21(), FTransform.m22()));
+        pad += width * std::max(FPen.miterLimit(), 1.0) + 1;
     }
+    DrawOnCanvas(
+        TDrawPath{path, outlineOnly, DeviceBounds(path.controlPointRect(), FTransform, pad)});
 }
 
 void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
@@ -839,13 +1075,88 @@ void TEmfEngine::DrawShape(const QPainterPath& path, bool outlineOnly) {
     EmitArea(FTransform.mapRect(path.controlPointRect().adjusted(-pad, -pad, pad, pad))
                  .adjusted(-2, -2, 2, 2)
                  .toAlignedRect()
-                 .intersected(FCanvas.rect()));
+                 .intersected(FPicture));
+}
+
+QImage TEmfEngine::Canvas(const QRect& area, std::size_t count) const {
+    // A picture of the page's own coordinates, so that every pixel is worked out exactly as
+    // on the whole page, but only its rows and columns of the area are painted (and touched
+    // in memory); drawings that cannot reach the area are left out, state changes all kept
+    // in order.
+    QImage image(area.right() + 1, area.bottom() + 1, QImage::Format_RGB32);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left(), area.width(),
+                    qRgb(255, 255, 255)); // a metafile's untouched area shows as paper
+    image.paintEngine()->setSystemClip(QRegion(area));
+    QPainter painter(&image);
+    count = std::min(count, FCanvasOps.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const TCanvasOp& op = FCanvasOps[i];
+        if (const auto* path = std::get_if<TDrawPath>(&op)) {
+            if (!path->Bounds.intersects(area))
+                continue;
+            if (path->OutlineOnly) {
+                painter.save();
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path->Path);
+                painter.restore();
+            } else {
+                painter.drawPath(path->Path);
+            }
+        } else if (const auto* text = std::get_if<TDrawText>(&op)) {
+            if (!text->Bounds.intersects(area))
+                continue;
+            painter.save();
+            painter.setFont(text->Font);
+            painter.drawText(text->At, text->Text);
+            painter.restore();
+        } else if (const auto* pixmap = std::get_if<TDrawPixmap>(&op)) {
+            if (pixmap->Bounds.intersects(area))
+                painter.drawPixmap(pixmap->Target, pixmap->Pixmap, pixmap->Source);
+        } else if (const auto* picture = std::get_if<TDrawImage>(&op)) {
+            if (picture->Bounds.intersects(area))
+                painter.drawImage(picture->Target, picture->Image, picture->Source, picture->Flags);
+        } else if (const auto* pen = std::get_if<TSetPen>(&op)) {
+            painter.setPen(pen->Pen);
+        } else if (const auto* brush = std::get_if<TSetBrush>(&op)) {
+            painter.setBrush(brush->Brush);
+        } else if (const auto* origin = std::get_if<TSetBrushOrigin>(&op)) {
+            painter.setBrushOrigin(origin->Origin);
+        } else if (const auto* font = std::get_if<TSetFont>(&op)) {
+            painter.setFont(font->Font);
+        } else if (const auto* transform = std::get_if<TSetTransform>(&op)) {
+            painter.setTransform(transform->Transform);
+        } else if (const auto* hints = std::get_if<TSetHints>(&op)) {
+            painter.setRenderHints(hints->Hints);
+        } else if (const auto* opacity = std::get_if<TSetOpacity>(&op)) {
+            painter.setOpacity(opacity->Opacity);
+        } else if (const auto* mode = std::get_if<TSetComposition>(&op)) {
+            painter.setCompositionMode(mode->Mode);
+        } else if (const auto* clip = std::get_if<TSetClip>(&op)) {
+            switch (clip->Kind) {
+            case TSetClip::Off:
+                painter.setClipping(false);
+                break;
+            case TSetClip::ByPath:
+                painter.setClipPath(clip->Path, clip->Operation);
+                break;
+            case TSetClip::ByRegion:
+                painter.setClipRegion(clip->Region, clip->Operation);
+                break;
+            case TSetClip::On:
+                painter.setClipping(true);
+                break;
+            }
+        }
+    }
+    return image;
 }
 
 void TEmfEngine::EmitArea(const QRect& area) {
     if (area.isEmpty())
         return;
-    EmitBitmap({area, &FCanvas, area});
+    const QImage canvas = Canvas(area);
+    EmitBitmap({area, &canvas, area});
 }
 
 void TEmfEngine::EmitBitmap(const TBitmapOut& bitmap) {
@@ -941,23 +1252,49 @@ void TEmfEngine::WriteText(const TPendingText& pending) {
         EmitArea(FTransform.mapRect(pending.Logical)
                      .adjusted(-2, -2, 2, 2)
                      .toAlignedRect()
-                     .intersected(FCanvas.rect()));
+                     .intersected(FPicture));
         FTransform = transform;
         return;
     }
     SelectFont(pending.Font);
-    SetTextColour(pending.Colour);
-    const QFontMetricsF metrics(pending.Font);
+    QColor colour = pending.Colour;
+    if (pending.Alpha < 1) {
+        const QPoint under = pending.Transform.map(pending.Logical.center()).toPoint();
+        const QRgb back =
+            FPicture.contains(under)
+                ? Canvas(QRect(under, QSize(1, 1)), pending.CanvasOpsBefore).pixel(under)
+                : qRgb(255, 255, 255);
+        colour = QColor(Blend(colour.rgb(), back, pending.Alpha));
+    }
+    SetTextColour(colour);
     const double scale = std::sqrt(std::abs(FTransform.determinant()));
     TTextOut out;
     out.Bounds = FTransform.mapRect(pending.Logical).toAlignedRect();
     const QPointF origin = FTransform.map(pending.At);
     out.Reference = QPoint(Clamp32(origin.x()), Clamp32(origin.y()));
     out.Text = pending.Text;
-    // Advances per UTF-16 unit, rounded so that they add up to the whole width.
+    // Advances per UTF-16 unit, rounded so that they add up to the whole width. For text that
+    // runs left to right, where each unit ends on the line with the text shaped once; other
+    // text measures each beginning of it on its own.
+    const bool leftToRight = std::none_of(out.Text.begin(), out.Text.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN || d == QChar::DirRLE ||
+               d == QChar::DirRLO || d == QChar::DirRLI;
+    });
+    QTextLayout layout(out.Text, pending.Font);
+    QTextLine line;
+    if (leftToRight) {
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setNumColumns(int(out.Text.size()));
+        layout.endLayout();
+    }
+    const QFontMetricsF metrics(pending.Font);
     std::int32_t placed = 0;
     for (qsizetype i = 0; i < out.Text.size(); ++i) {
-        const std::int32_t end = Clamp32(metrics.horizontalAdvance(out.Text.left(i + 1)) * scale);
+        const double x = leftToRight ? line.cursorToX(int(i + 1))
+                                     : metrics.horizontalAdvance(out.Text.left(i + 1));
+        const std::int32_t end = Clamp32(x * scale);
         out.Advances.push_back(end - placed);
         placed = end;
     }
@@ -984,18 +1321,16 @@ void TEmfEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
         FPen.color(),
         QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
         FTransform};
-    // A see-through text colour is mixed with what lies under the text's middle.
+    // A see-through text colour is mixed with what lies under the text's middle; worked out
+    // only when the text goes out (a shadow never does).
     const double alpha = std::clamp(next.Colour.alphaF() * FOpacity, 0.0, 1.0);
-    if (alpha < 1) {
-        const QPoint under = FTransform.map(next.Logical.center()).toPoint();
-        const QRgb back =
-            FCanvas.rect().contains(under) ? FCanvas.pixel(under) : qRgb(255, 255, 255);
-        next.Colour = QColor(Blend(next.Colour.rgb(), back, alpha));
-    }
-    FCanvasPainter.save();
-    FCanvasPainter.setFont(next.Font);
-    FCanvasPainter.drawText(p, text);
-    FCanvasPainter.restore();
+    next.CanvasOpsBefore = FCanvasOps.size();
+    next.Alpha = alpha;
+    // Glyphs may reach beyond the text's box (accents, slanted letters): a line's height
+    // around it.
+    const QFontMetricsF metrics(next.Font);
+    DrawOnCanvas(TDrawText{p, text, next.Font,
+                           DeviceBounds(next.Logical, FTransform, 2 + metrics.height())});
     // A see-through text drawn right under the same text is its shadow: a reader of the
     // metafile would read the words twice, so only the text itself goes out.
     if (FPendingText) {
@@ -1013,17 +1348,15 @@ void TEmfEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
 
 void TEmfEngine::drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) {
     FlushPendingText();
-    FCanvasPainter.drawPixmap(r, pm, sr);
-    EmitArea(
-        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
+    DrawOnCanvas(TDrawPixmap{r, pm, sr, DeviceBounds(r, FTransform, 2)});
+    EmitArea(FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FPicture));
 }
 
 void TEmfEngine::drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                            Qt::ImageConversionFlags flags) {
     FlushPendingText();
-    FCanvasPainter.drawImage(r, image, sr, flags);
-    EmitArea(
-        FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FCanvas.rect()));
+    DrawOnCanvas(TDrawImage{r, image, sr, flags, DeviceBounds(r, FTransform, 2)});
+    EmitArea(FTransform.mapRect(r).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(FPicture));
 }
 
 } // namespace charttools

@@ -4,10 +4,10 @@
 #include <QIODevice>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <gif_lib.h>
-#include <libimagequant.h>
-#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace charttools {
@@ -25,9 +25,10 @@ bool ExactPalette(const QImage& image, TIndexedImage& out) {
     keys.fill(Empty);
     out.Indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
     std::size_t at = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const std::uint32_t key = line[x] & 0x00FFFFFF;
             std::uint32_t slot = (key * 2654435761u) >> 22;
             while (keys[slot] != Empty && keys[slot] != key)
@@ -60,11 +61,12 @@ std::vector<QRgb> FlatColours(const QImage& image, std::size_t limit) {
     std::unordered_map<QRgb, TArea> areas;
     TArea* lastArea = nullptr; // stays valid: the map's elements never move
     QRgb lastColour = 0;
-    for (int y = 0; y + 2 < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y + 2 < height; ++y) {
         const QRgb* rows[3];
         for (int r = 0; r < 3; ++r)
             rows[r] = reinterpret_cast<const QRgb*>(image.constScanLine(y + r));
-        for (int x = 0; x + 2 < image.width(); ++x) {
+        for (int x = 0; x + 2 < width; ++x) {
             const QRgb c = rows[0][x];
             bool flat = true;
             for (int r = 0; r < 3 && flat; ++r)
@@ -95,80 +97,315 @@ std::vector<QRgb> FlatColours(const QImage& image, std::size_t limit) {
     return colours;
 }
 
-// Owns one libimagequant object and frees it with the function given.
-template <typename T, void (*Free)(T*)> struct TLiqDeleter {
-    void operator()(T* p) const {
-        if (p)
-            Free(p);
-    }
-};
-using TLiqAttr = std::unique_ptr<liq_attr, TLiqDeleter<liq_attr, liq_attr_destroy>>;
-using TLiqImage = std::unique_ptr<liq_image, TLiqDeleter<liq_image, liq_image_destroy>>;
-using TLiqResult = std::unique_ptr<liq_result, TLiqDeleter<liq_result, liq_result_destroy>>;
-
 // The flat colours at most take this share of the palette; the rest follows the gradients.
 constexpr std::size_t MaxFlatColours = 32;
 
-// A palette from libimagequant with the flat colours fixed in it, and every pixel mapped with
-// its dithering; a pixel whose colour is in the palette then takes exactly that entry, so
-// flat areas carry no dither noise.
-bool QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TIndexedImage& out) {
-    // libimagequant reads red, green, blue, alpha bytes in that order.
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    TLiqAttr attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), MaxColours) != LIQ_OK ||
-        liq_set_speed(attr.get(), 3) != LIQ_OK)
-        return false;
-    std::vector<void*> rows(std::size_t(rgba.height()));
-    for (int y = 0; y < rgba.height(); ++y)
-        rows[std::size_t(y)] = const_cast<uchar*>(rgba.constScanLine(y));
-    TLiqImage liqImage(
-        liq_image_create_rgba_rows(attr.get(), rows.data(), rgba.width(), rgba.height(), 0));
-    if (!liqImage)
-        return false;
-    std::vector<QRgb> fixed = keep;
-    for (const QRgb c : FlatColours(image, MaxFlatColours))
-        if (std::find(fixed.begin(), fixed.end(), c) == fixed.end())
-            fixed.push_back(c);
-    for (const QRgb c : fixed)
-        liq_image_add_fixed_color(
-            liqImage.get(), liq_color{uchar(qRed(c)), uchar(qGreen(c)), uchar(qBlue(c)), 255});
-    liq_result* quantised = nullptr;
-    if (liq_image_quantize(liqImage.get(), attr.get(), &quantised) != LIQ_OK)
-        return false;
-    TLiqResult result(quantised);
-    liq_set_dithering_level(result.get(), 1.0f);
-    out.Indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
-    if (liq_write_remapped_image(result.get(), liqImage.get(), out.Indices.data(),
-                                 out.Indices.size()) != LIQ_OK)
-        return false;
-    const liq_palette* palette = liq_get_palette(result.get());
-    std::unordered_map<QRgb, std::uint8_t> exact;
-    for (unsigned i = 0; i < palette->count; ++i) {
-        const liq_color& c = palette->entries[i];
-        out.Palette.push_back(qRgb(c.r, c.g, c.b));
-        exact.emplace(qRgb(c.r, c.g, c.b), std::uint8_t(i));
-    }
-    std::size_t at = 0;
-    QRgb lastColour = 0;
-    int lastIndex = -1; // the palette entry of lastColour, -1 for none
-    bool known = false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x, ++at) {
-            const QRgb c = line[x] | 0xFF000000;
-            if (!known || c != lastColour) {
-                const auto found = exact.find(c);
-                lastIndex = found != exact.end() ? found->second : -1;
-                lastColour = c;
-                known = true;
+// The distinct colours of a picture and how often each occurs, in an open-addressing table
+// that grows as it fills; afterwards each colour's slot holds its palette entry.
+class TColourTable {
+public:
+    // Room for the few thousand colours of a chart's smoothed edges and gradients at once.
+    TColourTable() { Resize(1 << 15); }
+
+    // Counts every pixel; runs of one colour (rows of a gradient, plain faces) are looked up
+    // once.
+    void CountPixels(const QImage& image) {
+        const int width = image.width(), height = image.height();
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width;) {
+                const QRgb c = line[x];
+                int end = x + 1;
+                while (end < width && line[end] == c)
+                    ++end;
+                FCounts[Find(c & 0x00FFFFFF)] += std::uint32_t(end - x);
+                x = end;
             }
-            if (lastIndex >= 0)
-                out.Indices[at] = std::uint8_t(lastIndex);
+        }
+    }
+    // The slot of a colour (RGB, no alpha), added with a count of 0 when new.
+    std::size_t Find(std::uint32_t key) {
+        std::size_t slot = Hash(key);
+        while (FKeys[slot] != key) {
+            if (FKeys[slot] == Empty) {
+                if (2 * (FUsed + 1) > FKeys.size()) {
+                    Resize(FKeys.size() * 4);
+                    return Find(key);
+                }
+                FKeys[slot] = key;
+                ++FUsed;
+                return slot;
+            }
+            slot = (slot + 1) & FMask;
+        }
+        return slot;
+    }
+    std::size_t Slots() const { return FKeys.size(); }
+    std::size_t Colours() const { return FUsed; }
+    bool Used(std::size_t slot) const { return FKeys[slot] != Empty; }
+    std::uint32_t Key(std::size_t slot) const { return FKeys[slot]; }
+    std::uint32_t Count(std::size_t slot) const { return FCounts[slot]; }
+    std::uint8_t& Index(std::size_t slot) { return FIndices[slot]; }
+    // The slot of a colour that was counted, or none.
+    std::optional<std::size_t> Lookup(std::uint32_t key) const {
+        std::size_t slot = Hash(key);
+        while (FKeys[slot] != key) {
+            if (FKeys[slot] == Empty)
+                return std::nullopt;
+            slot = (slot + 1) & FMask;
+        }
+        return slot;
+    }
+    // Gives a colour its palette entry for good: it leaves the colours still to place.
+    void Settle(std::size_t slot, std::uint8_t index) {
+        FIndices[slot] = index;
+        FCounts[slot] = 0;
+    }
+    // The palette entry given to a colour that was counted.
+    std::uint8_t IndexOf(std::uint32_t key) const {
+        std::size_t slot = Hash(key);
+        while (FKeys[slot] != key)
+            slot = (slot + 1) & FMask;
+        return FIndices[slot];
+    }
+
+private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF; // alpha is masked off, never a key
+    std::size_t Hash(std::uint32_t key) const {
+        return std::size_t((key * 2654435761u) ^ (key >> 15)) & FMask;
+    }
+    void Resize(std::size_t size) {
+        std::vector<std::uint32_t> keys(size, Empty), counts(size, 0);
+        std::swap(keys, FKeys);
+        std::swap(counts, FCounts);
+        FIndices.assign(size, 0);
+        FMask = size - 1;
+        FUsed = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != Empty)
+                FCounts[Find(keys[i])] = counts[i];
+    }
+    std::vector<std::uint32_t> FKeys, FCounts;
+    std::vector<std::uint8_t> FIndices;
+    std::size_t FMask = 0, FUsed = 0;
+};
+
+// One distinct colour of the picture with its weight, and where it is kept in the table.
+// Small, so that the list of a chart's colours stays in the cache.
+struct TColourCount {
+    std::array<std::uint8_t, 3> Rgb;
+    std::uint32_t Count;
+    std::uint32_t Slot;
+};
+
+// The weight, sums and bounds of some of the colours, per channel.
+struct TStats {
+    double N = 0;
+    std::array<double, 3> Sum{}, Squares{};
+    std::array<int, 3> Low{255, 255, 255}, High{0, 0, 0}; // may reach wider than the colours
+};
+
+TStats StatsOf(const std::vector<TColourCount>& colours, std::size_t begin, std::size_t end) {
+    TStats stats;
+    for (std::size_t i = begin; i < end; ++i) {
+        const double w = colours[i].Count;
+        stats.N += w;
+        for (int c = 0; c < 3; ++c) {
+            stats.Sum[c] += w * colours[i].Rgb[c];
+            stats.Squares[c] += w * double(colours[i].Rgb[c]) * colours[i].Rgb[c];
+            stats.Low[c] = std::min(stats.Low[c], int(colours[i].Rgb[c]));
+            stats.High[c] = std::max(stats.High[c], int(colours[i].Rgb[c]));
+        }
+    }
+    return stats;
+}
+
+// A box of the median cut: a stretch of the colour list, its mean and its squared error.
+struct TBox {
+    TBox(std::size_t begin, std::size_t end, const TStats& stats)
+        : Begin(begin), End(end), Stats(stats) {}
+    std::size_t Begin, End;
+    TStats Stats;
+    std::array<double, 3> Mean{};
+    double Error = 0; // sum over its colours of count * squared distance to the mean
+    std::size_t Split = 0;
+    double SplitGain = 0; // how much the error falls when it splits
+    TStats Lower, Upper;  // of the halves of the best cut, so they need no pass of their own
+};
+
+// Fills in a box's mean and error, and finds its best cut: along the channel of the widest
+// spread, every cut between two values is weighed from running sums over a histogram of
+// that channel, and the one that lowers the error most (a variance cut, not a plain median)
+// is kept. The box's colours are then ordered so that the cut splits them. Its Stats must be
+// filled in.
+void Measure(std::vector<TColourCount>& colours, TBox& box) {
+    const double n = box.Stats.N;
+    const std::array<double, 3>&sum = box.Stats.Sum, &squares = box.Stats.Squares;
+    const std::array<int, 3>&low = box.Stats.Low, &high = box.Stats.High;
+    std::array<double, 3> spread{};
+    box.Error = 0;
+    for (int c = 0; c < 3; ++c) {
+        box.Mean[c] = sum[c] / n;
+        spread[c] = squares[c] - sum[c] * sum[c] / n;
+        box.Error += spread[c];
+    }
+    box.SplitGain = 0;
+    if (box.End - box.Begin < 2)
+        return;
+    const int axis = int(std::max_element(spread.begin(), spread.end()) - spread.begin());
+    struct TLevel { // plain, so that the array below starts uncleared
+        double N;
+        std::array<double, 3> Sum, Squares;
+    };
+    // Only the values the box holds along the axis are cleared and weighed.
+    std::array<TLevel, 256> levels;
+    std::fill(levels.begin() + low[axis], levels.begin() + high[axis] + 1, TLevel{});
+    for (std::size_t i = box.Begin; i < box.End; ++i) {
+        TLevel& level = levels[std::size_t(colours[i].Rgb[axis])];
+        const double w = colours[i].Count;
+        level.N += w;
+        for (int c = 0; c < 3; ++c) {
+            level.Sum[c] += w * colours[i].Rgb[c];
+            level.Squares[c] += w * double(colours[i].Rgb[c]) * colours[i].Rgb[c];
+        }
+    }
+    double ln = 0;
+    std::array<double, 3> ls{}, lq{};
+    int cut = -1; // the first value of the upper half
+    for (int v = low[axis]; v < high[axis]; ++v) {
+        if (levels[std::size_t(v)].N == 0)
+            continue;
+        ln += levels[std::size_t(v)].N;
+        for (int c = 0; c < 3; ++c) {
+            ls[c] += levels[std::size_t(v)].Sum[c];
+            lq[c] += levels[std::size_t(v)].Squares[c];
+        }
+        const double rn = n - ln;
+        if (rn <= 0)
+            break;
+        double error = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double rs = sum[c] - ls[c], rq = squares[c] - lq[c];
+            error += lq[c] - ls[c] * ls[c] / ln + rq - rs * rs / rn;
+        }
+        if (box.Error - error > box.SplitGain) {
+            box.SplitGain = box.Error - error;
+            cut = v + 1;
+            box.Lower.N = ln;
+            box.Lower.Sum = ls;
+            box.Lower.Squares = lq;
+        }
+    }
+    if (cut < 0)
+        return;
+    box.Lower.Low = box.Upper.Low = low;
+    box.Lower.High = box.Upper.High = high;
+    box.Lower.High[axis] = cut - 1;
+    box.Upper.Low[axis] = cut;
+    box.Upper.N = n - box.Lower.N;
+    for (int c = 0; c < 3; ++c) {
+        box.Upper.Sum[c] = sum[c] - box.Lower.Sum[c];
+        box.Upper.Squares[c] = squares[c] - box.Lower.Squares[c];
+    }
+    const auto middle = std::partition(
+        colours.begin() + std::ptrdiff_t(box.Begin), colours.begin() + std::ptrdiff_t(box.End),
+        [axis, cut](const TColourCount& c) { return c.Rgb[axis] < cut; });
+    box.Split = std::size_t(middle - colours.begin());
+}
+
+int Distance(const std::array<std::uint8_t, 3>& a, const std::array<int, 3>& b) {
+    const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+// A palette of the fixed colours plus boxes of a variance-based median cut over the picture's
+// distinct colours (weighted by how often each occurs), then every pixel mapped to the
+// nearer of its box's mean and the fixed colours. `table` holds the picture's colours as
+// counted; it is left with every colour's palette entry. No dithering: the chart's gradients
+// are smooth enough that the nearest colour is closer to the picture than scattered dots.
+void QuantisedPalette(const QImage& image, const std::vector<QRgb>& keep, TColourTable& table,
+                      TIndexedImage& out) {
+    std::vector<std::array<int, 3>> fixed;
+    auto addFixed = [&fixed](QRgb c) {
+        const std::array<int, 3> rgb{qRed(c), qGreen(c), qBlue(c)};
+        if (std::find(fixed.begin(), fixed.end(), rgb) == fixed.end())
+            fixed.push_back(rgb);
+    };
+    for (const QRgb c : keep)
+        addFixed(c);
+    for (const QRgb c : FlatColours(image, MaxFlatColours))
+        addFixed(c);
+    for (std::size_t f = 0; f < fixed.size(); ++f)
+        if (const auto slot = table.Lookup(
+                std::uint32_t(qRgb(fixed[f][0], fixed[f][1], fixed[f][2])) & 0x00FFFFFF))
+            table.Settle(*slot, std::uint8_t(f));
+    std::vector<TColourCount> colours;
+    colours.reserve(table.Colours());
+    for (std::size_t slot = 0; slot < table.Slots(); ++slot) {
+        if (!table.Used(slot) || table.Count(slot) == 0)
+            continue;
+        const std::uint32_t key = table.Key(slot);
+        colours.push_back(
+            {{std::uint8_t(qRed(key)), std::uint8_t(qGreen(key)), std::uint8_t(qBlue(key))},
+             table.Count(slot),
+             std::uint32_t(slot)});
+    }
+    const std::size_t budget = MaxColours - fixed.size();
+    std::vector<TBox> boxes;
+    if (!colours.empty()) {
+        boxes.emplace_back(0, colours.size(), StatsOf(colours, 0, colours.size()));
+        Measure(colours, boxes.back());
+    }
+    while (boxes.size() < budget) {
+        const auto best =
+            std::max_element(boxes.begin(), boxes.end(), [](const TBox& a, const TBox& b) {
+                return a.SplitGain < b.SplitGain;
+            });
+        if (best == boxes.end() || best->SplitGain <= 0)
+            break;
+        TBox upper(best->Split, best->End, best->Upper);
+        best->End = best->Split;
+        best->Stats = best->Lower;
+        Measure(colours, *best);
+        Measure(colours, upper);
+        boxes.push_back(upper);
+    }
+    for (const std::array<int, 3>& c : fixed)
+        out.Palette.push_back(qRgb(c[0], c[1], c[2]));
+    for (const TBox& box : boxes) {
+        const std::array<int, 3> mean{int(std::lround(box.Mean[0])), int(std::lround(box.Mean[1])),
+                                      int(std::lround(box.Mean[2]))};
+        const std::uint8_t index = std::uint8_t(out.Palette.size());
+        out.Palette.push_back(qRgb(mean[0], mean[1], mean[2]));
+        for (std::size_t i = box.Begin; i < box.End; ++i) {
+            std::uint8_t chosen = index;
+            int nearest = Distance(colours[i].Rgb, mean);
+            for (std::size_t f = 0; f < fixed.size() && nearest > 0; ++f) {
+                const int d = Distance(colours[i].Rgb, fixed[f]);
+                if (d < nearest) {
+                    nearest = d;
+                    chosen = std::uint8_t(f);
+                }
+            }
+            table.Index(colours[i].Slot) = chosen;
+        }
+    }
+    const int width = image.width(), height = image.height();
+    out.Indices.resize(std::size_t(width) * std::size_t(height));
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb last = line[0];
+        std::uint8_t index = table.IndexOf(last & 0x00FFFFFF);
+        for (int x = 0; x < width; ++x, ++at) {
+            if (line[x] != last) {
+                last = line[x];
+                index = table.IndexOf(last & 0x00FFFFFF);
+            }
+            out.Indices[at] = index;
         }
     }
     out.Exact = false;
-    return true;
 }
 
 int WriteToDevice(GifFileType* gif, const GifByteType* data, int length) {
@@ -183,16 +420,16 @@ TIndexedImage ReduceColours(const QImage& source, const std::vector<QRgb>& keep)
     TIndexedImage out;
     out.Width = image.width();
     out.Height = image.height();
-    if (!ExactPalette(image, out)) {
+    // Counted first, so that a picture of many colours is not read twice for nothing.
+    TColourTable table;
+    table.CountPixels(image);
+    if (table.Colours() > std::size_t(MaxColours) || !ExactPalette(image, out)) {
         out.Palette.clear();
         std::vector<QRgb> opaque;
         for (const QRgb c : keep)
             if (opaque.size() < MaxColours / 2)
                 opaque.push_back(c | 0xFF000000);
-        if (!QuantisedPalette(image, opaque, out)) {
-            out.Palette.clear();
-            out.Indices.clear();
-        }
+        QuantisedPalette(image, opaque, table, out);
     }
     return out;
 }

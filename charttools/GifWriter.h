@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// GIF encoding for the chart export: exact colours or a libimagequant palette that keeps the
+// GIF encoding for the chart export: exact colours or a median-cut palette that keeps the
 // flat colours exact, and giflib's LZW encoder.
 
 #include <QImage>
@@ -22,9 +22,9 @@ struct TIndexedImage {
 };
 
 // Exact colours when the image has at most 256 of them; otherwise a quantised palette that
-// holds the colours of the image's flat areas exactly, gradients dithered between the others.
-// The colours in `keep` (e.g. the bars' own) get palette entries of their own too. Alpha is
-// ignored. An empty palette when quantising fails.
+// holds the colours of the image's flat areas exactly, every other colour mapped to its
+// nearest entry. The colours in `keep` (e.g. the bars' own) get palette entries of their own
+// too. Alpha is ignored. An empty palette for an empty image.
 TIndexedImage ReduceColours(const QImage& image, const std::vector<QRgb>& keep = {});
 
 // Writes the image as a GIF, the colours in `keep` exact; false when the device refuses the

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
 #include <cerrno>
 #include <functional>
 
@@ -50,33 +53,44 @@ bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int
     return writer.write(image);
 }
 
+QString ChartTitle() {
+    return QStringLiteral("Empfohlene Trainingsintensit\u00e4t");
+}
+
 } // namespace
+
+void SavePicture(const QImage& Image, const QString& FileName, const QString& Format,
+                 const platform::TWriteOptions& Options, const std::vector<QRgb>& Keep) {
+    // Qt's BMP and JPEG writers read 32-bit pixels themselves (the BMP one turns any other
+    // format into them first): a conversion to 24 bits here would only copy the picture.
+    if (Format == QLatin1String("BMP")) {
+        // 24 bits per pixel, what a true-colour screen shows.
+        SaveWith(FileName, Options, [&](QIODevice& d) { return WriteWithQt(Image, d, "bmp", -1); });
+    } else if (Format == QLatin1String("GIF")) {
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return charttools::WriteGif(Image, d, Keep); });
+    } else if (Format == QLatin1String("JPEG")) {
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return WriteWithQt(Image, d, "jpeg", 90); });
+    } else if (Format == QLatin1String("PNG")) {
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return WriteWithQt(Image, d, "png", PngQuality); });
+    }
+}
 
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
                  const QString& Format, const platform::TWriteOptions& Options) {
     const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
-    if (Format == QLatin1String("BMP")) {
-        // 24 bits per pixel, what a true-colour screen shows.
-        const QImage image =
-            RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
-        SaveWith(FileName, Options, [&](QIODevice& d) { return WriteWithQt(image, d, "bmp", -1); });
+    if (Format == QLatin1String("BMP") || Format == QLatin1String("JPEG") ||
+        Format == QLatin1String("PNG")) {
+        SavePicture(RenderImage(Chart, size, FileName), FileName, Format, Options);
     } else if (Format == QLatin1String("GIF")) {
         const QImage image = RenderImage(Chart, size, FileName);
         // The bars' colours stay exact: the legend shows them as plain patches.
         std::vector<QRgb> barColours;
         for (const chart::TGanttBar& bar : Chart.Series1()->Bars())
             barColours.push_back(bar.Colour.rgb());
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return charttools::WriteGif(image, d, barColours); });
-    } else if (Format == QLatin1String("JPEG")) {
-        const QImage image =
-            RenderImage(Chart, size, FileName).convertToFormat(QImage::Format_RGB888);
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return WriteWithQt(image, d, "jpeg", 90); });
-    } else if (Format == QLatin1String("PNG")) {
-        const QImage image = RenderImage(Chart, size, FileName);
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return WriteWithQt(image, d, "png", PngQuality); });
+        SavePicture(image, FileName, Format, Options, barColours);
     } else if (Format == QLatin1String("EMF")) {
         // A metafile always shows the chart at its size on screen.
         charttools::TEmfDevice emf(Chart.size());
@@ -87,4 +101,51 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
         SaveWith(FileName, Options,
                  [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
     }
+}
+
+void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
+                       const std::function<void(QPainter&)>& Paint,
+                       const platform::TWriteOptions& Options) {
+    if (Format != QLatin1String("SVG") && Format != QLatin1String("PDF"))
+        return;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (Format == QLatin1String("SVG")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(Size);
+        svg.setViewBox(QRect(QPoint(0, 0), Size));
+        svg.setResolution(96);
+        svg.setTitle(ChartTitle());
+        {
+            QPainter painter(&svg);
+            Paint(painter);
+        }
+        // The generator gives the size in millimetres, which readers turn into pixels at
+        // differing resolutions; pixels are what the user asked for.
+        static const QRegularExpression mm(
+            QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
+        QString text = QString::fromUtf8(buffer.data());
+        text.replace(mm, QStringLiteral("<svg\\1 width=\"%1px\" height=\"%2px\"")
+                             .arg(Size.width())
+                             .arg(Size.height()));
+        platform::WriteWholeFile(FileName, text.toUtf8(), Options);
+        return;
+    }
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(96);
+        pdf.setTitle(ChartTitle());
+        pdf.setPageSize(QPageSize(QSizeF(Size) * 72.0 / 96.0, QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter(&pdf);
+        Paint(painter);
+    }
+    platform::WriteWholeFile(FileName, buffer.data(), Options);
+}
+
+void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+                       const QString& Format, const platform::TWriteOptions& Options) {
+    SaveVectorPicture(
+        Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); }, Options);
 }

@@ -4,7 +4,14 @@
 
 #include "Files.h"
 
+#include <QRgb>
 #include <QString>
+#include <functional>
+#include <vector>
+
+class QImage;
+class QPainter;
+class QSize;
 
 namespace chart {
 class TChartWidget;
@@ -19,3 +26,21 @@ class TChartWidget;
 // changed.
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
                  const QString& Format, const platform::TWriteOptions& Options = {});
+
+// Encodes a picture drawn already as ExportChart does for the bitmap formats "BMP", "GIF",
+// "JPEG" and "PNG" (any other text does nothing), and writes it through the checked write
+// path. For "GIF" the colours in Keep stay exact. Throws platform::EFCreateError as
+// ExportChart does.
+void SavePicture(const QImage& Image, const QString& FileName, const QString& Format,
+                 const platform::TWriteOptions& Options = {}, const std::vector<QRgb>& Keep = {});
+
+// Draws the chart as a vector file, "SVG" or "PDF" (exact, case-sensitive; any other text
+// does nothing), Size pixels at 96 dpi, with Qt's own generators; written as ExportChart
+// writes.
+void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+                       const QString& Format, const platform::TWriteOptions& Options = {});
+
+// What ExportChartVector writes, with Paint drawing the page.
+void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
+                       const std::function<void(QPainter&)>& Paint,
+                       const platform::TWriteOptions& Options = {});

@@ -13,14 +13,9 @@
 #include "ZorvinChartTools.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSvgGenerator>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -42,48 +37,8 @@ extern "C" void OnInterrupt(int signal) {
     GInterrupted = signal;
 }
 
-// SVG and PDF beyond the five picture formats, through Qt's own generators.
 // What the companion writes may go to a pipe or standard output as well as to a file.
 const platform::TWriteOptions KWriteOptions{platform::TSpecialFiles::WriteThrough, true};
-
-void ExportVector(chart::TChartWidget& chart, const QSize& size, const QString& path,
-                  const QString& format) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (format == u"SVG") {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        svg.setTitle(QStringLiteral("Empfohlene Trainingsintensit\u00e4t"));
-        {
-            QPainter painter(&svg);
-            chart.PaintTo(painter, size);
-        }
-        // The generator gives the size in millimetres, which readers turn into pixels at
-        // differing resolutions; pixels are what the user asked for.
-        QByteArray data = buffer.data();
-        static const QRegularExpression mm(
-            QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
-        QString text = QString::fromUtf8(data);
-        text.replace(mm, QStringLiteral("<svg\\1 width=\"%1px\" height=\"%2px\"")
-                             .arg(size.width())
-                             .arg(size.height()));
-        platform::WriteWholeFile(path, text.toUtf8(), KWriteOptions);
-        return;
-    }
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setTitle(QStringLiteral("Empfohlene Trainingsintensit\u00e4t"));
-        pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
-        pdf.setPageMargins(QMarginsF());
-        QPainter painter(&pdf);
-        chart.PaintTo(painter, size);
-    }
-    platform::WriteWholeFile(path, buffer.data(), KWriteOptions);
-}
 
 // Marks that turn the direction of the text around: in a file name they make "gpj.exe"
 // look like "exe.jpg", so they are left out.
@@ -417,8 +372,9 @@ int RunChart(const TOptions& o) {
         ShowZones(chart, a.Zones);
         const QString path = QString::fromStdString(*o.Chart);
         const QString format = QString::fromStdString(o.Format);
+        // SVG and PDF beyond the five picture formats, through Qt's own generators.
         if (format == u"SVG" || format == u"PDF")
-            ExportVector(chart, o.Size, path, format);
+            ExportChartVector(chart, o.Size, path, format, KWriteOptions);
         else
             ExportChart(chart, o.Size.width(), o.Size.height(), path, format, KWriteOptions);
     });

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-l10n-tools
   libgl-dev libxkbcommon-dev
   qt6-qpa-plugins libqt6svg6
-  libgif-dev libimagequant-dev libcups2-dev
+  libgif-dev libcups2-dev
   fonts-liberation2 fonts-wine fontconfig
   poppler-utils emf2svg librsvg2-bin pngquant xvfb xauth x11-utils imagemagick
   cups-daemon cups-client

@@ -515,6 +515,85 @@ private slots:
                 qPrintable(drawn.pixelColor(at).name() + " " + reference.pixelColor(at).name()));
     }
 
+    // What a metafile cannot say goes as a bitmap of the area as painted so far, with all
+    // that lies beneath; a see-through text that is nobody's shadow is mixed with what lay
+    // under it before it was drawn.
+    void EmfDevice_BitmapsAndMixedTextShowWhatLiesBeneath() {
+        const QSize size(200, 120);
+        QImage checker(8, 8, QImage::Format_RGB32);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                checker.setPixel(x, y, (x + y) % 2 ? qRgb(250, 10, 10) : qRgb(10, 10, 250));
+        auto paint = [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient back(0, 0, 0, 120);
+            back.setColorAt(0, QColor(0, 73, 147));
+            back.setColorAt(1, Qt::white);
+            p.fillRect(QRect(0, 0, 200, 120), back);
+            p.fillRect(QRect(140, 70, 50, 40), QColor(0, 0, 255));
+            // Each bitmap's area is left alone afterwards, so the finished reference shows
+            // what lay there when it went out.
+            p.setClipRect(QRect(20, 20, 60, 30));
+            p.setPen(QPen(Qt::black, 3));
+            p.setBrush(QColor(40, 200, 40));
+            p.drawEllipse(QRectF(10, 10, 80, 50)); // clipped: a bitmap
+            p.setClipping(false);
+            p.drawImage(QRectF(120, 10, 32, 32), checker); // an image: a bitmap
+            p.save();
+            p.translate(100, 110);
+            p.rotate(-30);
+            p.setFont(QFont("Arial", 11));
+            p.setPen(Qt::darkRed);
+            p.drawText(QPointF(0, 0), "GA 2"); // turned: a bitmap
+            p.restore();
+            p.setFont(QFont("Arial", 14));
+            p.setPen(QColor(255, 0, 0, 128));
+            p.drawText(QPointF(150, 95), "Z"); // see-through over the blue patch
+        };
+        charttools::TEmfDevice emf(size);
+        {
+            QPainter painter(&emf);
+            paint(painter);
+        }
+        QImage reference(size, QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        {
+            QPainter painter(&reference);
+            paint(painter);
+        }
+        const QByteArray data = emf.Data();
+        auto i32 = [&](qsizetype at) { return qFromLittleEndian<qint32>(data.constData() + at); };
+        int bitmaps = 0, worst = 0;
+        QList<quint32> textColours;
+        for (qsizetype at = 0; at + 8 <= data.size(); at += i32(at + 4)) {
+            const quint32 type = quint32(i32(at));
+            if (type == 24)
+                textColours << quint32(i32(at + 8));
+            if (type != 81)
+                continue;
+            ++bitmaps;
+            const int x0 = i32(at + 24), y0 = i32(at + 28), w = i32(at + 40), h = i32(at + 44);
+            const int stride = (w * 3 + 3) & ~3;
+            const auto* bits = reinterpret_cast<const uchar*>(data.constData() + at + 120);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uchar* px = bits + (h - 1 - y) * stride + 3 * x;
+                    const QRgb want = reference.pixel(x0 + x, y0 + y);
+                    worst = std::max({worst, std::abs(px[2] - qRed(want)),
+                                      std::abs(px[1] - qGreen(want)),
+                                      std::abs(px[0] - qBlue(want))});
+                }
+        }
+        QCOMPARE(bitmaps, 3);
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        // The text's red half over the blue patch: COLORREF is blue, green, red from the top.
+        QVERIFY(!textColours.isEmpty());
+        const quint32 mixed = textColours.last();
+        QVERIFY2(Near(QColor(int(mixed & 0xFF), int((mixed >> 8) & 0xFF), int(mixed >> 16)),
+                      QColor(128, 0, 127), 1),
+                 qPrintable(QString::number(mixed, 16)));
+    }
+
     void EmfDevice_WritesShapesAndTextAsRecords() {
         charttools::TEmfDevice emf({200, 100});
         {
