@@ -55,13 +55,15 @@ void Row(const char* name, const std::function<void()>& ours, const std::functio
                 f > 0 ? a / f : 0.0, goalMs, a < goalMs ? "ok" : "MISSED");
 }
 
-void FillDefault(chart::TChartWidget& chart) {
+// The main window's zones for HFmax 190, or with shift the next trackbar step's.
+void FillDefault(chart::TChartWidget& chart, int shift = 0) {
     auto* s = chart.Series1();
-    s->AddGanttColor(132, 142, 0.25, "Fettstoffwechseltraining GA 1",
+    s->Clear();
+    s->AddGanttColor(132 + shift, 142 + shift, 0.25, "Fettstoffwechseltraining GA 1",
                      chart::ColorFromBGR(0x0000FF00));
-    s->AddGanttColor(146, 156, 0.5, "Herzkreislauftraining GA 1-2",
+    s->AddGanttColor(146 + shift, 156 + shift, 0.5, "Herzkreislauftraining GA 1-2",
                      chart::ColorFromBGR(0x0000FFFF));
-    s->AddGanttColor(159, 169, 0.75, "Intensives Ausdauertraining GA 2",
+    s->AddGanttColor(159 + 2 * shift, 169 + 2 * shift, 0.75, "Intensives Ausdauertraining GA 2",
                      chart::ColorFromBGR(0x000000FF));
     s->OnGetMarkText = [](chart::TGanttSeries* sender, int index, QString& text) {
         if (index >= 0 && index <= 2)
@@ -190,9 +192,21 @@ int main(int argc, char** argv) {
             const QByteArray wholeName = ("redraw " + dims + how).toLatin1();
             Row(wholeName.constData(), [&] { whole(oneThread); },
                 [&] { image.fill(Qt::white); }, runs, 16);
+            // Repainted with the same bars: grid and axis come from the back layer too.
             const QByteArray screenName = ("screen " + dims + how).toLatin1();
             Row(screenName.constData(), [&] { window(oneThread); },
                 [&] { screen.fill(Qt::white); }, runs, 2);
+            // Each repaint after a trackbar step: new bars and a moved axis drawn in front.
+            int step = 0;
+            const QByteArray stepName = ("step " + dims + how).toLatin1();
+            Row(
+                stepName.constData(),
+                [&] {
+                    FillDefault(chart, ++step % 2);
+                    window(oneThread);
+                },
+                [&] { screen.fill(Qt::white); }, runs, 2);
+            FillDefault(chart);
         }
     }
 

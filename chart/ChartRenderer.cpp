@@ -290,12 +290,16 @@ const std::vector<TGanttBar>& BarsOf(const TChartModel& model) {
 constexpr QPainter::RenderHints ChartHints =
     QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
 
-// What changes with the data: everything in front of the walls and floor.
-void PaintFront(QPainter& painter, const TChartLayout& layout, const TChartModel& model) {
+// What changes with the data: everything in front of the walls and floor, the grid and axis
+// unless a back layer holds them already.
+void PaintFront(QPainter& painter, const TChartLayout& layout, const TChartModel& model,
+                bool withAxis = true) {
     const TChartSettings& s = SettingsOf(model);
     const std::vector<TGanttBar>& bars = BarsOf(model);
-    PaintGrid(painter, layout, s);
-    PaintAxis(painter, layout, s);
+    if (withAxis) {
+        PaintGrid(painter, layout, s);
+        PaintAxis(painter, layout, s);
+    }
     PaintBars(painter, layout, s, bars);
     if (model.Series)
         PaintMarks(painter, layout, s, *model.Series);
@@ -359,6 +363,12 @@ bool TChartLayerCache::TKey::operator==(const TKey& other) const {
            Colours == other.Colours && Transparencies == other.Transparencies;
 }
 
+bool TChartLayerCache::TGridKey::operator==(const TGridKey& other) const {
+    return X == other.X && Labels == other.Labels && Colours == other.Colours &&
+           Family == other.Family && LabelPixels == other.LabelPixels &&
+           TickLength == other.TickLength;
+}
+
 void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
                              const TChartModel& model) {
     const TChartSettings& s = SettingsOf(model);
@@ -378,7 +388,8 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
              {s.BackTop, s.BackMiddle, s.BackBottom, s.BackWall, s.LeftWall, s.FloorLeft,
               s.FloorMiddle, s.FloorRight, s.WallBorder},
              {s.BackWallTransparency, s.LeftWallTransparency}};
-    if (FBack.isNull() || !(key == FKey)) {
+    const bool redrawn = FBack.isNull() || !(key == FKey);
+    if (redrawn) {
         FBack = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         FBack.setDevicePixelRatio(ratio);
         QPainter back(&FBack);
@@ -388,15 +399,38 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         FKey = std::move(key);
         ++FRedraws;
     }
+
+    TGridKey grid{{}, {}, {s.AxisGrid, s.AxisLine, s.AxisTicks, s.AxisLabelColour, s.TextShadow},
+                  s.FontFamily, s.AxisLabelPixels, layout.AxisTickLength};
+    for (const TAxisTick& tick : layout.Ticks) {
+        grid.X.push_back(layout.ValueToX(tick.Value));
+        grid.Labels.push_back(tick.Label);
+    }
+    const bool axisStill = grid == FLastGrid;
+    if (!axisStill)
+        FLastGrid = grid;
+    if (redrawn || !(grid == FGridKey))
+        FBackWithGrid = QImage();
+    if (axisStill && FBackWithGrid.isNull()) {
+        FBackWithGrid = FBack.copy();
+        QPainter back(&FBackWithGrid);
+        back.setRenderHints(ChartHints);
+        PaintGrid(back, layout, s);
+        PaintAxis(back, layout, s);
+        FGridKey = std::move(grid);
+        ++FGridRedraws;
+    }
+    const bool withGrid = !FBackWithGrid.isNull();
     painter.save();
     painter.setRenderHints(ChartHints);
-    painter.drawImage(QPointF(0, 0), FBack);
-    PaintFront(painter, layout, model);
+    painter.drawImage(QPointF(0, 0), withGrid ? FBackWithGrid : FBack);
+    PaintFront(painter, layout, model, !withGrid);
     painter.restore();
 }
 
 void TChartLayerCache::Clear() {
     FBack = QImage();
+    FBackWithGrid = QImage();
 }
 
 } // namespace chart

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -41,13 +42,18 @@ constexpr int FillSplitRows = 96;
 // Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given
 // pixel ratio), but keeps the background, walls and floor as a picture between calls and
 // draws them afresh only when the size, the pixel ratio, their colours or the box change.
+// Once the axis has stood still for two paints in a row, a second picture adds the grid and
+// the axis, so that later paints draw only the bars and the texts in front; a new input moves
+// the axis and draws it on the screen again until it stands still.
 class TChartLayerCache {
 public:
     void Paint(QPainter& painter, const QSize& size, qreal devicePixelRatio,
                const TChartModel& model);
     void Clear();
-    // How often the back layer has been drawn (for tests and measurements).
+    // How often the back layer, and the back layer with grid and axis, have been drawn (for
+    // tests and measurements).
     int Redraws() const { return FRedraws; }
+    int GridRedraws() const { return FGridRedraws; }
 
 private:
     struct TKey {
@@ -58,9 +64,23 @@ private:
         std::vector<int> Transparencies;
         bool operator==(const TKey& other) const;
     };
+    // Where the grid lines and the axis labels stand, and how they look.
+    struct TGridKey {
+        std::vector<double> X;
+        QStringList Labels;
+        std::vector<QColor> Colours;
+        QString Family;
+        int LabelPixels = 0;
+        double TickLength = 0;
+        bool operator==(const TGridKey& other) const;
+    };
     QImage FBack;
     TKey FKey;
     int FRedraws = 0;
+    QImage FBackWithGrid; // FBack with grid and axis; null while the axis moves
+    TGridKey FGridKey;    // what FBackWithGrid shows
+    TGridKey FLastGrid;   // the axis of the last paint
+    int FGridRedraws = 0;
 };
 
 } // namespace chart

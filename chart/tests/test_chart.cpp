@@ -723,15 +723,29 @@ private slots:
         FillDefault(series);
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.Redraws(), 1);
+        QCOMPARE(cache.GridRedraws(), 0);
+        // The axis stood still: from now on grid and axis come from the back layer too.
+        QVERIFY(compare({800, 600}, {}));
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.GridRedraws(), 1);
         Fill(series, {{133, 143}, {147, 157}, {161, 171}}); // one trackbar step
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.Redraws(), 1);
+        QCOMPARE(cache.GridRedraws(), 1); // the moved axis is drawn in front
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.GridRedraws(), 2);
+        settings.AxisLabelColour = Qt::yellow; // same axis, other look
+        QVERIFY(compare({800, 600}, {}));
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.GridRedraws(), 3);
         QVERIFY(compare({800, 600}, {0.1, -0.05}));
         QCOMPARE(cache.Redraws(), 1);
         QVERIFY(compare({1920, 1080}, {}));
         QCOMPARE(cache.Redraws(), 2);
         settings.BackWall = Qt::darkRed;
         QVERIFY(compare({1920, 1080}, {}));
+        QCOMPARE(cache.Redraws(), 3);
+        QVERIFY(compare({1920, 1080}, {})); // grid and axis on the new back layer
         QCOMPARE(cache.Redraws(), 3);
     }
 
