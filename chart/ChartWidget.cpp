@@ -33,7 +33,9 @@ void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
 
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo).
+    // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo). The
+    // window's painter draws into the backing store's picture in memory, and this thread
+    // waits while a pool thread draws, so nothing reaches the widget from two threads.
     PaintOnOneThread(painter, [&] {
         FLayers.Paint(painter, size(), devicePixelRatioF(),
                       TChartModel{&FSettings, &FSeries, FPan});
