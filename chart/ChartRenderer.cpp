@@ -390,7 +390,8 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
              {s.BackWallTransparency, s.LeftWallTransparency}};
     const bool redrawn = FBack.isNull() || !(key == FKey);
     if (redrawn) {
-        FBack = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        // Opaque, as the background is: copied onto the screen without blending.
+        FBack = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
         FBack.setDevicePixelRatio(ratio);
         QPainter back(&FBack);
         back.setRenderHints(ChartHints);
