@@ -7,6 +7,7 @@
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Files.h"
+#include "VectorExport.h"
 #include "ZorvinChartTools.h"
 
 #include <QApplication>

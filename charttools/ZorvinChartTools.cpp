@@ -10,9 +10,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QRegularExpression>
-#include <QSvgGenerator>
 #include <cerrno>
 #include <functional>
 
@@ -51,10 +48,6 @@ bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
     return writer.write(image);
-}
-
-QString ChartTitle() {
-    return QStringLiteral("Empfohlene Trainingsintensit\u00e4t");
 }
 
 } // namespace
@@ -101,51 +94,4 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
         SaveWith(FileName, Options,
                  [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
     }
-}
-
-void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
-                       const std::function<void(QPainter&)>& Paint,
-                       const platform::TWriteOptions& Options) {
-    if (Format != QLatin1String("SVG") && Format != QLatin1String("PDF"))
-        return;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (Format == QLatin1String("SVG")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(Size);
-        svg.setViewBox(QRect(QPoint(0, 0), Size));
-        svg.setResolution(96);
-        svg.setTitle(ChartTitle());
-        {
-            QPainter painter(&svg);
-            Paint(painter);
-        }
-        // The generator gives the size in millimetres, which readers turn into pixels at
-        // differing resolutions; pixels are what the user asked for.
-        static const QRegularExpression mm(
-            QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
-        QString text = QString::fromUtf8(buffer.data());
-        text.replace(mm, QStringLiteral("<svg\\1 width=\"%1px\" height=\"%2px\"")
-                             .arg(Size.width())
-                             .arg(Size.height()));
-        platform::WriteWholeFile(FileName, text.toUtf8(), Options);
-        return;
-    }
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setTitle(ChartTitle());
-        pdf.setPageSize(QPageSize(QSizeF(Size) * 72.0 / 96.0, QPageSize::Point));
-        pdf.setPageMargins(QMarginsF());
-        QPainter painter(&pdf);
-        Paint(painter);
-    }
-    platform::WriteWholeFile(FileName, buffer.data(), Options);
-}
-
-void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
-                       const QString& Format, const platform::TWriteOptions& Options) {
-    SaveVectorPicture(
-        Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); }, Options);
 }

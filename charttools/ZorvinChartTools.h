@@ -33,14 +33,3 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
 // ExportChart does.
 void SavePicture(const QImage& Image, const QString& FileName, const QString& Format,
                  const platform::TWriteOptions& Options = {}, const std::vector<QRgb>& Keep = {});
-
-// Draws the chart as a vector file, "SVG" or "PDF" (exact, case-sensitive; any other text
-// does nothing), Size pixels at 96 dpi, with Qt's own generators; written as ExportChart
-// writes.
-void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
-                       const QString& Format, const platform::TWriteOptions& Options = {});
-
-// What ExportChartVector writes, with Paint drawing the page.
-void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
-                       const std::function<void(QPainter&)>& Paint,
-                       const platform::TWriteOptions& Options = {});

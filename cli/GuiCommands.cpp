@@ -10,6 +10,7 @@
 #include "RecommendationReport.h"
 #include "TextRules.h"
 #include "ZoneChart.h"
+#include "VectorExport.h"
 #include "ZorvinChartTools.h"
 
 #include <QApplication>
