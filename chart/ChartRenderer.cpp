@@ -338,6 +338,14 @@ bool PaintOnOneThread(QPainter& painter, const std::function<void()>& paint) {
         paint();
         return false;
     }
+    // Each pool thread keeps its own font cache, rendered glyphs included. Qt retires a thread
+    // after 30 s without work, and the first paint on its successor renders them all anew (as
+    // long as a frame); so the few pool threads are kept.
+    static const bool kept = [pool] {
+        pool->setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(kept);
     QSemaphore done;
     std::exception_ptr failure;
     const bool started = pool->tryStart([&] {
