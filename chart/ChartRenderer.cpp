@@ -415,10 +415,11 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         grid.X.push_back(layout.ValueToX(tick.Value));
         grid.Labels.push_back(tick.Label);
     }
+    // The layer with grid and axis always shows the axis of the last paint.
     const bool axisStill = grid == FLastGrid;
     if (!axisStill)
-        FLastGrid = grid;
-    if (redrawn || !(grid == FGridKey))
+        FLastGrid = std::move(grid);
+    if (redrawn || !axisStill)
         FBackWithGrid = QImage();
     if (axisStill && FBackWithGrid.isNull()) {
         FBackWithGrid = FBack.copy();
@@ -426,7 +427,6 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         back.setRenderHints(ChartHints);
         PaintGrid(back, layout, s);
         PaintAxis(back, layout, s);
-        FGridKey = std::move(grid);
         ++FGridRedraws;
     }
     const bool withGrid = !FBackWithGrid.isNull();

@@ -78,7 +78,6 @@ private:
     TKey FKey;
     int FRedraws = 0;
     QImage FBackWithGrid; // FBack with grid and axis; null while the axis moves
-    TGridKey FGridKey;    // what FBackWithGrid shows
     TGridKey FLastGrid;   // the axis of the last paint
     int FGridRedraws = 0;
 };
