@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Csv.h"
+#include "Psnr.h"
 #include "Zones.h"
 
 #include <QDir>
@@ -138,23 +139,6 @@ bool RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Peak signal-to-noise ratio of a picture against the reference, over red, green and blue.
-double Psnr(const QImage& reference, const QImage& picture) {
-    const QImage a = reference.convertToFormat(QImage::Format_RGB32);
-    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
-    if (a.size() != b.size())
-        return 0;
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-            squares += dr * dr + dg * dg + db * db;
-        }
-    return squares == 0 ? 99
-                        : 10 * std::log10(255.0 * 255.0 * 3.0 * a.width() * a.height() / squares);
 }
 
 // Pixels between the red bar's colour and white: only a front face with its radial gradient
