@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -22,6 +27,31 @@ template <class F> double BestSeconds(int runs, F&& f) {
 inline void Report(const char* what, double seconds, const char* floorName, double floorSeconds) {
     std::printf("%-44s %10.3f ms   floor (%s) %10.3f ms   ratio %.2f\n", what, seconds * 1e3,
                 floorName, floorSeconds * 1e3, floorSeconds > 0 ? seconds / floorSeconds : 0.0);
+}
+
+// Runs program with "--csv table" and the extra arguments, its output thrown away; returns
+// the seconds it took and sets the child's peak memory in KiB. Says so when it fails.
+inline double RunCsv(const char* program, const std::string& table, long& maxRssKiB,
+                     std::vector<const char*> extra = {}) {
+    std::vector<const char*> args{program, "--csv", table.c_str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        execv(program, const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    maxRssKiB = ru.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s ended with status %d\n", program, status);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 } // namespace bench

@@ -29,28 +29,6 @@ std::string MakeTable(int rows) {
     return path;
 }
 
-// Runs the program on the table (extra arguments appended); returns seconds, and the
-// child's peak memory in KiB.
-double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 = nullptr,
-                  const char* extra2 = nullptr, const char* extra3 = nullptr,
-                  const char* extra4 = nullptr) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(126);
-        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2, extra3, extra4,
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    maxRssKiB = ru.ru_maxrss;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void CopyFloor(const std::string& table) {
     std::FILE* in = std::fopen(table.c_str(), "rb");
     std::FILE* out = std::fopen("/dev/null", "w");
@@ -87,7 +65,7 @@ int main() {
     const int rows = 100000;
     const std::string table = MakeTable(rows);
     long rss100k = 0, rss1m = 0;
-    const double program = bench::BestSeconds(3, [&] { RunProgram(table, rss100k); });
+    const double program = bench::BestSeconds(3, [&] { bench::RunCsv(PULSZONEN, table, rss100k); });
     const double inProcess = bench::BestSeconds(3, [&] { ComputeInProcess(table); });
     const double floor = bench::BestSeconds(3, [&] { CopyFloor(table); });
     std::printf("table of %d rows\n", rows);
@@ -99,7 +77,7 @@ int main() {
     // A million rows: the figure the table mode is judged by, start-up spread thin.
     const int bigRows = 1000000;
     const std::string big = MakeTable(bigRows);
-    const double bigProgram = bench::BestSeconds(3, [&] { RunProgram(big, rss1m); });
+    const double bigProgram = bench::BestSeconds(3, [&] { bench::RunCsv(PULSZONEN, big, rss1m); });
     const double bigFloor = bench::BestSeconds(3, [&] { CopyFloor(big); });
     std::printf("table of %d rows\n", bigRows);
     bench::Report("pulszonen --csv (whole process)", bigProgram, "read+write, no computing",
@@ -120,9 +98,10 @@ int main() {
     long rss = 0;
     // One worker, then as many as the machine has cores (the default); each run writes the
     // same 1,000 files afresh.
-    const double onePages = RunProgram(squadTable, rss, "--report-dir", dir, "--jobs", "1");
-    const double pages = RunProgram(squadTable, rss, "--report-dir", dir);
-    const double text = RunProgram(squadTable, rss);
+    const double onePages =
+        bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir, "--jobs", "1"});
+    const double pages = bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir});
+    const double text = bench::RunCsv(PULSZONEN, squadTable, rss);
     std::printf("squad of %d athletes\n", squad);
     bench::Report("pulszonen --report-dir --jobs 1", onePages, "same table as text", text);
     bench::Report("pulszonen --report-dir (all cores)", pages, "same table as text", text);

@@ -33,29 +33,6 @@ std::string MakeTable(int rows) {
     return path;
 }
 
-// Runs the program on the table with the extra arguments; returns seconds and the child's
-// peak memory in KiB.
-double RunProgram(const std::string& table, long& maxRssKiB, const char* extra1 = nullptr,
-                  const char* extra2 = nullptr) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(126);
-        execl(PULSZONEN, PULSZONEN, "--csv", table.c_str(), extra1, extra2,
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    maxRssKiB = ru.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "pulszonen ended with status %d\n", status);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 } // namespace
 
 int main() {
@@ -70,16 +47,17 @@ int main() {
     const std::string table = MakeTable(rows);
     const std::string pdf = table + ".pdf";
     long rss = 0, rssFloor = 0;
-    const double sheet =
-        bench::BestSeconds(3, [&] { RunProgram(table, rss, "--overview", pdf.c_str()); });
-    const double floor = bench::BestSeconds(3, [&] { RunProgram(table, rssFloor); });
+    const double sheet = bench::BestSeconds(3, [&] {
+        bench::RunCsv(PULSZONEN, table, rss, {"--overview", pdf.c_str()});
+    });
+    const double floor = bench::BestSeconds(3, [&] { bench::RunCsv(PULSZONEN, table, rssFloor); });
     std::printf("squad of %d athletes, one core\n", rows);
     bench::Report("pulszonen --csv --overview (PDF sheet)", sheet, "same table as text", floor);
     std::printf("rows per second: %.0f (floor %.0f)\n", rows / sheet, rows / floor);
 
     const std::string big = MakeTable(4 * rows);
     long rssBig = 0;
-    RunProgram(big, rssBig, "--overview", pdf.c_str());
+    bench::RunCsv(PULSZONEN, big, rssBig, {"--overview", pdf.c_str()});
     std::printf("peak memory: %ld KiB for %d rows, %ld KiB for %d rows (ratio %.2f)\n", rss, rows,
                 rssBig, 4 * rows, static_cast<double>(rssBig) / static_cast<double>(rss));
     std::remove(table.c_str());
