@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
             if (oneThread)
                 chart.PaintTo(painter, size);
             else
-                chart::PaintChart(painter, size,
-                                  chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+                chart::PaintChart(
+                    painter, size,
+                    chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
         };
         // What the window does on every repaint: the back layer from its cache, the bars and
         // texts drawn afresh, into a picture of the backing store's format.
@@ -191,12 +192,14 @@ int main(int argc, char** argv) {
         for (const bool oneThread : {true, false}) {
             const char* how = oneThread ? "" : ", Qt's fill threads";
             const QByteArray wholeName = ("redraw " + dims + how).toLatin1();
-            Row(wholeName.constData(), [&] { whole(oneThread); },
-                [&] { image.fill(Qt::white); }, runs, 16);
+            Row(
+                wholeName.constData(), [&] { whole(oneThread); }, [&] { image.fill(Qt::white); },
+                runs, 16);
             // Repainted with the same bars: grid and axis come from the back layer too.
             const QByteArray screenName = ("screen " + dims + how).toLatin1();
-            Row(screenName.constData(), [&] { window(oneThread); },
-                [&] { screen.fill(Qt::white); }, runs, 2);
+            Row(
+                screenName.constData(), [&] { window(oneThread); }, [&] { screen.fill(Qt::white); },
+                runs, 2);
             // Each repaint after a trackbar step: new bars and a moved axis drawn in front.
             int step = 0;
             const QByteArray stepName = ("step " + dims + how).toLatin1();

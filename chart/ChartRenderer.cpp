@@ -409,8 +409,12 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         ++FRedraws;
     }
 
-    TGridKey grid{{}, {}, {s.AxisGrid, s.AxisLine, s.AxisTicks, s.AxisLabelColour, s.TextShadow},
-                  s.FontFamily, s.AxisLabelPixels, layout.AxisTickLength};
+    TGridKey grid{{},
+                  {},
+                  {s.AxisGrid, s.AxisLine, s.AxisTicks, s.AxisLabelColour, s.TextShadow},
+                  s.FontFamily,
+                  s.AxisLabelPixels,
+                  layout.AxisTickLength};
     for (const TAxisTick& tick : layout.Ticks) {
         grid.X.push_back(layout.ValueToX(tick.Value));
         grid.Labels.push_back(tick.Label);

@@ -27,8 +27,9 @@ void TChartWidget::SetPan(const QPointF& pan) {
 }
 
 void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
-    PaintOnOneThread(painter,
-                     [&] { PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan}); });
+    PaintOnOneThread(painter, [&] {
+        PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan});
+    });
 }
 
 void TChartWidget::paintEvent(QPaintEvent*) {

@@ -788,9 +788,8 @@ private slots:
         QPainter painter(&image);
         // A pool thread that draws does not wait for the pool again.
         bool nestedHanded = true;
-        QVERIFY(PaintOnOneThread(painter, [&] {
-            nestedHanded = PaintOnOneThread(painter, [] {});
-        }));
+        QVERIFY(
+            PaintOnOneThread(painter, [&] { nestedHanded = PaintOnOneThread(painter, [] {}); }));
         QVERIFY(!nestedHanded);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  PaintOnOneThread(painter, [] { throw std::runtime_error("x"); }));

@@ -559,9 +559,9 @@ private slots:
                 for (int x = 0; x < w; ++x) {
                     const uchar* px = bits + (h - 1 - y) * stride + 3 * x;
                     const QRgb want = reference.pixel(x0 + x, y0 + y);
-                    worst = std::max({worst, std::abs(px[2] - qRed(want)),
-                                      std::abs(px[1] - qGreen(want)),
-                                      std::abs(px[0] - qBlue(want))});
+                    worst =
+                        std::max({worst, std::abs(px[2] - qRed(want)),
+                                  std::abs(px[1] - qGreen(want)), std::abs(px[0] - qBlue(want))});
                 }
         }
         QCOMPARE(bitmaps, 3);
