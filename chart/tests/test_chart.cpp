@@ -48,6 +48,12 @@ void FillDefault(TGanttSeries& series) {
     Fill(series, {{132, 142}, {146, 156}, {159, 169}});
 }
 
+// A pool thread that has just drawn may not be back in the pool yet; on a loaded machine the
+// pool can then have no free thread, and a drawing stays on the caller's thread.
+void WaitForIdlePool() {
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 QImage Render(TChartWidget& chart, const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta); // anything left unpainted shows
@@ -771,6 +777,7 @@ private slots:
         }
         QImage handed(size, QImage::Format_ARGB32_Premultiplied);
         QThread* ranOn = nullptr;
+        WaitForIdlePool();
         {
             QPainter p(&handed);
             QCOMPARE(PaintOnOneThread(p,
@@ -788,6 +795,7 @@ private slots:
         QPainter painter(&image);
         // A pool thread that draws does not wait for the pool again.
         bool nestedHanded = true;
+        WaitForIdlePool();
         QVERIFY(
             PaintOnOneThread(painter, [&] { nestedHanded = PaintOnOneThread(painter, [] {}); }));
         QVERIFY(!nestedHanded);
