@@ -22,6 +22,7 @@ PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream help2man man-db bash-completion
   librsvg2-bin xdotool
   qt6-wayland weston openbox at-spi2-core python3-pyatspi dbus-daemon
+  zlib1g-dev xfsprogs cups-ipp-utils gpsbabel qpdf
 )
 
 export DEBIAN_FRONTEND=noninteractive
@@ -33,6 +34,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   # Other builds on the machine may hold apt's lock for a while.
   $SUDO apt-get update -qq -o DPkg::Lock::Timeout=600
   $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+fi
+
+# Node.js runs the FIT reference decoder in the tests. A machine that already has node and npm
+# (from another source than Debian) keeps them; Debian's npm would conflict with that node.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  $SUDO apt-get update -qq -o DPkg::Lock::Timeout=600
+  $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends nodejs npm
 fi
 
 # The manual pages get their German headings from help2man in the German locale.
