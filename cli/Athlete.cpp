@@ -131,10 +131,19 @@ std::size_t Utf8Sequence(const std::string& text, std::size_t i, char32_t& cp) {
 
 } // namespace
 
+namespace {
+// Marks that turn the direction of what follows, or break the line: on a terminal they
+// make a message say something else than it does.
+bool IsDirectionControl(char32_t cp) {
+    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
+           cp == 0x200F || cp == 0x061C || cp == 0x2028 || cp == 0x2029;
+}
+} // namespace
+
 std::string TerminalSafe(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    char buf[8];
+    char buf[16];
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const std::size_t len = Utf8Sequence(text, i, cp);
@@ -142,7 +151,7 @@ std::string TerminalSafe(const std::string& text) {
             std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i]));
             out += buf;
             ++i;
-        } else if (cp >= 0x80 && cp <= 0x9F) {
+        } else if ((cp >= 0x80 && cp <= 0x9F) || IsDirectionControl(cp)) {
             std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
             out += buf;
             i += len;

@@ -39,8 +39,9 @@ QJsonObject AthleteJson(const TAthlete& a, bool withName);
 // A JSON value on one line, UTF-8.
 std::string JsonText(const QJsonObject& object);
 
-// Text from a table made safe for a terminal: control characters (C0, DEL, C1) and bytes
-// that are not UTF-8 are shown as escapes (\x1B, \u009B), everything else as it is.
+// Text from a table made safe for a terminal: control characters (C0, DEL, C1), direction
+// marks and line separators (U+202E, U+2066, U+2028, ...) and bytes that are not UTF-8 are
+// shown as escapes (\x1B, \u009B, \u202E), everything else as it is.
 std::string TerminalSafe(const std::string& text);
 // At most maxChars characters of text, cut at a whole character and ended by "…" when cut.
 std::string Excerpt(const std::string& text, std::size_t maxChars = 60);

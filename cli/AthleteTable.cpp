@@ -4,6 +4,8 @@
 #include "TextRules.h"
 
 #include <QString>
+#include <cerrno>
+#include <cstring>
 
 namespace cli {
 
@@ -18,8 +20,13 @@ std::string_view Trim(std::string_view s) {
 
 TAthleteTable::TAthleteTable(std::FILE* in) : FReader(in) {
     std::vector<std::string> header;
-    if (!FReader.ReadHeader(header))
+    if (!FReader.ReadHeader(header)) {
+        // A folder, a device that cannot be read or a failing disk is no empty table.
+        if (std::ferror(in))
+            throw ETableError(std::string("Die Tabelle kann nicht gelesen werden: ") +
+                              std::strerror(errno) + ".");
         throw ETableError("Die Tabelle ist leer: es fehlt die Kopfzeile mit den Spaltennamen.");
+    }
     FColumns = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string_view name = Trim(header[i]);

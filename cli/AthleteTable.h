@@ -5,15 +5,7 @@
 #include "Athlete.h"
 #include "Csv.h"
 
-#include <stdexcept>
-
 namespace cli {
-
-// The table cannot be used at all (empty, no header, missing columns). German message.
-class ETableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class TAthleteTable {
 public:

@@ -19,6 +19,10 @@ void TCsvReader::Unget(int c) {
     FPushed = c;
 }
 
+void TCsvReader::TooLong() const {
+    throw ETableError("Zeile " + std::to_string(FRecordLine) + " ist zu lang.");
+}
+
 bool TCsvReader::ReadHeader(std::vector<std::string>& fields) {
     // The header is one record; read it raw (quotes may hold line breaks) to choose the
     // separator before splitting it.
@@ -34,6 +38,10 @@ bool TCsvReader::ReadHeader(std::vector<std::string>& fields) {
         if (IsLineEnd(ch))
             ++FLine;
         raw += static_cast<char>(ch);
+        if (raw.size() > MaxRecordBytes) {
+            FRecordLine = 1;
+            TooLong();
+        }
     }
     ++FLine;
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -119,8 +127,11 @@ bool TCsvReader::ReadFields(std::vector<std::string>& fields) {
     std::string cur;
     bool quoted = false;
     bool wasQuoted = false;
+    std::size_t bytes = 0;
     for (;;) {
         int c = Get();
+        if (++bytes > MaxRecordBytes)
+            TooLong();
         if (quoted) {
             if (c == EOF) {
                 FUnterminated = true;

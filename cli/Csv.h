@@ -4,10 +4,22 @@
 // athlete tables from spreadsheets: ";" or ",", UTF-8 with or without byte-order mark.
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace cli {
+
+// The table cannot be used (any further): empty, no header, missing columns, a line too long
+// to be a table's. German message.
+class ETableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The longest record a table may hold: far beyond any athlete's row, and small enough that
+// an input without line ends (a device, a binary file) is refused before it fills memory.
+constexpr std::size_t MaxRecordBytes = 1 << 20;
 
 class TCsvReader {
 public:
@@ -15,7 +27,8 @@ public:
     explicit TCsvReader(std::FILE* in);
 
     // Reads the header record and detects the separator from it (";" wins when present, as
-    // German spreadsheets write it). Returns false for an empty input.
+    // German spreadsheets write it). Returns false for an empty input. Records longer than
+    // MaxRecordBytes throw ETableError "Zeile N ist zu lang." here and in ReadRecord.
     bool ReadHeader(std::vector<std::string>& fields);
 
     // Reads the next record into fields. Returns false at the end of the input. Lines end in
@@ -34,6 +47,7 @@ private:
     bool ReadFields(std::vector<std::string>& fields);
     // Whether c ends a line here (a CR followed by LF does not: the LF does).
     bool IsLineEnd(int c);
+    [[noreturn]] void TooLong() const;
     // After a line-ending CR, takes the LF of a CRLF pair.
     void SkipLineFeedAfter(int c);
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <atomic>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,53 +41,91 @@ extern "C" void OnInterrupt(int signal) {
 }
 
 // What the companion writes may go to a pipe or standard output as well as to a file.
-const platform::TWriteOptions KWriteOptions{platform::TSpecialFiles::WriteThrough, true};
+const platform::TWriteOptions KWriteOptions{platform::TSpecialFiles::WriteThrough};
 
 // Marks that turn the direction of the text around: in a file name they make "gpj.exe"
 // look like "exe.jpg", so they are left out.
 bool IsDirectionControl(char16_t ch) {
     return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0x200E ||
-           ch == 0x200F || ch == 0x061C;
+           ch == 0x200F || ch == 0x061C || ch == 0x2028 || ch == 0x2029;
 }
 
-// Names that Windows keeps for its devices, whatever extension follows.
+// Names that Windows keeps for its devices, whatever extension follows and in any letter
+// case: the stem before the first dot decides.
 bool IsReservedDeviceName(const QString& name) {
-    static const QStringList reserved = {"CON", "PRN", "AUX", "NUL"};
     const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList reserved = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (reserved.contains(stem))
         return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) &&
-           stem[3] >= u'1' && stem[3] <= u'9';
+    if (stem.size() != 4 || !(stem.startsWith(u"COM") || stem.startsWith(u"LPT")))
+        return false;
+    const char16_t digit = stem[3].unicode();
+    // Windows takes the superscript digits one, two and three for ports as well.
+    return (digit >= u'1' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 ||
+           digit == 0x00B3;
 }
 
+// Characters no file name should hold on any system.
+bool IsForbiddenInFileName(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' ||
+           c == u'"' || c == u'<' || c == u'>' || c == u'|' || (c >= 0x7F && c <= 0x9F);
+}
+
+// The most of a name that can reach a file name (120 bytes of UTF-8), with room for what
+// is skipped and for composing: a name of any length costs no more than this.
+constexpr qsizetype KNameHead = 600;
+
 // A file name from an athlete's name: no path separators or characters that other systems
-// forbid, no direction controls, no device name, not hidden, not empty, at most 120 bytes;
-// unique among the names of this run, ignoring letter case so that the folder can be copied
-// to any system.
+// forbid, no direction controls, no device name, not hidden, no leading "-" (which tools read
+// as an option), not empty, at most 120 bytes, composed (NFC) so that names that look alike
+// are alike; unique among the names of this run, ignoring letter case so that the folder can
+// be copied to any system. Linear in the name's length.
 QString SafeFileName(const std::string& name, QSet<QString>& used) {
+    // What the file name can show starts at the first character that is kept.
+    std::size_t from = 0;
+    while (from < name.size() && (name[from] == '.' || name[from] == ' '))
+        ++from;
+    const std::size_t take = std::min(name.size() - from, static_cast<std::size_t>(KNameHead) * 4);
+    QString head = QString::fromUtf8(name.data() + from, static_cast<qsizetype>(take));
+    if (head.size() > KNameHead)
+        head.truncate(head[KNameHead - 1].isHighSurrogate() ? KNameHead - 1 : KNameHead);
+    head = head.normalized(QString::NormalizationForm_C);
+
     QString base;
-    for (const QChar ch : QString::fromUtf8(name)) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const QChar ch = head[i];
         if (IsDirectionControl(ch.unicode()))
             continue;
-        if (ch.unicode() < 0x20 || ch == u'/' || ch == u'\\' || ch == u':' || ch == u'*' ||
-            ch == u'?' || ch == u'"' || ch == u'<' || ch == u'>' || ch == u'|' ||
-            (ch.unicode() >= 0x7F && ch.unicode() <= 0x9F))
-            base += u'_';
-        else
+        // Whole characters only, never half of a surrogate pair.
+        const bool pair = ch.isHighSurrogate() && i + 1 < head.size() && head[i + 1].isLowSurrogate();
+        const qsizetype size = pair ? 4 : ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 ? 2 : 3;
+        if (bytes + size > 120)
+            break;
+        bytes += size;
+        if (pair) {
             base += ch;
+            base += head[++i];
+        } else if (ch.isSurrogate()) {
+            base += QChar(0xFFFD);
+        } else {
+            base += IsForbiddenInFileName(ch) ? QChar(u'_') : ch;
+        }
     }
-    // Shorten by whole characters, never leaving half of a surrogate pair.
-    while (base.toUtf8().size() > 120)
-        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
     base = base.trimmed();
     while (base.startsWith(u'.'))
         base.remove(0, 1);
     while (base.endsWith(u'.') || base.endsWith(u' '))
         base.chop(1);
+    if (base.startsWith(u'-'))
+        base[0] = u'_';
     if (base.isEmpty())
         base = QStringLiteral("Sportler");
-    if (IsReservedDeviceName(base))
-        base += u'_';
+    if (IsReservedDeviceName(base)) {
+        const qsizetype dot = base.indexOf(u'.');
+        base.insert(dot < 0 ? base.size() : dot, u'_');
+    }
     QString candidate = base;
     for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);
@@ -93,18 +133,21 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
     return candidate + QStringLiteral(".pdf");
 }
 
-// Counts the lines of a table file for the progress display (0 when unknown).
+// Counts the lines of a table file for the progress display (0 when unknown). Only a
+// regular file is read twice: a pipe, a terminal or a device would lose to the count what
+// the table needs, or never end.
 int CountRows(const std::string& path) {
     if (path == "-")
         return 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f)
+    struct stat st {};
+    if (!f || ::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     // Line ends as the table reader counts them: LF, CRLF, or a lone CR.
     int lines = 0;
     char last = '\n';
     char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
+    for (std::size_t n; !GInterrupted && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
         for (std::size_t i = 0; i < n; ++i) {
             lines += buffer[i] == '\n' ? last != '\r' : buffer[i] == '\r';
             last = buffer[i];
@@ -126,20 +169,67 @@ void ShowProgress(int done, int total) {
     std::fflush(stderr);
 }
 
-// Squad files are always files of our own naming; they reach the disk together at the end.
-const platform::TWriteOptions KSquadWriteOptions{platform::TSpecialFiles::Refuse, false};
+// Squad pages are put in place in batches: each batch's files reach the disk together
+// (one sync) before any of them takes an old file's place.
+constexpr std::size_t KBatch = 32;
 
-void WritePage(report::TRecommendationReport& page, const TAthlete& a, const QString& path) {
+QByteArray PagePdf(report::TRecommendationReport& page, const TAthlete& a) {
     page.SetNameAthlete(QString::fromStdString(a.Name));
     page.SetDiscipline(QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
     page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
-    page.WritePdf(path, KSquadWriteOptions);
+    return page.Pdf();
 }
 
 std::string PageError(int line, const platform::EAppError& e) {
     return "Zeile " + std::to_string(line) + ": " +
            platform::ErrorBoxText(e.Message()).toStdString();
 }
+
+// Writes the pages of a squad and tells, batch by batch, how each ended: the message of the
+// row whose page could not be written, or an empty one. One job and each worker alike.
+class TSquadPages {
+public:
+    using TDone = std::function<void(std::size_t row, const std::string& message)>;
+    TSquadPages(const QString& dir, TDone done)
+        : FDir(dir), FFiles(dir), FDone(std::move(done)) {}
+
+    void Write(std::size_t row, int line, const TAthlete& a, const QString& path) {
+        try {
+            FFiles.Write(path, PagePdf(FPage, a));
+            FBatch.push_back({row, line, path, {}});
+        } catch (const platform::EAppError& e) {
+            FBatch.push_back({row, line, path, PageError(line, e)});
+        }
+        if (FBatch.size() >= KBatch)
+            Flush();
+    }
+
+    // Puts the written pages in place and reports the batch.
+    void Flush() {
+        const auto failed = FFiles.Commit();
+        for (TEntry& entry : FBatch) {
+            for (const auto& [path, message] : failed)
+                if (entry.Message.empty() && (path == entry.Path || path == FDir))
+                    entry.Message = "Zeile " + std::to_string(entry.Line) + ": " +
+                                    platform::ErrorBoxText(message).toStdString();
+            FDone(entry.Row, entry.Message);
+        }
+        FBatch.clear();
+    }
+
+private:
+    struct TEntry {
+        std::size_t Row;
+        int Line;
+        QString Path;
+        std::string Message;
+    };
+    QString FDir;
+    report::TRecommendationReport FPage;
+    platform::TDeferredWrites FFiles;
+    TDone FDone;
+    std::vector<TEntry> FBatch;
+};
 
 // The processor cores this process may run on.
 int CoreCount() {
@@ -184,30 +274,28 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // done or interrupted. Never returns.
 [[noreturn]] void RunWorker(const std::vector<TSquadRow>& rows,
                             const std::vector<std::size_t>& pages, std::size_t first,
-                            std::size_t workers, int out,
+                            std::size_t workers, const QString& dir, int out,
                             const TApplicationMaker& makeApplication) {
     int status = 0;
     try {
         const auto app = makeApplication();
-        report::TRecommendationReport page;
-        for (std::size_t k = first; k < pages.size() && !GInterrupted; k += workers) {
-            const TSquadRow& row = rows[pages[k]];
-            std::string message;
-            try {
-                WritePage(page, row.Athlete, row.Path);
-            } catch (const platform::EAppError& e) {
-                message = PageError(row.Line, e);
-            }
+        bool sent = true;
+        TSquadPages writer(dir, [&](std::size_t row, const std::string& message) {
             std::string record(sizeof(TPageReportHead), '\0');
-            const TPageReportHead head{static_cast<std::uint32_t>(pages[k]), message.empty(),
+            const TPageReportHead head{static_cast<std::uint32_t>(row), message.empty(),
                                        static_cast<std::uint32_t>(message.size())};
             std::memcpy(record.data(), &head, sizeof head);
             record += message;
-            if (!WriteAll(out, record.data(), record.size())) {
-                status = 1;
-                break;
-            }
+            sent = sent && WriteAll(out, record.data(), record.size());
+        });
+        for (std::size_t k = first; k < pages.size() && !GInterrupted && sent; k += workers) {
+            const TSquadRow& row = rows[pages[k]];
+            writer.Write(pages[k], row.Line, row.Athlete, row.Path);
         }
+        // Interrupted or not, the pages written so far are put in place whole.
+        writer.Flush();
+        if (!sent)
+            status = 1;
     } catch (const std::exception& e) {
         Complain(platform::ErrorBoxText(platform::ExceptionMessage(e)).toStdString());
         status = 1;
@@ -260,7 +348,7 @@ bool RunSquadWorkers(TAthleteTable& table, const QString& dir, int jobs, bool pr
             ::close(fds[0]);
             for (const TWorker& other : workers)
                 ::close(other.In);
-            RunWorker(rows, pages, w, workerCount, fds[1], makeApplication);
+            RunWorker(rows, pages, w, workerCount, dir, fds[1], makeApplication);
         }
         ::close(fds[1]);
         if (pid < 0) {
@@ -426,29 +514,34 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
                 status = ExitFailed;
         } else {
             const auto app = makeApplication();
-            report::TRecommendationReport page;
             QSet<QString> used;
             TAthlete a;
             std::string error;
             int rows = 0;
+            TSquadPages writer(dir, [&](std::size_t, const std::string& message) {
+                if (message.empty()) {
+                    ++written;
+                    return;
+                }
+                if (progress)
+                    std::fputs("\r\033[K", stderr);
+                Complain(message);
+                status = ExitFailed;
+            });
+            // A table that cannot be read on still gets the pages written before put in place.
+            const auto flushAtEnd = qScopeGuard([&] { writer.Flush(); });
             while (!GInterrupted && table.Next(a, error)) {
                 ++rows;
                 if (!error.empty()) {
+                    // Pages before the bad row are reported first, as in the table.
+                    writer.Flush();
                     if (progress)
                         std::fputs("\r\033[K", stderr);
                     Complain(error);
                     status = ExitFailed;
                     continue;
                 }
-                try {
-                    WritePage(page, a, QDir(dir).filePath(SafeFileName(a.Name, used)));
-                    ++written;
-                } catch (const platform::EAppError& e) {
-                    if (progress)
-                        std::fputs("\r\033[K", stderr);
-                    Complain(PageError(table.LineNumber(), e));
-                    status = ExitFailed;
-                }
+                writer.Write(0, table.LineNumber(), a, QDir(dir).filePath(SafeFileName(a.Name, used)));
                 if (progress)
                     ShowProgress(rows, std::max(total, rows));
             }

@@ -140,6 +140,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     o.ReportDir = text(reportDir);
     o.Overview = text(overview);
     o.Landscape = parser.isSet(landscape);
+    // "-" names standard output, as other tools read it; a file named "-" is "./-".
+    for (std::optional<std::string>* output : {&o.Chart, &o.Report, &o.Overview})
+        if (*output == "-")
+            *output = "/dev/stdout";
 
     if (o.Help || o.Version)
         return o;
@@ -224,6 +228,7 @@ Tabelle mit vielen Sportlern:
 Rückgabewert: 0 in Ordnung, 1 fehlerhafte Zeilen oder Dateifehler, 2 falscher Aufruf,
 128 + Signalnummer nach einem Abbruch (130 bei Strg+C, 143 bei SIGTERM).
 Dateien werden nur vollständig geschrieben: bei einem Fehler bleibt die alte Datei erhalten.
+"-" als DATEI bei --chart, --report und --overview schreibt auf die Standardausgabe.
 )";
 }
 

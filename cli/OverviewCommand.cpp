@@ -11,30 +11,96 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
+// The folder for temporary files: TMPDIR as the user set it, else /tmp.
+std::string TemporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// Room to leave free in the temporary folder: other programs need it too.
+std::uint64_t ReserveOf(const struct statvfs& fs) {
+    const std::uint64_t size = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    return std::min<std::uint64_t>(64u << 20, size / 10);
+}
+
 // Standard input and pipes can be read only once; the table is kept in a temporary file
-// (gone with the process) so that it can be read a second time. Returns the stream to read
-// from and its start, or null after a complaint.
+// (gone with the process) so that it can be read a second time. Its header is checked
+// before anything is kept, and no more is kept than the temporary folder has room for.
+// Returns the stream to read from and its start, or null after a complaint. Throws
+// ETableError for a header that cannot be used.
 std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::string& path) {
     start = std::ftell(in);
     if (start >= 0 && std::fseek(in, start, SEEK_SET) == 0)
         return in;
-    spool = TInput(std::tmpfile(), &std::fclose);
+
+    // The header record, as the table reader will read it (line breaks inside quotes
+    // belong to it), checked on its own.
+    std::string header;
+    bool quoted = false;
+    for (int c; (c = std::getc(in)) != EOF;) {
+        header += static_cast<char>(c);
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        if (header.size() > MaxRecordBytes)
+            throw ETableError("Zeile 1 ist zu lang.");
+    }
+    if (header.empty())
+        TAthleteTable table(in); // says that the table is empty, or why it cannot be read
+    {
+        const TInput check(fmemopen(header.data(), header.size(), "rb"), &std::fclose);
+        if (!check) {
+            Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") + std::strerror(errno));
+            return nullptr;
+        }
+        TAthleteTable table(check.get());
+    }
+
+    const std::string folder = TemporaryFolder();
+    std::string name = folder + "/pulszonen-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        Complain("Zwischenspeicher für die Tabelle kann in " + folder +
+                 " nicht angelegt werden: " + std::strerror(errno));
+        return nullptr;
+    }
+    ::unlink(name.c_str());
+    spool = TInput(::fdopen(fd, "w+b"), &std::fclose);
     if (!spool) {
+        ::close(fd);
         Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") + std::strerror(errno));
         return nullptr;
     }
+    const auto keep = [&](const char* data, std::size_t n) {
+        if (std::fwrite(data, 1, n, spool.get()) == n)
+            return true;
+        Complain("Zwischenspeicher für die Tabelle in " + folder + ": " + std::strerror(errno));
+        return false;
+    };
+    if (!keep(header.data(), header.size()))
+        return nullptr;
     char buffer[1 << 16];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        if (std::fwrite(buffer, 1, n, spool.get()) != n) {
-            Complain(std::string("Zwischenspeicher für die Tabelle: ") + std::strerror(errno));
+        struct statvfs fs {};
+        if (::fstatvfs(fd, &fs) == 0 &&
+            static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < n + ReserveOf(fs)) {
+            Complain("Zwischenspeicher für die Tabelle: in " + folder +
+                     " ist nicht genug Platz für die ganze Tabelle der Standardeingabe (TMPDIR "
+                     "kann auf einen anderen Ordner zeigen)");
             return nullptr;
         }
+        if (!keep(buffer, n))
+            return nullptr;
     }
     if (std::ferror(in)) {
         Complain("Lesefehler in " + path + ": " + std::strerror(errno));
@@ -69,11 +135,10 @@ int RunOverview(const TOptions& o) {
     std::setvbuf(input.get(), inBuffer, _IOFBF, sizeof inBuffer);
     TInput spool(nullptr, &std::fclose);
     long start = 0;
-    std::FILE* in = Rereadable(input.get(), spool, start, *o.Csv);
-    if (!in)
-        return ExitFailed;
-
     try {
+        std::FILE* in = Rereadable(input.get(), spool, start, *o.Csv);
+        if (!in)
+            return ExitFailed;
         // The footer says how many pages there are: the good rows are counted first, then
         // read again and drawn page by page. Bad rows are reported on the second reading.
         std::int64_t good = 0;
@@ -114,7 +179,7 @@ int RunOverview(const TOptions& o) {
         }
         // What the companion writes may go to a pipe or standard output as well as a file.
         platform::WriteWholeFile(QFile::decodeName(o.Overview->c_str()), pdf.Finish(),
-                                 {platform::TSpecialFiles::WriteThrough, true});
+                                 {platform::TSpecialFiles::WriteThrough});
         return bad ? ExitFailed : ExitOk;
     } catch (const ETableError& e) {
         Complain(e.what());

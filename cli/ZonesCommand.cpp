@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -67,8 +68,16 @@ TInput OpenTable(const std::string& path) {
     if (path == "-")
         return TInput(stdin, [](std::FILE*) { return 0; });
     TInput in(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!in)
+    if (!in) {
         Complain("Datei " + path + " kann nicht geöffnet werden. " + std::strerror(errno));
+        return in;
+    }
+    // A folder opens like a file but reads as nothing: say what it is.
+    struct stat st {};
+    if (::fstat(fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        Complain("Datei " + path + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
+        return TInput(nullptr, &std::fclose);
+    }
     return in;
 }
 

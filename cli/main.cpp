@@ -2,13 +2,16 @@
 // pulszonen: the training zones on the command line, for coaches and scripts.
 
 #include "Commands.h"
+#include "Files.h"
 #include "Version.h"
 
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 // The offscreen platform notes a missing runtime directory on every start; a command-line
@@ -17,6 +20,26 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+// An interrupt ends the companion as it would without a handler, but first removes the
+// half-made file of the write in progress and says that nothing was written.
+extern "C" void EndOnSignal(int signal) {
+    static const char removed[] = "pulszonen: abgebrochen, die Datei wurde nicht geschrieben\n";
+    static const char stopped[] = "pulszonen: abgebrochen\n";
+    const bool pending = platform::RemovePendingTemporary();
+    const ssize_t n = pending ? ::write(STDERR_FILENO, removed, sizeof removed - 1)
+                              : ::write(STDERR_FILENO, stopped, sizeof stopped - 1);
+    (void)n;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RemoveHalfFilesOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }
 } // namespace
 
@@ -52,8 +75,10 @@ int main(int argc, char** argv) {
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
     std::unique_ptr<QApplication> app;
-    if (o.Chart || o.Report || o.Overview)
+    if (o.Chart || o.Report || o.Overview) {
         app = makeApplication();
+        RemoveHalfFilesOnInterrupt();
+    }
     if (o.Overview)
         return RunOverview(o);
     if (o.Report)

@@ -8,9 +8,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +61,42 @@ public:
 
 private:
     int FFd;
+};
+
+// The temporary file of the write in progress, for a signal handler to remove: a fixed
+// buffer, since a handler may not allocate, published through the flag.
+char GPendingTemp[PATH_MAX];
+std::atomic<bool> GPendingSet{false};
+
+void SetPending(const QByteArray& temp) {
+    if (temp.size() >= static_cast<qsizetype>(sizeof GPendingTemp))
+        return;
+    GPendingSet = false;
+    std::memcpy(GPendingTemp, temp.constData(), static_cast<std::size_t>(temp.size()) + 1);
+    GPendingSet = true;
+}
+
+void ClearPending() {
+    GPendingSet = false;
+}
+
+// Keeps the interrupts that end a process by default from landing while it lives; one
+// that came meanwhile is delivered when it ends.
+class TDeferInterrupts {
+public:
+    TDeferInterrupts() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &FOld);
+    }
+    TDeferInterrupts(const TDeferInterrupts&) = delete;
+    TDeferInterrupts& operator=(const TDeferInterrupts&) = delete;
+    ~TDeferInterrupts() { pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
+
+private:
+    sigset_t FOld;
 };
 
 // Writes all of bytes from offset on; returns 0 or the errno. A write that makes no
@@ -162,12 +203,18 @@ TFd CreateTemporary(const QByteArray& native, QByteArray& tempName) {
 // is reserved first, so a disk too full for the new content leaves the old one untouched.
 void RewriteInPlace(const QString& path, const QByteArray& native, const QByteArray& bytes,
                     const struct stat& old, int createErrno, bool sync) {
+    // Between the first write and the last the old content is gone and the new one not yet
+    // there: an interrupt must wait until the file is whole again.
+    const TDeferInterrupts deferred;
     TFd fd(::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         RaiseCreateError(path, errno == ELOOP ? createErrno : errno);
     struct stat now {};
     if (::fstat(fd.Get(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_ino != old.st_ino)
         RaiseCreateError(path, createErrno);
+    // What we write is no program: the file loses set-user, set-group and sticky bits.
+    if ((now.st_mode & 07000) && ::fchmod(fd.Get(), now.st_mode & 0777) != 0)
+        RaiseCreateError(path, errno);
     if (::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0) {
         const int err = errno;
         // Without reservations, the old blocks are room enough for a content no longer
@@ -197,68 +244,225 @@ void SyncDirectoryOf(const QByteArray& native) {
 
 } // namespace
 
-void WriteWholeFile(const QString& path, const QByteArray& bytes, const TWriteOptions& options) {
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty())
-        RaiseCreateError(path, ENOENT);
-    const bool writeThrough = options.Special == TSpecialFiles::WriteThrough;
-    if (writeThrough) {
-        if (const int fd = DescriptorOfName(native); fd >= 0)
-            return WriteDescriptor(path, fd, bytes);
-    }
+namespace {
 
-    struct stat st {};
-    const bool exists = ::lstat(native.constData(), &st) == 0;
+// Whether the folder that holds native is the system's device folder (or below it, but for
+// the shared-memory folders where programs keep ordinary files): its entries are the
+// system's, never ours to replace, whatever the path's spelling ("/dev/./stdout").
+bool InDeviceFolder(const QByteArray& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray dir = slash > 0 ? native.left(slash) : slash == 0 ? "/" : ".";
+    char real[PATH_MAX];
+    if (!::realpath(dir.constData(), real))
+        return false;
+    const QByteArray folder(real);
+    if (folder == "/dev/shm" || folder.startsWith("/dev/shm/") || folder == "/dev/mqueue")
+        return false;
+    return folder == "/dev" || folder.startsWith("/dev/") || folder == "/proc" ||
+           folder.startsWith("/proc/");
+}
+
+// One of the process's standard descriptors that is the very file target names, or -1.
+int StandardDescriptorFor(const struct stat& target) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+// An entry of the device folder: followed, written into, never replaced.
+void WriteDeviceEntry(const QString& path, const QByteArray& native, const QByteArray& bytes,
+                      bool writeThrough) {
+    struct stat target {};
+    if (::stat(native.constData(), &target) != 0)
+        RaiseCreateError(path, errno);
+    if (S_ISDIR(target.st_mode))
+        RaiseCreateError(path, EISDIR);
+    if (!writeThrough)
+        RaiseCreateError(path, NotRegularReason());
+    if (const int fd = StandardDescriptorFor(target); fd >= 0)
+        return WriteDescriptor(path, fd, bytes);
+    if (!S_ISREG(target.st_mode))
+        return WriteSpecial(path, native, bytes, target);
+    // A link to a file of someone else's (/dev/fd/5 of a shell's "5>file"): written as the
+    // shell would, from the start.
+    TFd fd(::open(native.constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0)
+        RaiseCreateError(path, errno);
+    if (const int err = WriteAll(fd.Get(), bytes, false))
+        RaiseCreateError(path, err);
+    if (::fsync(fd.Get()) != 0 && errno != EINVAL)
+        RaiseCreateError(path, errno);
+    if (const int err = fd.Close())
+        RaiseCreateError(path, err);
+}
+
+// What stands at path before a write: checked, and handled at once where it is no plain
+// new or regular file. Returns true when the write is done.
+bool WrittenSpecially(const QString& path, const QByteArray& native, const QByteArray& bytes,
+                      bool writeThrough, struct stat& st, bool& exists) {
+    if (writeThrough) {
+        if (const int fd = DescriptorOfName(native); fd >= 0) {
+            WriteDescriptor(path, fd, bytes);
+            return true;
+        }
+    }
+    exists = ::lstat(native.constData(), &st) == 0;
     if (!exists && errno != ENOENT)
         RaiseCreateError(path, errno);
     if (exists && S_ISDIR(st.st_mode))
         RaiseCreateError(path, EISDIR);
+    if (exists && InDeviceFolder(native)) {
+        WriteDeviceEntry(path, native, bytes, writeThrough);
+        return true;
+    }
     if (exists && S_ISLNK(st.st_mode)) {
         // A link to a pipe or device is written through where that is allowed, and never
-        // replaced (think of /dev/stdout); a link to a file, or to nothing, is replaced below
-        // like a file, so what it points to is never written.
+        // replaced; a link to a file, or to nothing, is replaced below like a file, so what
+        // it points to is never written.
         struct stat target {};
         if (::stat(native.constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
             if (S_ISDIR(target.st_mode))
                 RaiseCreateError(path, EISDIR);
             if (!writeThrough)
                 RaiseCreateError(path, NotRegularReason());
-            return WriteSpecial(path, native, bytes, target);
+            WriteSpecial(path, native, bytes, target);
+            return true;
         }
     }
     if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         if (!writeThrough)
             RaiseCreateError(path, NotRegularReason());
-        return WriteSpecial(path, native, bytes, st);
+        WriteSpecial(path, native, bytes, st);
+        return true;
     }
+    return false;
+}
 
+// Writes the new content into a temporary file beside path, synced when asked. Returns its
+// name, or an empty name when the folder refused new files and the old file was rewritten
+// in place instead.
+QByteArray WriteTemporary(const QString& path, const QByteArray& native, const QByteArray& bytes,
+                          const struct stat& st, bool exists, bool sync) {
     QByteArray temp;
     TFd fd = CreateTemporary(native, temp);
     if (fd.Get() < 0) {
         const int err = errno;
         const bool refused = err == EACCES || err == EPERM || err == EROFS;
-        if (refused && exists && S_ISREG(st.st_mode) && err != EROFS)
-            return RewriteInPlace(path, native, bytes, st, err, options.Sync);
+        if (refused && exists && S_ISREG(st.st_mode) && err != EROFS) {
+            RewriteInPlace(path, native, bytes, st, err, true);
+            return {};
+        }
         RaiseCreateError(path, err);
     }
+    SetPending(temp);
     int err = 0;
-    if (exists && S_ISREG(st.st_mode) && ::fchmod(fd.Get(), st.st_mode & 07777) != 0)
+    // The new file keeps the old one's permissions, but never set-user, set-group or sticky
+    // bits: what we write is no program, and root rewriting a user's file must not hand out
+    // root's rights through it.
+    if (exists && S_ISREG(st.st_mode) && ::fchmod(fd.Get(), st.st_mode & 0777) != 0)
         err = errno;
     if (!err)
         err = WriteAll(fd.Get(), bytes, false);
-    if (!err && options.Sync && ::fsync(fd.Get()) != 0)
+    if (!err && sync && ::fsync(fd.Get()) != 0)
         err = errno;
     if (const int closeErr = fd.Close(); !err)
         err = closeErr;
-    // rename() replaces a link at path itself, never the file it points to.
-    if (!err && ::rename(temp.constData(), native.constData()) != 0)
-        err = errno;
     if (err) {
         ::unlink(temp.constData());
+        ClearPending();
         RaiseCreateError(path, err);
     }
-    if (options.Sync)
-        SyncDirectoryOf(native);
+    return temp;
+}
+
+} // namespace
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes, const TWriteOptions& options) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        RaiseCreateError(path, ENOENT);
+    struct stat st {};
+    bool exists = false;
+    if (WrittenSpecially(path, native, bytes, options.Special == TSpecialFiles::WriteThrough, st,
+                         exists))
+        return;
+    const QByteArray temp = WriteTemporary(path, native, bytes, st, exists, true);
+    if (temp.isEmpty())
+        return;
+    // rename() replaces a link at path itself, never the file it points to.
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        ClearPending();
+        RaiseCreateError(path, err);
+    }
+    ClearPending();
+    SyncDirectoryOf(native);
+}
+
+bool RemovePendingTemporary() noexcept {
+    if (!GPendingSet.exchange(false))
+        return false;
+    ::unlink(GPendingTemp);
+    return true;
+}
+
+TDeferredWrites::TDeferredWrites(const QString& folder) : FFolder(folder) {}
+
+TDeferredWrites::~TDeferredWrites() {
+    for (const TPending& p : FPending)
+        ::unlink(p.Temp.constData());
+}
+
+void TDeferredWrites::Write(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        RaiseCreateError(path, ENOENT);
+    struct stat st {};
+    bool exists = false;
+    if (WrittenSpecially(path, native, bytes, false, st, exists))
+        return;
+    QByteArray temp = WriteTemporary(path, native, bytes, st, exists, false);
+    // Only one temporary is the handler's; the ones here are removed by their owner.
+    ClearPending();
+    if (!temp.isEmpty())
+        FPending.push_back({path, native, std::move(temp)});
+}
+
+std::vector<std::pair<QString, QString>> TDeferredWrites::Commit() {
+    std::vector<std::pair<QString, QString>> failed;
+    if (FPending.empty())
+        return failed;
+    std::vector<TPending> pending;
+    pending.swap(FPending);
+    // Every new content on the disk first, in one go; only then may a name point at it, so
+    // that after a crash each name holds its old file or its new one, whole.
+    TFd folder(::open(QFile::encodeName(FFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int err = folder.Get() < 0 ? errno : ::syncfs(folder.Get()) != 0 ? errno : 0;
+    for (const TPending& p : pending) {
+        if (!err && ::rename(p.Temp.constData(), p.Native.constData()) == 0)
+            continue;
+        const int fileErr = err ? err : errno;
+        ::unlink(p.Temp.constData());
+        try {
+            RaiseCreateError(p.Path, fileErr);
+        } catch (const EAppError& e) {
+            failed.emplace_back(p.Path, e.Message());
+        }
+    }
+    // The names reach the disk as well; the contents are there already.
+    if (!err && ::fsync(folder.Get()) != 0) {
+        const int syncErr = errno;
+        try {
+            RaiseCreateError(FFolder, syncErr);
+        } catch (const EAppError& e) {
+            failed.emplace_back(FFolder, e.Message());
+        }
+    }
+    return failed;
 }
 
 void SyncFolder(const QString& folder) {

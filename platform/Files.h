@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -25,9 +27,6 @@ enum class TSpecialFiles {
 
 struct TWriteOptions {
     TSpecialFiles Special = TSpecialFiles::Refuse;
-    // Whether the new file is synced to the disk before it takes the old one's place. A
-    // caller that writes many files may sync them together with SyncFolder instead.
-    bool Sync = true;
 };
 
 // Writes bytes as the whole new content of path; every byte is counted and every write,
@@ -41,6 +40,38 @@ struct TWriteOptions {
 // place only after room for the whole content has been reserved.
 void WriteWholeFile(const QString& path, const QByteArray& bytes,
                     const TWriteOptions& options = {});
+
+// Removes the temporary file of the write in progress, if there is one, and says whether
+// there was; safe to call from a signal handler that is about to end the process.
+bool RemovePendingTemporary() noexcept;
+
+// Many files written into one folder with the same promise as WriteWholeFile, at the cost
+// of one sync for all of them: Write puts each new content into a temporary file beside its
+// path; Commit syncs them all to the disk and only then puts each in place, so that after a
+// crash at any moment every name holds either its old file or its new one, whole. What is
+// not committed is removed with the object. Special files are refused.
+class TDeferredWrites {
+public:
+    explicit TDeferredWrites(const QString& folder);
+    TDeferredWrites(const TDeferredWrites&) = delete;
+    TDeferredWrites& operator=(const TDeferredWrites&) = delete;
+    ~TDeferredWrites();
+
+    // Raises the creation error when the temporary file cannot be written.
+    void Write(const QString& path, const QByteArray& bytes);
+    // Puts every written file in place; returns the path and error box message of each one
+    // that failed (the folder's own, when the names could not be synced).
+    std::vector<std::pair<QString, QString>> Commit();
+    std::size_t Pending() const { return FPending.size(); }
+
+private:
+    struct TPending {
+        QString Path;
+        QByteArray Native, Temp;
+    };
+    QString FFolder;
+    std::vector<TPending> FPending;
+};
 
 // Syncs what was written into folder to the disk; raises the creation error (naming the
 // folder) on failure.

@@ -253,6 +253,10 @@ void TRecommendationReport::WritePdf(const QString& path,
     WritePagePdf(Page(), path, options);
 }
 
+QByteArray TRecommendationReport::Pdf() const {
+    return PagePdf(Page());
+}
+
 void TRecommendationReport::Print(QWidget* parent) {
     TPreviewWindow preview(Page(), parent);
     preview.exec();

@@ -63,6 +63,8 @@ public:
     // Writes the page as a one-page A4 PDF; the file is replaced only when complete.
     // Throws platform::EFCreateError.
     void WritePdf(const QString& path, const platform::TWriteOptions& options = {}) const;
+    // The page as the bytes of a PDF document, for a caller that writes many at once.
+    QByteArray Pdf() const;
     // Opens the modal, maximised print preview and returns when it is closed.
     void Print(QWidget* parent = nullptr);
 

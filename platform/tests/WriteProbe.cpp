@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one file through the checked write path, for tests that run it under the fault
-// shim:  write_probe PATH SIZE [through] [nosync]
+// shim:  write_probe PATH SIZE [through]
 // The content is SIZE bytes of a fixed pattern. Prints the error and exits 1 on failure.
 
 #include "Errors.h"
@@ -20,8 +20,6 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "through") == 0)
             options.Special = platform::TSpecialFiles::WriteThrough;
-        if (std::strcmp(argv[i], "nosync") == 0)
-            options.Sync = false;
     }
     try {
         platform::WriteWholeFile(QString::fromLocal8Bit(argv[1]), bytes, options);

@@ -127,7 +127,7 @@ private slots:
             for (const QString& to : {target, nowhere}) {
                 QFile::remove(link);
                 QVERIFY(QFile::link(to, link));
-                WriteWholeFile(link, "neu", {special, true});
+                WriteWholeFile(link, "neu", {special});
                 QVERIFY(!QFileInfo(link).isSymLink());
                 QCOMPARE(Read(link), QByteArray("neu"));
             }
@@ -168,11 +168,11 @@ private slots:
                     WriteWholeFile(fifo, "x");
                 }).contains(QStringLiteral("keine gew\u00f6hnliche Datei")));
         QVERIFY(Failure([&] {
-                    WriteWholeFile(fifo, "x", {TSpecialFiles::WriteThrough, true});
+                    WriteWholeFile(fifo, "x", {TSpecialFiles::WriteThrough});
                 }).endsWith(QStringLiteral("Die Pipe hat keinen Leser")));
         const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
-        WriteWholeFile(fifo, "durch die Pipe", {TSpecialFiles::WriteThrough, true});
+        WriteWholeFile(fifo, "durch die Pipe", {TSpecialFiles::WriteThrough});
         char buffer[64] = {};
         QCOMPARE(::read(reader, buffer, sizeof buffer), ssize_t(14));
         ::close(reader);
@@ -182,7 +182,7 @@ private slots:
         if (QFileInfo::exists("/dev/full")) {
             QVERIFY(Failure([] {
                         WriteWholeFile("/dev/full", QByteArray(1 << 16, 'x'),
-                                       {TSpecialFiles::WriteThrough, true});
+                                       {TSpecialFiles::WriteThrough});
                     }).contains(SystemErrorText(ENOSPC)));
             QVERIFY(Failure([] {
                         WriteWholeFile("/dev/full", "x");
