@@ -9,8 +9,8 @@
 #include "Files.h"
 #include "RecommendationReport.h"
 #include "TextRules.h"
-#include "ZoneChart.h"
 #include "VectorExport.h"
+#include "ZoneChart.h"
 #include "ZorvinChartTools.h"
 
 #include <QApplication>
@@ -99,7 +99,8 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
         if (IsDirectionControl(ch.unicode()))
             continue;
         // Whole characters only, never half of a surrogate pair.
-        const bool pair = ch.isHighSurrogate() && i + 1 < head.size() && head[i + 1].isLowSurrogate();
+        const bool pair =
+            ch.isHighSurrogate() && i + 1 < head.size() && head[i + 1].isLowSurrogate();
         const qsizetype size = pair ? 4 : ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 ? 2 : 3;
         if (bytes + size > 120)
             break;
@@ -136,12 +137,14 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
 // Counts the lines of a table file for the progress display (0 when unknown). Only a
 // regular file is read twice: a pipe, a terminal or a device would lose to the count what
 // the table needs, or never end.
-int CountRows(const std::string& path) {
-    if (path == "-")
+// in is the table as opened for reading; it decides, since opening a pipe's name a second
+// time could wait for a writer that is gone.
+int CountRows(const std::string& path, std::FILE* in) {
+    struct stat st {};
+    if (path == "-" || ::fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    struct stat st {};
-    if (!f || ::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!f)
         return 0;
     // Line ends as the table reader counts them: LF, CRLF, or a lone CR.
     int lines = 0;
@@ -190,8 +193,7 @@ std::string PageError(int line, const platform::EAppError& e) {
 class TSquadPages {
 public:
     using TDone = std::function<void(std::size_t row, const std::string& message)>;
-    TSquadPages(const QString& dir, TDone done)
-        : FDir(dir), FFiles(dir), FDone(std::move(done)) {}
+    TSquadPages(const QString& dir, TDone done) : FDir(dir), FFiles(dir), FDone(std::move(done)) {}
 
     void Write(std::size_t row, int line, const TAthlete& a, const QString& path) {
         try {
@@ -504,7 +506,7 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
     sigaction(SIGTERM, &action, &oldTerm);
 
     const bool progress = isatty(STDERR_FILENO);
-    const int total = progress ? CountRows(*o.Csv) : 0;
+    const int total = progress ? CountRows(*o.Csv, in) : 0;
     int status = ExitOk, written = 0;
     const int jobs = o.Jobs > 0 ? o.Jobs : CoreCount();
     try {
@@ -541,7 +543,8 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
                     status = ExitFailed;
                     continue;
                 }
-                writer.Write(0, table.LineNumber(), a, QDir(dir).filePath(SafeFileName(a.Name, used)));
+                writer.Write(0, table.LineNumber(), a,
+                             QDir(dir).filePath(SafeFileName(a.Name, used)));
                 if (progress)
                     ShowProgress(rows, std::max(total, rows));
             }

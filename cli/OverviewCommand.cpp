@@ -60,7 +60,8 @@ std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::stri
     {
         const TInput check(fmemopen(header.data(), header.size(), "rb"), &std::fclose);
         if (!check) {
-            Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") + std::strerror(errno));
+            Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") +
+                     std::strerror(errno));
             return nullptr;
         }
         TAthleteTable table(check.get());

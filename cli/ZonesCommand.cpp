@@ -106,10 +106,11 @@ int RunTable(const TOptions& o) {
     static char inBuffer[1 << 16];
     std::setvbuf(in, inBuffer, _IOFBF, sizeof inBuffer);
 
+    std::string out;
+    bool first = true;
     try {
         TAthleteTable table(in);
         const char sep = table.Separator();
-        std::string out;
         if (o.Json) {
             // The array is streamed, one athlete per line, so that a table of any length
             // needs no more memory than a few rows; each athlete is written by QJsonDocument.
@@ -120,7 +121,7 @@ int RunTable(const TOptions& o) {
                              "zone2_low", "zone2_high", "zone3_low", "zone3_high"},
                             sep);
         }
-        bool bad = false, first = true;
+        bool bad = false;
         TAthlete a;
         std::string error;
         while (table.Next(a, error)) {
@@ -170,6 +171,13 @@ int RunTable(const TOptions& o) {
             return ExitFailed;
         return bad ? ExitFailed : ExitOk;
     } catch (const ETableError& e) {
+        // The rows before the one that ended the table are still given, as a whole table.
+        if (!out.empty()) {
+            if (o.Json)
+                out += first ? "]\n" : "\n]\n";
+            Write(out);
+            Flush();
+        }
         Complain(e.what());
         return ExitFailed;
     }

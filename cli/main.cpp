@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <memory>
 #include <unistd.h>
 

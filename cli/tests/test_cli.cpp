@@ -11,13 +11,18 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -645,6 +650,11 @@ private slots:
         QCOMPARE(esc.Code, 1);
         QCOMPARE(esc.Err, QStringLiteral("pulszonen: Zeile 2: '1\\x1B[2J9\\x000' ist kein "
                                          "g\u00fcltiger Integerwert (Spalte hfmax).\n"));
+        // Direction marks and line separators would turn the message around or break it.
+        const TRun marks = Run({"--csv", "-"}, "name;hfmax;level;gender\nA;1\xe2\x80\xae"
+                                               "9\xe2\x81\xa6\xe2\x80\xa8;3;m\n");
+        QCOMPARE(marks.Err, QStringLiteral("pulszonen: Zeile 2: '1\\u202E9\\u2066\\u2028' ist "
+                                           "kein g\u00fcltiger Integerwert (Spalte hfmax).\n"));
 
         const TRun json = Run({"--csv", "-", "--json"},
                               "name;hfmax;level;gender\nM\xfcller\xc2\x9b\xff;190;3;m\n");
@@ -751,19 +761,218 @@ private slots:
         }
     }
 
-    // Squad folders are often shared with Windows machines: device names get a suffix and
-    // direction controls are dropped.
+    // Squad folders are often shared with Windows machines: device names get a mark after
+    // their stem, direction controls are dropped, names are composed alike, and no file
+    // starts with "-".
     void Squad_NamesSafeOnEverySystem() {
         QTemporaryDir dir;
         const QString out = dir.filePath("kader");
         const TRun r = Run({"--csv", "-", "--report-dir", out},
                            "name;hfmax;level;gender\nCON;180;3;m\nnul.txt;180;3;m\nCom3;180;3;m\n"
-                           "Eva\xe2\x80\xaegpj.exe;180;3;w\nConrad;180;3;m\n");
+                           "Eva\xe2\x80\xaegpj.exe;180;3;w\nConrad;180;3;m\ncon.Meier;180;3;m\n"
+                           "Lpt9.pdf;180;3;m\nCOM\xc2\xb9;180;3;m\nLPT\xc2\xb2;180;3;m\n"
+                           "CONIN$;180;3;m\nconout$;180;3;m\nM\xc3\xbcller;180;3;m\n"
+                           "Mu\xcc\x88ller;180;3;m\n-rf;180;3;m\n");
         QCOMPARE(r.Code, 0);
         QStringList files = QDir(out).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, (QStringList{"CON_.pdf", "Com3_.pdf", "Conrad.pdf", "Evagpj.exe.pdf",
-                                     "nul.txt_.pdf"}));
+        QStringList expected{"CON_.pdf",        "COM\u00b9_.pdf", "CONIN$_.pdf",
+                             "Com3_.pdf",       "Conrad.pdf",     "Evagpj.exe.pdf",
+                             "LPT\u00b2_.pdf",  "Lpt9_.pdf.pdf",  "M\u00fcller (2).pdf",
+                             "M\u00fcller.pdf", "_rf.pdf",        "con_.Meier.pdf",
+                             "conout$_.pdf",    "nul_.txt.pdf"};
+        expected.sort();
+        QCOMPARE(files, expected);
+    }
+
+    // Names of any length cost time in proportion to their length: a name just short of
+    // the longest line a table may hold gives a short file name and a page, well within the
+    // wait (an old quadratic cut took hours here).
+    void Squad_HugeName_ShortFileName() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("kader");
+        const QByteArray name = QByteArray(1000, '.') + QByteArray(900000, 'x');
+        const TRun r = Run({"--csv", "-", "--report-dir", out, "--jobs", "1"},
+                           "name;hfmax;level;gender\n" + name + ";180;3;m\n");
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Code, 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 QStringList{QString(120, u'x') + QStringLiteral(".pdf")});
+    }
+
+    // A table on a pipe is read once, whole, even while the progress counter runs on a
+    // terminal: every row gets its page.
+    void Squad_TableFromPipe_EveryRowWritten_data() {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one job") << "1";
+        QTest::newRow("two jobs") << "2";
+    }
+    void Squad_TableFromPipe_EveryRowWritten() {
+        QFETCH(QString, jobs);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("kader.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        int master = -1, slave = -1;
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        const auto closePty = qScopeGuard([&] {
+            ::close(master);
+            ::close(slave);
+        });
+        QProcess p;
+        // Standard error is a terminal, so the companion shows its progress.
+        p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        const QString out = dir.filePath("kader");
+        p.start(QStringLiteral(PULSZONEN), {"--csv", fifo, "--report-dir", out, "--jobs", jobs});
+        QVERIFY(p.waitForStarted());
+        QFile writer(fifo);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("name;hfmax;level;gender\nEins;180;3;m\nZwei;181;3;m\nDrei;182;3;m\n");
+        writer.close();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"Drei.pdf", "Eins.pdf", "Zwei.pdf"}));
+    }
+
+    // An input without line ends (a device, a binary file) is refused once a line passes
+    // 1 MiB, with the line's number; rows before it are still written.
+    void Table_LineTooLong_Refused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("table from a device")
+            << QStringList{"--csv", "/dev/zero"} << QString() << "Zeile 1 ist zu lang.";
+        QTest::newRow("overview from a device")
+            << QStringList{"--csv", "/dev/zero", "--overview", "OUT"} << QString()
+            << "Zeile 1 ist zu lang.";
+        QTest::newRow("squad from a device")
+            << QStringList{"--csv", "/dev/zero", "--report-dir", "OUT"} << QString()
+            << "Zeile 1 ist zu lang.";
+        QTest::newRow("table, third line") << QStringList{"--csv", "CSV"} << "CSV"
+                                           << "Zeile 3 ist zu lang.";
+    }
+    void Table_LineTooLong_Refused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, csv);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        if (!csv.isEmpty()) {
+            const QString path = dir.filePath("kader.csv");
+            QVERIFY(WriteFile(path, "name;hfmax;level;gender\nEins;180;3;m\n" +
+                                        QByteArray(2 << 20, 'z') + "\nDrei;182;3;m\n"));
+            args.replace(args.indexOf("CSV"), path);
+        }
+        if (args.contains("OUT"))
+            args.replace(args.indexOf("OUT"), dir.filePath("aus"));
+        const TRun r = Run(args);
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.endsWith(QStringLiteral("pulszonen: %1\n").arg(message)), qPrintable(r.Err));
+        if (!csv.isEmpty())
+            QVERIFY2(r.Out.contains(QStringLiteral("Eins;180;3;m;")), qPrintable(r.Out));
+    }
+
+    // A folder given as the table is said to be one, not an empty table.
+    void Table_Folder_SaysSo() {
+        QTemporaryDir dir;
+        const TRun r = Run({"--csv", dir.path()});
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Err, QStringLiteral("pulszonen: Datei %1 kann nicht geöffnet werden. %2\n")
+                            .arg(dir.path(), QString::fromLocal8Bit(std::strerror(EISDIR))));
+    }
+
+    // The overview keeps a table from standard input in TMPDIR, and only once its header
+    // is good: a bad header is refused at once, while the input is still open.
+    void Overview_StandardInput_HeaderFirstInTmpdir() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("u.pdf");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", dir.filePath("fehlt"));
+        const TRun missing =
+            Run({"--csv", "-", "--overview", pdf}, "name;hfmax;level;gender\nA;180;3;m\n", env);
+        QCOMPARE(missing.Code, 1);
+        QVERIFY2(missing.Err.contains(dir.filePath("fehlt")), qPrintable(missing.Err));
+
+        QProcess p;
+        p.start(QStringLiteral(PULSZONEN), {"--csv", "-", "--overview", pdf});
+        p.write("nam;hfmax;level;gender\nA;180;3;m\n"); // the input stays open
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("unbekannte Spalte 'nam'"));
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // "-" writes to standard output; as root, a device link spelt another way
+    // ("/dev/./stdout") is written through and never replaced.
+    void Outputs_DashAndDeviceLinks_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("chart -") << QStringList{"--chart", "-", "--format", "PNG"}
+                                 << QByteArray("\x89PNG");
+        QTest::newRow("report -") << QStringList{"--report", "-"} << QByteArray("%PDF");
+        QTest::newRow("overview -")
+            << QStringList{"--csv", "CSV", "--overview", "-"} << QByteArray("%PDF");
+        QTest::newRow("chart /dev/./stdout")
+            << QStringList{"--chart", "/dev/./stdout", "--format", "PNG"} << QByteArray("\x89PNG");
+        QTest::newRow("report /dev//stdout")
+            << QStringList{"--report", "/dev//stdout"} << QByteArray("%PDF");
+    }
+    void Outputs_DashAndDeviceLinks() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, magic);
+        QTemporaryDir dir;
+        if (args.contains("CSV")) {
+            QVERIFY(WriteFile(dir.filePath("k.csv"), "name;hfmax;level;gender\nA;180;3;m\n"));
+            args.replace(args.indexOf("CSV"), dir.filePath("k.csv"));
+        }
+        const bool wasLink = QFileInfo(QStringLiteral("/dev/stdout")).isSymLink();
+        const auto restore = qScopeGuard([wasLink] {
+            // Should the system's link ever be replaced, it is put back for what runs next.
+            if (wasLink && !QFileInfo(QStringLiteral("/dev/stdout")).isSymLink()) {
+                QFile::remove(QStringLiteral("/dev/stdout"));
+                QFile::link(QStringLiteral("/proc/self/fd/1"), QStringLiteral("/dev/stdout"));
+            }
+        });
+        QProcess p;
+        const QString file = dir.filePath("ausgabe");
+        p.setStandardOutputFile(file); // a regular file, as a shell's "> file" makes it
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(PULSZONEN), args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath("-")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(magic));
+        QCOMPARE(QFileInfo(QStringLiteral("/dev/stdout")).isSymLink(), wasLink);
+    }
+
+    // An interrupt while the new file is being synced ends the companion at once, says so
+    // and leaves no half-made file behind.
+    void Interrupted_DuringSync_NothingLeft_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("report") << QStringList{"--report", "OUT"};
+        QTest::newRow("chart") << QStringList{"--chart", "OUT", "--format", "BMP"};
+        QTest::newRow("overview") << QStringList{"--csv", "CSV", "--overview", "OUT"};
+    }
+    void Interrupted_DuringSync_NothingLeft() {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("x.pdf");
+        args.replace(args.indexOf("OUT"), out);
+        if (args.contains("CSV")) {
+            QVERIFY(WriteFile(dir.filePath("k.csv"), "name;hfmax;level;gender\nA;180;3;m\n"));
+            args.replace(args.indexOf("CSV"), dir.filePath("k.csv"));
+        }
+        QProcess p;
+        p.setProcessEnvironment(
+            FaultEnv(QStringLiteral("intsync:1:%1:%2/").arg(SIGINT).arg(dir.path())));
+        p.start(QStringLiteral(PULSZONEN), args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(p.readAllStandardError().contains("abgebrochen"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 args.contains("--csv") ? QStringList{"k.csv"} : QStringList{});
     }
 
     // Every good row in its own table row: name, HFmax, level, gender and the three zones side

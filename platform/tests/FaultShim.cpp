@@ -3,11 +3,14 @@
 // inside one folder only, so every step of the write path can be made to fail on a real
 // system. Set VZ_FAULT=OP:N:ERRNO:FOLDER, with OP one of create, write, short, zero, sync,
 // close, rename, fallocate. "short" makes the N-th write write only half of what it was
-// asked to and "zero" makes it write nothing, both without an error, as full disks do. The
+// asked to and "zero" makes it write nothing, both without an error, as full disks do;
+// "intwrite" and "intsync" send the process the signal ERRNO at the N-th write or sync and
+// then go on with the call, as an interrupt from the terminal would arrive. The
 // count starts afresh whenever VZ_FAULT changes; several faults are separated by ";".
 // Without VZ_FAULT every call passes through.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +74,10 @@ bool Hit(const char* op, const std::string& path, TFault& hit) {
         }
     }
     for (TFault& f : state.Faults) {
-        const bool sameOp =
-            f.Op == op || (std::strcmp(op, "write") == 0 && (f.Op == "short" || f.Op == "zero"));
+        const bool sameOp = f.Op == op ||
+                            (std::strcmp(op, "write") == 0 &&
+                             (f.Op == "short" || f.Op == "zero" || f.Op == "intwrite")) ||
+                            (std::strcmp(op, "sync") == 0 && f.Op == "intsync");
         if (sameOp && path.compare(0, f.Folder.size(), f.Folder) == 0 && ++f.Count == f.Nth) {
             hit = f;
             return true;
@@ -120,6 +125,10 @@ ssize_t WriteCommon(int fd, size_t count, TFault& fault, bool& shorten, bool& ze
     }
     if (fault.Op == "zero") {
         zero = true;
+        return 1;
+    }
+    if (fault.Op == "intwrite") {
+        ::raise(fault.Errno);
         return 1;
     }
     errno = fault.Errno;
@@ -181,11 +190,24 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
     return pwrite(fd, data, count, offset);
 }
 
+// A sync fails, or is interrupted by a signal and then goes on.
+static bool SyncFails(int fd) {
+    TFault fault;
+    if (!Hit("sync", PathOf(fd), fault))
+        return false;
+    if (fault.Op == "intsync") {
+        ::raise(fault.Errno);
+        return false;
+    }
+    errno = fault.Errno;
+    return true;
+}
+
 int fsync(int fd) {
-    return Fails("sync", PathOf(fd)) ? -1 : Next<int (*)(int)>("fsync")(fd);
+    return SyncFails(fd) ? -1 : Next<int (*)(int)>("fsync")(fd);
 }
 int fdatasync(int fd) {
-    return Fails("sync", PathOf(fd)) ? -1 : Next<int (*)(int)>("fdatasync")(fd);
+    return SyncFails(fd) ? -1 : Next<int (*)(int)>("fdatasync")(fd);
 }
 
 int close(int fd) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -113,6 +114,66 @@ private slots:
             QDir(dir.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList{} << (oldFile || !fails ? QStringList{"Bild.bmp"} : QStringList{}));
+    }
+
+    // An interrupt in the middle of rewriting a file in place (a folder that refuses new
+    // files) waits until the file is whole: the process ends by the signal, with all of the
+    // new content on disk.
+    void InPlaceRewrite_Interrupted_FileStaysWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Bild.bmp"));
+        Put(path, Pattern(5000).toBase64());
+        const qint64 size = 3 * (1 << 20) + 123;
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", FAULT_SHIM);
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        env.insert("VZ_FAULT",
+                   QStringLiteral("create:1:13:%1/;intwrite:2:%2:%1/").arg(dir.path()).arg(SIGINT));
+        probe.setProcessEnvironment(env);
+        probe.start(WRITE_PROBE, {path, QString::number(size)});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Read(path), Pattern(static_cast<int>(size)));
+    }
+
+    // What we write is no program: a new file never carries set-user, set-group or sticky
+    // bits, even where the old one had them.
+    void SpecialModeBits_AreDropped() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Empfehlung.pdf"));
+        Put(path, "alt");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chmod(native.constData(), 06777), 0);
+        WriteWholeFile(path, "neu");
+        struct stat st {};
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, static_cast<mode_t>(0777));
+        QCOMPARE(Read(path), QByteArray("neu"));
+    }
+
+    // Many files at once: nothing takes an old file's place before the commit; the commit
+    // puts every one in place, and what is never committed leaves nothing behind.
+    void DeferredWrites_PlacedOnlyOnCommit() {
+        QTemporaryDir dir;
+        const auto entries = [&] {
+            return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        };
+        Put(dir.filePath("a.pdf"), "alt");
+        {
+            TDeferredWrites files(dir.path());
+            files.Write(dir.filePath("a.pdf"), "neu a");
+            files.Write(dir.filePath("b.pdf"), "neu b");
+            QCOMPARE(Read(dir.filePath("a.pdf")), QByteArray("alt"));
+            QVERIFY(!QFileInfo::exists(dir.filePath("b.pdf")));
+            QCOMPARE(entries().size(), 3);
+            QCOMPARE(files.Commit(), (std::vector<std::pair<QString, QString>>{}));
+            QCOMPARE(entries(), (QStringList{"a.pdf", "b.pdf"}));
+            QCOMPARE(Read(dir.filePath("a.pdf")), QByteArray("neu a"));
+            QCOMPARE(Read(dir.filePath("b.pdf")), QByteArray("neu b"));
+            files.Write(dir.filePath("c.pdf"), "nie");
+        }
+        QCOMPARE(entries(), (QStringList{"a.pdf", "b.pdf"}));
     }
 
     // The final part of the path is never followed: links are replaced, never written

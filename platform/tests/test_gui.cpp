@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Activation.h"
 #include "Buttons.h"
-#include "Dialog.h"
 #include "Desktop.h"
+#include "Dialog.h"
 #include "ErrorBox.h"
 #include "ModalAnswer.h"
 #include "Skin.h"
