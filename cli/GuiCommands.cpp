@@ -9,8 +9,8 @@
 #include "Files.h"
 #include "RecommendationReport.h"
 #include "TextRules.h"
-#include "ZoneChart.h"
 #include "VectorExport.h"
+#include "ZoneChart.h"
 #include "ZorvinChartTools.h"
 
 #include <QApplication>
@@ -58,11 +58,13 @@ bool IsReservedDeviceName(const QString& name) {
            stem[3] >= u'1' && stem[3] <= u'9';
 }
 
+} // namespace
+
 // A file name from an athlete's name: no path separators or characters that other systems
 // forbid, no direction controls, no device name, not hidden, not empty, at most 120 bytes;
 // unique among the names of this run, ignoring letter case so that the folder can be copied
 // to any system.
-QString SafeFileName(const std::string& name, QSet<QString>& used) {
+QString SafeFileName(const std::string& name, QSet<QString>& used, const QString& extension) {
     QString base;
     for (const QChar ch : QString::fromUtf8(name)) {
         if (IsDirectionControl(ch.unicode()))
@@ -90,8 +92,10 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
     for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);
     used.insert(candidate.toCaseFolded());
-    return candidate + QStringLiteral(".pdf");
+    return candidate + extension;
 }
+
+namespace {
 
 // Counts the lines of a table file for the progress display (0 when unknown).
 int CountRows(const std::string& path) {
@@ -234,7 +238,7 @@ bool RunSquadWorkers(TAthleteTable& table, const QString& dir, int jobs, bool pr
                 row.Error = std::move(error);
             } else {
                 row.Athlete = a;
-                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used));
+                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf")));
                 pages.push_back(rows.size());
             }
             rows.push_back(std::move(row));
@@ -441,7 +445,9 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
                     continue;
                 }
                 try {
-                    WritePage(page, a, QDir(dir).filePath(SafeFileName(a.Name, used)));
+                    WritePage(
+                        page, a,
+                        QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf"))));
                     ++written;
                 } catch (const platform::EAppError& e) {
                     if (progress)

@@ -79,18 +79,16 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                              jobs = valued("jobs");
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
                        size, report, name, reportDir, overview, landscape, jobs});
+    AddSessionOptions(parser);
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
         arguments << FromBytes(arg);
     if (!parser.parse(arguments))
         ThrowParserError(parser);
-    // The companion takes no file names of its own: anything that is not an option is a
-    // mistake.
-    if (const QStringList rest = parser.positionalArguments(); !rest.isEmpty())
-        throw EUsageError("unbekannte Option '" + ToBytes(rest.first()) + "'");
-
     TOptions o;
+    // File names without an option belong to --session; anything else is a mistake.
+    ReadSessionOptions(parser, o);
     o.Help = parser.isSet(help);
     o.Version = parser.isSet(version);
     o.Json = parser.isSet(json);
@@ -143,6 +141,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
     if (o.Help || o.Version)
         return o;
+    CheckSessionOptions(o);
     if (o.HFmax && o.Age)
         throw EUsageError("--hfmax und --age schließen sich aus");
     if (o.Csv && (o.HFmax || o.Age))

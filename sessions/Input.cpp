@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Input.h"
 
+#include "Files.h"
 #include "Session.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ TFileSource::TFileSource(const std::string& path, const std::string& name) : FNa
     // regular file is read.
     FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (FFd < 0)
-        throw ESessionError(
-            FileMessage(name, std::string("kann nicht geöffnet werden: ") + std::strerror(errno)));
+        throw ESessionError(FileMessage(name, std::string("kann nicht geöffnet werden: ") +
+                                                  platform::SystemErrorText(errno).toStdString()));
     struct stat st {};
     if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);
@@ -47,8 +48,9 @@ std::size_t TFileSource::Read(std::uint8_t* to, std::size_t n) {
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (errno != EINTR)
-            throw ESessionError(FileMessage(FName, std::string("kann nicht gelesen werden: ") +
-                                                       std::strerror(errno)));
+            throw ESessionError(
+                FileMessage(FName, std::string("kann nicht gelesen werden: ") +
+                                       platform::SystemErrorText(errno).toStdString()));
     }
 }
 

@@ -87,10 +87,11 @@ const char* FormatName(TFormat format) {
     return "";
 }
 
-TFormat ReadSessionFile(const std::string& path, TSessionSink& sink) {
-    TFileSource file(path, path);
+TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name) {
+    const std::string& shown = name.empty() ? path : name;
+    TFileSource file(path, shown);
     TInput in(file);
-    return ReadAny(in, path, sink, false);
+    return ReadAny(in, shown, sink, false);
 }
 
 TFormat ReadSessionBytes(std::string_view bytes, const std::string& name, TSessionSink& sink) {

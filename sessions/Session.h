@@ -61,8 +61,9 @@ constexpr std::uint64_t RatioCheckFrom = std::uint64_t{16} << 20;
 constexpr std::uint64_t MaxPackingRatio = 200;
 
 // Reads the session file at path (UTF-8 or local bytes), recognising FIT, TCX and GPX from
-// the content and unpacking gzip on the way. Returns the format; throws ESessionError.
-TFormat ReadSessionFile(const std::string& path, TSessionSink& sink);
+// the content and unpacking gzip on the way. Returns the format; throws ESessionError, whose
+// message names the file by name (the path when name is empty).
+TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name = {});
 
 // The same for bytes in memory; name is what messages call the file.
 TFormat ReadSessionBytes(std::string_view bytes, const std::string& name, TSessionSink& sink);

@@ -206,14 +206,18 @@ TZoneTime TZoneTimer::Result() const {
     return r;
 }
 
-TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones) {
+TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,
+                         const std::string& name, TFormat* format) {
     TZoneTimer timer(zones);
-    ReadSessionFile(path, timer);
+    const TFormat read = ReadSessionFile(path, timer, name);
+    if (format)
+        *format = read;
+    const std::string& shown = name.empty() ? path : name;
     TZoneTime r = timer.Result();
     if (r.Samples == 0)
-        throw ESessionError(FileMessage(path, "enthält keine Messpunkte"));
+        throw ESessionError(FileMessage(shown, "enthält keine Messpunkte"));
     if (r.MaxHeartRate == NoHeartRate)
-        throw ESessionError(FileMessage(path, "enthält keine Herzfrequenz"));
+        throw ESessionError(FileMessage(shown, "enthält keine Herzfrequenz"));
     return r;
 }
 

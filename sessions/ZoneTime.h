@@ -108,7 +108,10 @@ private:
 // Reads and follows a session file. Throws ESessionError for a file that cannot be read,
 // has no samples ("enthält keine Messpunkte") or no heart rate at all ("enthält keine
 // Herzfrequenz").
-TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones);
+// Messages name the file by name (the path when name is empty). Format is set to the
+// file's format when given.
+TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,
+                         const std::string& name = {}, TFormat* format = nullptr);
 
 // Several sessions summed: times, samples, average and maximum; shares recomputed; no curve.
 TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts);
