@@ -216,6 +216,26 @@ Tabelle mit vielen Sportlern:
                       mit dem Alter), Leistungszustand, Geschlecht und die drei Zonen in
                       ihren Farben; Kopfzeile auf jeder Seite, "Seite N von M"
   --landscape         die Übersicht im Querformat
+                      Eine Spalte session nennt Aufzeichnungen des Sportlers (Pfade relativ
+                      zum Ordner der Tabelle, mehrere durch | getrennt): die Ausgabe erhält
+                      dann je Band die Zeit in Sekunden und den Anteil in Prozent.
+
+Aufgezeichnete Trainings (Zeit in den Zonen):
+  --session DATEI...  FIT, TCX oder GPX (auch .gz), Format am Inhalt erkannt; je Datei eine
+                      Zeile je Band: Name, h:mm:ss, Prozent der Bewegungszeit; mehrere
+                      Dateien zusätzlich als "Gesamt". Mit --json ein Objekt je Datei.
+                      Die Zonen kommen aus --hfmax/--age, --level, --gender.
+
+Training für die Uhr (FIT-Workout):
+  --workout DATEI.fit --plan ga1|ga12|intervalle
+                      ga1: 10 min Einlaufen, N min Zone 1, 5 min Auslaufen;
+                      ga12: ebenso mit Zone 2; intervalle: Einlaufen, K x (M min Zone 3,
+                      R min Trabpause in Zone 1), Auslaufen
+  --minutes N         Hauptteil (ga1 10-240, Vorgabe 40; ga12 10-120, Vorgabe 30) oder
+                      Länge eines Intervalls (1-20, Vorgabe 4)
+  --repeats K         Zahl der Intervalle (2-20, Vorgabe 5)
+  --rest R            Trabpause in Minuten (1-10, Vorgabe 2)
+  --workout-dir VERZ  mit --csv: ein Workout je Sportler in VERZ (Namen wie bei --report-dir)
 
   --help              diese Hilfe
   --version           Version
