@@ -20,6 +20,7 @@ struct TAthlete {
     int Gender = zones::GenderMale;
     int Sport = zones::SportRunning;
     zones::TZoneBounds Zones;
+    std::string Sessions; // the table's session cell: recorded sessions, separated by "|"
 };
 
 // Reads a gender: "m", "w", "Männlich", "Weiblich" (any letter case). Nothing when unknown.

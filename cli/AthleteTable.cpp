@@ -33,16 +33,17 @@ TAthleteTable::TAthleteTable(std::FILE* in) : FReader(in) {
         const std::string h = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
                                   .toLower()
                                   .toStdString();
-        int* slot = h == "name"     ? &FName
-                    : h == "hfmax"  ? &FHFmax
-                    : h == "age"    ? &FAge
-                    : h == "level"  ? &FLevel
-                    : h == "gender" ? &FGender
-                    : h == "sport"  ? &FSport
-                                    : nullptr;
+        int* slot = h == "name"      ? &FName
+                    : h == "hfmax"   ? &FHFmax
+                    : h == "age"     ? &FAge
+                    : h == "level"   ? &FLevel
+                    : h == "gender"  ? &FGender
+                    : h == "sport"   ? &FSport
+                    : h == "session" ? &FSession
+                                     : nullptr;
         if (!slot)
             throw ETableError("Kopfzeile: unbekannte Spalte '" + Excerpt(std::string(name)) +
-                              "' (erlaubt: name, hfmax, age, level, gender, sport).");
+                              "' (erlaubt: name, hfmax, age, level, gender, sport, session).");
         if (*slot >= 0)
             throw ETableError("Kopfzeile: die Spalte '" + Excerpt(h) + "' kommt zweimal vor.");
         *slot = static_cast<int>(i);
@@ -83,6 +84,7 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
     a.Gender = zones::GenderMale;
     a.Sport = zones::SportRunning;
     a.Zones = {};
+    a.Sessions.clear();
 
     const auto whole = [&](int column, const char* what) -> std::optional<std::int32_t> {
         const std::string& text = field(column);
@@ -133,6 +135,8 @@ bool TAthleteTable::Next(TAthlete& a, std::string& error) {
         }
         a.Sport = *sport;
     }
+    if (FSession >= 0)
+        a.Sessions = field(FSession);
     a.Zones = zones::ComputeZones(a.HFmax, a.Level, a.Gender, a.Sport);
     return true;
 }

@@ -17,12 +17,14 @@ public:
     bool Next(TAthlete& athlete, std::string& error);
 
     char Separator() const { return FReader.Separator(); }
+    // Whether the table has a session column.
+    bool HasSessions() const { return FSession >= 0; }
     int LineNumber() const { return FReader.LineNumber(); }
 
 private:
     TCsvReader FReader;
     std::size_t FColumns = 0;
-    int FName = -1, FHFmax = -1, FAge = -1, FLevel = -1, FGender = -1, FSport = -1;
+    int FName = -1, FHFmax = -1, FAge = -1, FLevel = -1, FGender = -1, FSport = -1, FSession = -1;
     std::vector<std::string> FFields;
 };
 

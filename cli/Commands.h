@@ -10,6 +10,8 @@
 #include <memory>
 
 class QApplication;
+class QString;
+template <typename T> class QSet;
 
 namespace cli {
 
@@ -33,6 +35,16 @@ using TApplicationMaker = std::function<std::unique_ptr<QApplication>()>;
 int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication);
 // The whole table on one sheet of A4 pages (--csv with --overview).
 int RunOverview(const TOptions& o);
+
+// Time in zone of recorded sessions (--session), printed as lines or JSON.
+int RunSession(const TOptions& o);
+// A FIT workout for one athlete (--workout) or one per table row (--csv with --workout-dir).
+int RunWorkout(const TOptions& o);
+int RunWorkoutSquad(const TOptions& o);
+
+// A file name for an athlete's file in a folder of the squad's files, made from the name,
+// safe on every system and unique among used (ignoring letter case); extension as ".pdf".
+QString SafeFileName(const std::string& name, QSet<QString>& used, const QString& extension);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);

@@ -76,12 +76,14 @@ bool IsForbiddenInFileName(QChar ch) {
 // is skipped and for composing: a name of any length costs no more than this.
 constexpr qsizetype KNameHead = 600;
 
+} // namespace
+
 // A file name from an athlete's name: no path separators or characters that other systems
 // forbid, no direction controls, no device name, not hidden, no leading "-" (which tools read
 // as an option), not empty, at most 120 bytes, composed (NFC) so that names that look alike
 // are alike; unique among the names of this run, ignoring letter case so that the folder can
 // be copied to any system. Linear in the name's length.
-QString SafeFileName(const std::string& name, QSet<QString>& used) {
+QString SafeFileName(const std::string& name, QSet<QString>& used, const QString& extension) {
     // What the file name can show starts at the first character that is kept.
     std::size_t from = 0;
     while (from < name.size() && (name[from] == '.' || name[from] == ' '))
@@ -131,8 +133,10 @@ QString SafeFileName(const std::string& name, QSet<QString>& used) {
     for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);
     used.insert(candidate.toCaseFolded());
-    return candidate + QStringLiteral(".pdf");
+    return candidate + extension;
 }
+
+namespace {
 
 // Counts the lines of a table file for the progress display (0 when unknown). Only a
 // regular file is read twice: a pipe, a terminal or a device would lose to the count what
@@ -324,7 +328,7 @@ bool RunSquadWorkers(TAthleteTable& table, const QString& dir, int jobs, bool pr
                 row.Error = std::move(error);
             } else {
                 row.Athlete = a;
-                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used));
+                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf")));
                 pages.push_back(rows.size());
             }
             rows.push_back(std::move(row));
@@ -543,8 +547,9 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
                     status = ExitFailed;
                     continue;
                 }
-                writer.Write(0, table.LineNumber(), a,
-                             QDir(dir).filePath(SafeFileName(a.Name, used)));
+                writer.Write(
+                    0, table.LineNumber(), a,
+                    QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf"))));
                 if (progress)
                     ShowProgress(rows, std::max(total, rows));
             }
@@ -553,13 +558,6 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
             std::fputs("\n", stderr);
     } catch (const ETableError& e) {
         Complain(e.what());
-        status = ExitFailed;
-    }
-    // Whatever happened, what was written reaches the disk before we say so.
-    try {
-        platform::SyncFolder(dir);
-    } catch (const platform::EAppError& e) {
-        Complain(platform::ErrorBoxText(e.Message()).toStdString());
         status = ExitFailed;
     }
     sigaction(SIGINT, &oldInt, nullptr);

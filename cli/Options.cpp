@@ -79,18 +79,16 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                              jobs = valued("jobs");
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
                        size, report, name, reportDir, overview, landscape, jobs});
+    AddSessionOptions(parser);
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
         arguments << FromBytes(arg);
     if (!parser.parse(arguments))
         ThrowParserError(parser);
-    // The companion takes no file names of its own: anything that is not an option is a
-    // mistake.
-    if (const QStringList rest = parser.positionalArguments(); !rest.isEmpty())
-        throw EUsageError("unbekannte Option '" + ToBytes(rest.first()) + "'");
-
     TOptions o;
+    // File names without an option belong to --session; anything else is a mistake.
+    ReadSessionOptions(parser, o);
     o.Help = parser.isSet(help);
     o.Version = parser.isSet(version);
     o.Json = parser.isSet(json);
@@ -147,6 +145,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
     if (o.Help || o.Version)
         return o;
+    CheckSessionOptions(o);
     if (o.HFmax && o.Age)
         throw EUsageError("--hfmax und --age schließen sich aus");
     if (o.Csv && (o.HFmax || o.Age))
@@ -221,6 +220,26 @@ Tabelle mit vielen Sportlern:
                       mit dem Alter), Leistungszustand, Geschlecht und die drei Zonen in
                       ihren Farben; Kopfzeile auf jeder Seite, "Seite N von M"
   --landscape         die Übersicht im Querformat
+                      Eine Spalte session nennt Aufzeichnungen des Sportlers (Pfade relativ
+                      zum Ordner der Tabelle, mehrere durch | getrennt): die Ausgabe erhält
+                      dann je Band die Zeit in Sekunden und den Anteil in Prozent.
+
+Aufgezeichnete Trainings (Zeit in den Zonen):
+  --session DATEI...  FIT, TCX oder GPX (auch .gz), Format am Inhalt erkannt; je Datei eine
+                      Zeile je Band: Name, h:mm:ss, Prozent der Bewegungszeit; mehrere
+                      Dateien zusätzlich als "Gesamt". Mit --json ein Objekt je Datei.
+                      Die Zonen kommen aus --hfmax/--age, --level, --gender.
+
+Training für die Uhr (FIT-Workout):
+  --workout DATEI.fit --plan ga1|ga12|intervalle
+                      ga1: 10 min Einlaufen, N min Zone 1, 5 min Auslaufen;
+                      ga12: ebenso mit Zone 2; intervalle: Einlaufen, K x (M min Zone 3,
+                      R min Trabpause in Zone 1), Auslaufen
+  --minutes N         Hauptteil (ga1 10-240, Vorgabe 40; ga12 10-120, Vorgabe 30) oder
+                      Länge eines Intervalls (1-20, Vorgabe 4)
+  --repeats K         Zahl der Intervalle (2-20, Vorgabe 5)
+  --rest R            Trabpause in Minuten (1-10, Vorgabe 2)
+  --workout-dir VERZ  mit --csv: ein Workout je Sportler in VERZ (Namen wie bei --report-dir)
 
   --help              diese Hilfe
   --version           Version

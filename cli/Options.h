@@ -3,6 +3,9 @@
 // The companion's command line.
 
 #include <QSize>
+
+class QCommandLineParser;
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,14 +34,25 @@ struct TOptions {
     QSize Size{800, 600};
     std::optional<std::string> Report; // PDF path
     std::optional<std::string> Name;
-    std::optional<std::string> ReportDir; // one PDF per table row
-    int Jobs = 0;                         // pages written at once; 0: one per processor core
-    std::optional<std::string> Overview;  // the whole table on one sheet (PDF path)
-    bool Landscape = false;               // the overview's pages turned on their side
+    std::optional<std::string> ReportDir;  // one PDF per table row
+    int Jobs = 0;                          // pages written at once; 0: one per processor core
+    std::optional<std::string> Overview;   // the whole table on one sheet (PDF path)
+    bool Landscape = false;                // the overview's pages turned on their side
+    std::vector<std::string> Sessions;     // recorded sessions: time in zone (--session)
+    std::optional<std::string> Workout;    // a FIT workout file for one athlete
+    std::optional<std::string> WorkoutDir; // one FIT workout per table row
+    std::string Plan;                      // ga1, ga12 or intervalle
+    std::optional<int> Minutes, Repeats, Rest;
 };
 
 // Reads the arguments (without the program name). Throws EUsageError.
 TOptions ParseOptions(const std::vector<std::string>& args);
+
+// The options for recorded sessions and workouts: added to the parser, then read from it
+// (with the positional arguments, which only --session takes) and checked. Throw EUsageError.
+void AddSessionOptions(QCommandLineParser& parser);
+void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o);
+void CheckSessionOptions(const TOptions& o);
 
 // The German help text.
 const char* HelpText();

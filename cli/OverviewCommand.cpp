@@ -5,9 +5,11 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "Files.h"
+#include "SessionTable.h"
 #include "SquadOverview.h"
 #include "TextRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -159,10 +161,16 @@ int RunOverview(const TOptions& o) {
         const QString source = *o.Csv == "-"
                                    ? QStringLiteral("Standardeingabe")
                                    : QFileInfo(QFile::decodeName(o.Csv->c_str())).fileName();
-        const report::TSquadOverview sheet(source, report::ShortDateText(QDate::currentDate()),
-                                           o.Landscape);
-        report::TOverviewPdf pdf(sheet, good);
         TAthleteTable table(in);
+        // Sessions a row names are found beside the table.
+        const QString folder = *o.Csv == "-"
+                                   ? QDir::currentPath()
+                                   : QFileInfo(QFile::decodeName(o.Csv->c_str())).absolutePath();
+        const report::TSquadOverview sheet(source, report::ShortDateText(QDate::currentDate()),
+                                           // The shares beside the zones need the width
+                                           // of paper on its side.
+                                           o.Landscape || table.HasSessions(), table.HasSessions());
+        report::TOverviewPdf pdf(sheet, good);
         TAthlete a;
         std::string error;
         bool bad = false;
@@ -172,7 +180,20 @@ int RunOverview(const TOptions& o) {
                 bad = true;
                 continue;
             }
-            pdf.Add(OverviewRow(a));
+            report::TOverviewRow row = OverviewRow(a);
+            if (table.HasSessions()) {
+                std::vector<std::string> errors;
+                if (const auto time = RowSessions(a.Sessions, folder, a.Zones, errors))
+                    row.ShareTenths = {time->ShareTenths[sessions::BandZone1],
+                                       time->ShareTenths[sessions::BandZone2],
+                                       time->ShareTenths[sessions::BandZone3]};
+                // Like a bad row, but the row's zones are still on the sheet.
+                for (const std::string& e : errors) {
+                    Complain("Zeile " + std::to_string(table.LineNumber()) + ": " + e);
+                    bad = true;
+                }
+            }
+            pdf.Add(row);
         }
         if (std::ferror(in)) {
             Complain("Lesefehler in " + *o.Csv + ": " + std::strerror(errno));

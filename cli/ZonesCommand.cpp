@@ -2,8 +2,12 @@
 #include "AthleteTable.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "SessionTable.h"
 #include "TextRules.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cerrno>
 #include <charconv>
@@ -111,15 +115,23 @@ int RunTable(const TOptions& o) {
     try {
         TAthleteTable table(in);
         const char sep = table.Separator();
+        // Sessions a row names are found beside the table.
+        const bool withSessions = table.HasSessions();
+        const QString folder = *o.Csv == "-"
+                                   ? QDir::currentPath()
+                                   : QFileInfo(QFile::decodeName(o.Csv->c_str())).absolutePath();
         if (o.Json) {
             // The array is streamed, one athlete per line, so that a table of any length
             // needs no more memory than a few rows; each athlete is written by QJsonDocument.
             out = "[";
         } else {
-            AppendCsvRecord(out,
-                            {"name", "hfmax", "level", "gender", "zone1_low", "zone1_high",
-                             "zone2_low", "zone2_high", "zone3_low", "zone3_high"},
-                            sep);
+            std::vector<std::string> heads{"name",      "hfmax",      "level",     "gender",
+                                           "zone1_low", "zone1_high", "zone2_low", "zone2_high",
+                                           "zone3_low", "zone3_high"};
+            if (withSessions)
+                for (std::string& h : SessionHeads())
+                    heads.push_back(std::move(h));
+            AppendCsvRecord(out, heads, sep);
         }
         bool bad = false;
         TAthlete a;
@@ -130,9 +142,23 @@ int RunTable(const TOptions& o) {
                 bad = true;
                 continue;
             }
+            std::optional<sessions::TZoneTime> time;
+            if (withSessions) {
+                std::vector<std::string> errors;
+                time = RowSessions(a.Sessions, folder, a.Zones, errors);
+                // A file that cannot be read is reported like a bad row; the row's zones
+                // are still written.
+                for (const std::string& e : errors) {
+                    Complain("Zeile " + std::to_string(table.LineNumber()) + ": " + e);
+                    bad = true;
+                }
+            }
             if (o.Json) {
                 out += first ? "\n" : ",\n";
-                out += JsonText(AthleteJson(a, true));
+                QJsonObject athlete = AthleteJson(a, true);
+                if (time)
+                    athlete.insert(QLatin1String("session"), ZoneTimeJson(*time, a.Zones));
+                out += JsonText(athlete);
             } else {
                 // Everything after the name is digits and a letter: put together on the stack,
                 // appended at once.
@@ -151,8 +177,16 @@ int RunTable(const TOptions& o) {
                      {a.Zones.Zone1Low, a.Zones.Zone1High, a.Zones.Zone2Low, a.Zones.Zone2High,
                       a.Zones.Zone3Low, a.Zones.Zone3High})
                     number(v);
-                *p++ = '\n';
                 out.append(tail, p);
+                if (withSessions) {
+                    std::vector<std::string> fields;
+                    AppendSessionFields(fields, time ? &*time : nullptr, sep);
+                    for (const std::string& f : fields) {
+                        out += sep;
+                        AppendCsvField(out, f, sep);
+                    }
+                }
+                out += '\n';
             }
             first = false;
             if (out.size() > (1 << 15)) {

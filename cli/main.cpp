@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
     };
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
+    if (!o.Sessions.empty())
+        return RunSession(o);
+    if (o.WorkoutDir)
+        return RunWorkoutSquad(o);
+    if (o.Workout)
+        return RunWorkout(o);
     std::unique_ptr<QApplication> app;
     if (o.Chart || o.Report || o.Overview) {
         app = makeApplication();

@@ -22,7 +22,16 @@ _pulszonen() {
         --size)
             mapfile -t COMPREPLY < <(compgen -W '640x480 800x600 1024x768 1600x1200' -- "$cur")
             return ;;
-        --hfmax | --age | --name | --jobs)
+        --plan)
+            mapfile -t COMPREPLY < <(compgen -W 'ga1 ga12 intervalle' -- "$cur")
+            return ;;
+        --hfmax | --age | --name | --jobs | --minutes | --repeats | --rest)
+            return ;;
+        --session)
+            _filedir '@(fit|tcx|gpx|FIT|TCX|GPX|fit.gz|tcx.gz|gpx.gz|FIT.gz|TCX.gz|GPX.gz)'
+            return ;;
+        --workout)
+            _filedir '@(fit|FIT)'
             return ;;
         --csv)
             _filedir '@(csv|CSV|txt|TXT)'
@@ -34,16 +43,28 @@ _pulszonen() {
         --chart)
             _filedir '@(bmp|gif|jpg|jpeg|png|emf|svg|pdf|BMP|GIF|JPG|JPEG|PNG|EMF|SVG|PDF)'
             return ;;
-        --report-dir)
+        --report-dir | --workout-dir)
             _filedir -d
             return ;;
     esac
     $split && return
 
+    # After --session, further words are more session files.
+    local i
+    for ((i = cword - 1; i > 0; i--)); do
+        [[ ${words[i]} == -* ]] || continue
+        if [[ ${words[i]} == --session && $cur != -* ]]; then
+            _filedir '@(fit|tcx|gpx|FIT|TCX|GPX|fit.gz|tcx.gz|gpx.gz|FIT.gz|TCX.gz|GPX.gz)'
+            return
+        fi
+        break
+    done
+
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--hfmax --age --level --gender --sport --json
             --csv --chart --format --size --report --name --report-dir --jobs --overview
-            --landscape --help --version' \
+            --landscape --session --workout --workout-dir --plan --minutes --repeats --rest
+            --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi

@@ -465,15 +465,6 @@ std::vector<std::pair<QString, QString>> TDeferredWrites::Commit() {
     return failed;
 }
 
-void SyncFolder(const QString& folder) {
-    TFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        RaiseCreateError(folder, errno);
-    // syncfs writes every file of this filesystem that is still only in memory, in one go.
-    if (::syncfs(fd.Get()) != 0 || ::fsync(fd.Get()) != 0)
-        RaiseCreateError(folder, errno);
-}
-
 namespace {
 QString& ProgramDirOverride() {
     static QString dir;

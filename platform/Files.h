@@ -73,10 +73,6 @@ private:
     std::vector<TPending> FPending;
 };
 
-// Syncs what was written into folder to the disk; raises the creation error (naming the
-// folder) on failure.
-void SyncFolder(const QString& folder);
-
 // The directory that holds the program's executable, ending in a path separator.
 QString ProgramDir();
 // Makes ProgramDir() answer dir instead (for tests); an empty text restores the real one.

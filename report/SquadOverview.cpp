@@ -38,6 +38,8 @@ const TFontSpec HeadFont = Font(9, true);
 const TFontSpec NameFont = Font(10);
 const TFontSpec CellFont = Font(9);
 const TFontSpec NoteFont = Font(8);
+constexpr double ShareBarMm = 9.0;
+constexpr double ShareBarHeightMm = 2.2;
 const TFontSpec FooterFont = Font(9);
 
 enum TColumnIndex { ColName, ColHFmax, ColLevel, ColGender, ColZone1 };
@@ -147,7 +149,8 @@ QColor ReadableTextColour(const QColor& fill) {
     return onBlack >= onWhite ? Black : QColor(0xFF, 0xFF, 0xFF);
 }
 
-TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape)
+TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape,
+                               bool withShares)
     : FSourceName(sourceName), FDateText(dateText),
       FPaperMm(landscape ? QSizeF(297.0, 210.0) : QSizeF(210.0, 297.0)) {
     const double contentLeft = Margin + Indent;
@@ -174,9 +177,18 @@ TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateTex
     // Room for a range of three-digit bounds with some air inside the fill.
     const double zoneMin =
         widest(CellFont, {QStringLiteral("000-000 s/min")}) + 2 * FillInsetX + 2.0;
+    // A share: a small bar in the zone's colour and its per cent.
+    const double shareWidth =
+        withShares
+            ? std::max({widest(NoteFont, {QStringLiteral("100,0 %")}), ShareBarMm + 2 * CellPadding,
+                        widest(HeadFont, {QStringLiteral("Anteil")})})
+            : 0.0;
     // The name takes the rest, up to a generous width; wider paper gives the zones more room.
-    const double rest = contentWidth - hfmaxWidth - levelWidth - genderWidth - 3 * zoneMin;
-    const double nameWidth = rest <= 60 ? rest : 60 + (rest - 60) * 0.4;
+    const double rest =
+        contentWidth - hfmaxWidth - levelWidth - genderWidth - 3 * (zoneMin + shareWidth);
+    // With share columns on upright paper the zones give up some of their air to the name.
+    constexpr double minName = 30;
+    const double nameWidth = rest <= minName ? minName : rest <= 60 ? rest : 60 + (rest - 60) * 0.4;
     const double zoneWidth = zoneMin + (rest - nameWidth) / 3;
 
     double x = contentLeft;
@@ -188,8 +200,14 @@ TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateTex
     add(QStringLiteral("HFmax"), hfmaxWidth);
     add(WithBreakHints(levelHead), levelWidth);
     add(genderHead, genderWidth);
-    for (int z = 0; z < zones::ZoneCount; ++z)
+    for (int z = 0; z < zones::ZoneCount; ++z) {
+        FZoneColumn[std::size_t(z)] = int(FColumns.size());
         add(WithBreakHints(QString::fromUtf8(zones::ZoneTable()[std::size_t(z)].Label)), zoneWidth);
+        if (withShares) {
+            FShareColumn[std::size_t(z)] = int(FColumns.size());
+            add(QStringLiteral("Anteil"), shareWidth);
+        }
+    }
 
     std::size_t headLines = 1;
     for (const TOverviewColumn& column : FColumns)
@@ -242,12 +260,15 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
     TBand heads{QStringLiteral("Spaltenkoepfe"), Margin + HeaderHeight, FHeadHeight, {}};
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
         const TOverviewColumn& column = FColumns[c];
-        const bool zone = c >= ColZone1;
-        if (zone)
+        int zone = -1;
+        for (int z = 0; z < zones::ZoneCount; ++z)
+            if (FZoneColumn[std::size_t(z)] == int(c) || FShareColumn[std::size_t(z)] == int(c))
+                zone = z;
+        if (zone >= 0)
             heads.Items.push_back(Fill(QStringLiteral("Farbe%1").arg(c - ColZone1 + 1),
                                        {left(column.LeftMm) + FillInsetX, 0,
                                         column.WidthMm - 2 * FillInsetX, StripeHeight},
-                                       ZoneColour(int(c - ColZone1))));
+                                       ZoneColour(zone)));
         TReportItem head =
             Text(QStringLiteral("Kopf%1").arg(c + 1),
                  {left(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
@@ -305,7 +326,7 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                      column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
                      QString::fromUtf8(zones::GenderNames()[std::size_t(gender)]), TAlign::Center));
         for (int z = 0; z < zones::ZoneCount; ++z) {
-            const TOverviewColumn& zc = column(ColZone1 + z);
+            const TOverviewColumn& zc = column(FZoneColumn[std::size_t(z)]);
             const QColor fill = ZoneColour(z);
             const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
             detail.Items.push_back(Fill(QStringLiteral("Feld") + zid,
@@ -317,6 +338,34 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                 CellFont, MinCellPt, ReadableTextColour(fill),
                 QString::fromStdString(zones::ZoneRangeText(row.Zones.Low(z), row.Zones.High(z))),
                 TAlign::Center));
+            if (FShareColumn[std::size_t(z)] < 0)
+                continue;
+            const TOverviewColumn& sc = column(FShareColumn[std::size_t(z)]);
+            const QString sid = QStringLiteral("Anteil%1_").arg(z + 1) + id;
+            if (!row.ShareTenths) {
+                detail.Items.push_back(CellText(sid, left(sc.LeftMm), sc.WidthMm, top, FRowHeight,
+                                                CellFont, MinCellPt, Grey, QStringLiteral("\u2013"),
+                                                TAlign::Center));
+                continue;
+            }
+            const int tenths = std::clamp((*row.ShareTenths)[std::size_t(z)], 0, 1000);
+            // The bar above its per cent, both centred in the column.
+            const double noteLine = LineHeightMm(NoteFont);
+            const double blockTop = top + (FRowHeight - ShareBarHeightMm - 0.8 - noteLine) / 2;
+            const double barLeft = left(sc.LeftMm) + (sc.WidthMm - ShareBarMm) / 2;
+            const double barTop = blockTop;
+            // A light track shows 100 %; the zone's colour fills the share of it.
+            detail.Items.push_back(Fill(QStringLiteral("Spur") + sid,
+                                        {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
+                                        QColor(0xDD, 0xDD, 0xDD)));
+            if (tenths > 0)
+                detail.Items.push_back(
+                    Fill(QStringLiteral("Balken") + sid,
+                         {barLeft, barTop, ShareBarMm * tenths / 1000.0, ShareBarHeightMm}, fill));
+            detail.Items.push_back(CellText(
+                sid, left(sc.LeftMm), sc.WidthMm, blockTop + ShareBarHeightMm + 0.8, noteLine,
+                NoteFont, MinCellPt, Black,
+                QStringLiteral("%1,%2 %").arg(tenths / 10).arg(tenths % 10), TAlign::Center));
         }
     }
     if (rows.empty())

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ struct TOverviewRow {
     int Level = zones::LevelDefault;
     int Gender = zones::GenderMale;
     zones::TZoneBounds Zones;
+    // Each zone's share of the athlete's recorded sessions in tenths of a per cent; nothing
+    // when the row names no session that could be read.
+    std::optional<std::array<int, zones::ZoneCount>> ShareTenths;
 };
 
 // The performance level as the trackbar names it ("Einsteiger", "Fitnesssportler",
@@ -52,7 +56,9 @@ struct TOverviewColumn {
 // height, and the page footer.
 class TSquadOverview {
 public:
-    TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape);
+    // withShares: beside each zone a column with its share of the athletes' sessions.
+    TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape,
+                   bool withShares = false);
 
     QSizeF PaperMm() const { return FPaperMm; }
     const std::vector<TOverviewColumn>& Columns() const { return FColumns; }
@@ -70,6 +76,7 @@ private:
     QString FDateText;
     QSizeF FPaperMm;
     std::vector<TOverviewColumn> FColumns;
+    std::array<int, zones::ZoneCount> FZoneColumn{}, FShareColumn{-1, -1, -1};
     double FHeadHeight = 0;
     double FRowHeight = 0;
     int FRowsPerPage = 1;

@@ -9,12 +9,12 @@ bash scripts/install-deps.sh
 SECONDS_PER_TARGET=${1:-60}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_FUZZ_ASAN="${VZ_FUZZ_ASAN:-ON}" -DVZ_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_number fuzz_table $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)
+cmake --build "$BUILD_DIR" --target fuzz_number fuzz_table fuzz_fit fuzz_tcx fuzz_gpx fuzz_gzip $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)
 export QT_QPA_PLATFORM=offscreen
 # Font caches live as long as the process; they are not leaks of ours.
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 status=0
-for target in fuzz_number fuzz_table fuzz_emf; do
+for target in fuzz_number fuzz_table fuzz_emf fuzz_fit fuzz_tcx fuzz_gpx fuzz_gzip; do
   [ -x "$BUILD_DIR/fuzz/$target" ] || continue
   name=${target#fuzz_}
   work=$(mktemp -d)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Csv.h"
+#include "FitBytes.h"
 #include "Psnr.h"
 #include "Zones.h"
 
@@ -164,6 +165,81 @@ int PinkPixels(const QImage& image) {
 class TestCli : public QObject {
     Q_OBJECT
 private slots:
+    void Sessions_LinesPerBandAndTotal() {
+        QTemporaryDir dir;
+        // Ten points 1 s apart at 140, then ten at 150: 10 s in zone 1, 9 s in zone 2.
+        QByteArray data = fitbytes::RecordDefinition();
+        for (int i = 0; i < 20; ++i)
+            data.append(fitbytes::Record(1094000000u + std::uint32_t(i), i < 10 ? 140 : 150));
+        const QString a = dir.filePath("a.fit"), b = dir.filePath("b.fit");
+        QVERIFY(WriteFile(a, fitbytes::Wrap(data)));
+        QVERIFY(WriteFile(b, fitbytes::SmallRun()));
+        const TRun r = Run({"--session", a, b, "--hfmax", "190", "--level", "3", "--gender", "m"});
+        QCOMPARE(r.Code, 0);
+        QVERIFY2(r.Out.contains(u"Zone 1 (132-142 s/min)   0:00:10   52,6 %\n"), qPrintable(r.Out));
+        QVERIFY(r.Out.contains(u"Zone 2 (146-156 s/min)   0:00:09   47,4 %\n"));
+        QVERIFY(r.Out.contains(u"ohne Herzfrequenz        0:00:00    0,0 %\n"));
+        QVERIFY(r.Out.contains(u"\nGesamt (2 Dateien)\n"));
+        QVERIFY(r.Out.contains(u"Zone 1 (132-142 s/min)   0:00:19   67,9 %\n"));
+
+        const TRun j = Run({"--session", a, "--json", "--hfmax", "190"});
+        QCOMPARE(j.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(j.Out.toUtf8()).object();
+        QCOMPARE(o["moving_seconds"].toDouble(), 19.0);
+        QCOMPARE(o["hr_max"].toInt(), 150);
+        QCOMPARE(o["format"].toString(), QStringLiteral("FIT"));
+    }
+
+    void Sessions_InTable_BrokenFileIsABadRow() {
+        QTemporaryDir dir;
+        QByteArray broken = fitbytes::SmallRun();
+        broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 1);
+        QVERIFY(WriteFile(dir.filePath("gut.fit"), fitbytes::SmallRun()));
+        QVERIFY(WriteFile(dir.filePath("kaputt.fit"), broken));
+        const QString table = dir.filePath("kader.csv");
+        QVERIFY(WriteFile(table, "name;hfmax;level;gender;session\nAnna;190;3;m;gut.fit\n"
+                                 "Ben;190;3;m;kaputt.fit\n"));
+        const TRun r = Run({"--csv", table});
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Err, QStringLiteral("pulszonen: Zeile 3: Datei \"kaputt.fit\" ist keine gültige "
+                                       "FIT-Datei (Prüfsumme falsch).\n"));
+        const QStringList lines = r.Out.split(u'\n');
+        QVERIFY(lines[0].endsWith(u";moving_s;paused_s;hr_avg;hr_max"));
+        QVERIFY2(
+            lines[1].startsWith(u"Anna;190;3;m;132;142;146;156;159;169;0;9;0;0;0;0;0;0;0,0;100,0;"),
+            qPrintable(lines[1]));
+        QVERIFY(lines[2].startsWith(u"Ben;190;3;m;132;142;146;156;159;169;;"));
+        const TRun overview = Run({"--csv", table, "--overview", dir.filePath("o.pdf")});
+        QCOMPARE(overview.Code, 1);
+        QVERIFY(overview.Err.contains(u"Zeile 3: Datei \"kaputt.fit\""));
+    }
+
+    void Workout_WritesAFitWorkout() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ga2.fit");
+        const TRun r =
+            Run({"--workout", file, "--plan", "intervalle", "--repeats", "5", "--minutes", "4",
+                 "--rest", "2", "--hfmax", "185", "--level", "3", "--gender", "m"});
+        QCOMPARE(r.Code, 0);
+        QVERIFY2(r.Out.startsWith(u"GA 2 – Intervalle, 45 min:\n1. Einlaufen: 10 min, 30-"),
+                 qPrintable(r.Out));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(12).mid(8), QByteArray(".FIT"));
+        const QString table = dir.filePath("kader.csv");
+        QVERIFY(WriteFile(table, "name;hfmax;level;gender\nAnna;185;3;w\nBen;-100;3;m\n"));
+        const TRun squad =
+            Run({"--csv", table, "--workout-dir", dir.filePath("uhr"), "--plan", "ga1"});
+        QCOMPARE(squad.Code, 1);
+        QVERIFY(QFile::exists(dir.filePath("uhr/Anna.fit")));
+        QVERIFY(squad.Err.startsWith(u"pulszonen: Zeile 3: Die obere Grenze von Zone 1"));
+        for (const QStringList& wrong :
+             {QStringList{"--workout", file, "--plan", "ga3"},
+              QStringList{"--workout", file, "--plan", "ga1", "--repeats", "3"},
+              QStringList{"--workout", file, "--plan", "intervalle", "--minutes", "30"},
+              QStringList{"--plan", "ga1"}, QStringList{"datei.fit"}})
+            QCOMPARE(Run(wrong).Code, 2);
+    }
     void SingleAthlete_PrintsZones_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("out");

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SessionTable.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <cmath>
+
+namespace cli {
+
+using namespace sessions;
+
+std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& folder,
+                                     const zones::TZoneBounds& zones,
+                                     std::vector<std::string>& errors) {
+    std::vector<TZoneTime> parts;
+    std::size_t begin = 0;
+    while (begin <= cell.size()) {
+        std::size_t end = cell.find('|', begin);
+        if (end == std::string::npos)
+            end = cell.size();
+        std::string name = cell.substr(begin, end - begin);
+        const auto b = name.find_first_not_of(" \t");
+        name = b == std::string::npos ? std::string()
+                                      : name.substr(b, name.find_last_not_of(" \t") - b + 1);
+        begin = end + 1;
+        if (name.empty())
+            continue;
+        const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+        try {
+            parts.push_back(ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones, name));
+        } catch (const ESessionError& e) {
+            errors.push_back(e.Message().toStdString());
+        }
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return parts.size() == 1 ? parts.front() : SumZoneTimes(parts);
+}
+
+const char* BandKey(TBand band) {
+    static const char* const keys[] = {"below_zone1", "zone1", "gap12",       "zone2",
+                                       "gap23",       "zone3", "above_zone3", "no_hr"};
+    return keys[band];
+}
+
+std::vector<std::string> SessionHeads() {
+    std::vector<std::string> heads;
+    for (int b = 0; b < BandCount; ++b)
+        heads.push_back(std::string(BandKey(TBand(b))) + "_s");
+    for (int b = 0; b < BandCount; ++b)
+        heads.push_back(std::string(BandKey(TBand(b))) + "_pct");
+    for (const char* h : {"moving_s", "paused_s", "hr_avg", "hr_max"})
+        heads.emplace_back(h);
+    return heads;
+}
+
+namespace {
+std::string Seconds(std::int64_t ms) {
+    return std::to_string((ms + 500) / 1000);
+}
+std::string Tenths(int tenths, char point) {
+    return std::to_string(tenths / 10) + point + std::to_string(tenths % 10);
+}
+} // namespace
+
+void AppendSessionFields(std::vector<std::string>& fields, const TZoneTime* t, char separator) {
+    if (!t) {
+        fields.resize(fields.size() + SessionHeads().size());
+        return;
+    }
+    const char point = separator == ';' ? ',' : '.';
+    for (int b = 0; b < BandCount; ++b)
+        fields.push_back(Seconds(t->BandMs[std::size_t(b)]));
+    for (int b = 0; b < BandCount; ++b)
+        fields.push_back(Tenths(t->ShareTenths[std::size_t(b)], point));
+    fields.push_back(Seconds(t->MovingMs));
+    fields.push_back(Seconds(t->PausedMs));
+    fields.push_back(Tenths(int(std::lround(t->AverageHeartRate * 10)), point));
+    fields.push_back(std::to_string(t->MaxHeartRate));
+}
+
+std::string BandLine(TBand band, const zones::TZoneBounds& z) {
+    const std::string label = BandLabel(band);
+    switch (band) {
+    case BandZone1:
+        return label + " (" + zones::ZoneRangeText(z.Zone1Low, z.Zone1High) + ")";
+    case BandZone2:
+        return label + " (" + zones::ZoneRangeText(z.Zone2Low, z.Zone2High) + ")";
+    case BandZone3:
+        return label + " (" + zones::ZoneRangeText(z.Zone3Low, z.Zone3High) + ")";
+    default:
+        return label;
+    }
+}
+
+bool BandShown(TBand band, const zones::TZoneBounds& z, const TZoneTime& t) {
+    if (band == BandGap12 || band == BandGap23)
+        return HasGap(z, band == BandGap12 ? 0 : 1) || t.BandMs[band] > 0;
+    return true;
+}
+
+QJsonObject ZoneTimeJson(const TZoneTime& t, const zones::TZoneBounds& z) {
+    QJsonArray bands;
+    for (int b = 0; b < BandCount; ++b) {
+        if (!BandShown(TBand(b), z, t))
+            continue;
+        bands.append(
+            QJsonObject{{QLatin1String("band"), QLatin1String(BandKey(TBand(b)))},
+                        {QLatin1String("label"), QString::fromStdString(BandLine(TBand(b), z))},
+                        {QLatin1String("seconds"), double(t.BandMs[std::size_t(b)]) / 1000},
+                        {QLatin1String("percent"), t.ShareTenths[std::size_t(b)] / 10.0}});
+    }
+    QJsonObject o{{QLatin1String("moving_seconds"), double(t.MovingMs) / 1000},
+                  {QLatin1String("paused_seconds"), double(t.PausedMs) / 1000},
+                  {QLatin1String("samples"), double(t.Samples)},
+                  {QLatin1String("skipped_samples"), double(t.SkippedSamples)},
+                  {QLatin1String("bands"), bands}};
+    if (t.MaxHeartRate != NoHeartRate) {
+        o.insert(QLatin1String("hr_avg"), std::round(t.AverageHeartRate * 10) / 10);
+        o.insert(QLatin1String("hr_max"), t.MaxHeartRate);
+    }
+    if (t.Sport >= 0)
+        o.insert(QLatin1String("sport"), QString::fromStdString(SportName(t.Sport)));
+    return o;
+}
+
+std::string ZoneTimeText(const TZoneTime& t, const zones::TZoneBounds& z) {
+    std::vector<std::pair<std::string, std::size_t>> labels;
+    std::size_t width = 0;
+    for (int b = 0; b < BandCount; ++b) {
+        const std::string label = BandLine(TBand(b), z);
+        const std::size_t chars = std::size_t(QString::fromStdString(label).size());
+        labels.emplace_back(label, chars);
+        width = std::max(width, chars);
+    }
+    std::string out;
+    for (int b = 0; b < BandCount; ++b) {
+        if (!BandShown(TBand(b), z, t))
+            continue;
+        const auto& [label, chars] = labels[std::size_t(b)];
+        const std::string time = DurationText(t.BandMs[std::size_t(b)]);
+        const std::string share = ShareText(t.ShareTenths[std::size_t(b)]);
+        out += label + std::string(width - chars + 2, ' ') +
+               std::string(time.size() < 8 ? 8 - time.size() : 0, ' ') + time +
+               std::string(share.size() < 6 ? 7 - share.size() : 1, ' ') + share + " %\n";
+    }
+    out += "Bewegungszeit " + DurationText(t.MovingMs) + ", Pause " + DurationText(t.PausedMs);
+    if (t.MaxHeartRate != NoHeartRate)
+        out += ", Herzfrequenz im Mittel " + std::to_string(std::lround(t.AverageHeartRate)) +
+               " s/min, höchstens " + std::to_string(t.MaxHeartRate) + " s/min";
+    out += "\n";
+    if (t.SkippedSamples > 0)
+        out += std::to_string(t.SkippedSamples) +
+               " Messpunkte übersprungen (ihre Zeit lag nicht nach der des vorigen)\n";
+    return out;
+}
+
+} // namespace cli

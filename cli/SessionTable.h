@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Time in zone for the companion: a table row's sessions, their columns, JSON and lines.
+
+#include "ZoneTime.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The sessions a table cell names ("a.fit|b.tcx.gz"), paths relative to folder, summed.
+// Nothing when the cell is empty or no file could be read; errors gets one German
+// sentence per file that could not be read.
+std::optional<sessions::TZoneTime> RowSessions(const std::string& cell, const QString& folder,
+                                               const zones::TZoneBounds& zones,
+                                               std::vector<std::string>& errors);
+
+// The column heads the table gains, and a row's fields (empty without sessions). Shares
+// are written with a decimal comma where the separator is ";", with a point otherwise.
+std::vector<std::string> SessionHeads();
+void AppendSessionFields(std::vector<std::string>& fields, const sessions::TZoneTime* time,
+                         char separator);
+
+// A band's key in tables and JSON: below_zone1, zone1, gap12, zone2, gap23, zone3,
+// above_zone3, no_hr.
+const char* BandKey(sessions::TBand band);
+// The label a band is printed with: the band's name, and a zone's range.
+std::string BandLine(sessions::TBand band, const zones::TZoneBounds& zones);
+// Whether a band is shown: always, but the gaps between zones only where the zones leave
+// one or it holds time.
+bool BandShown(sessions::TBand band, const zones::TZoneBounds& zones,
+               const sessions::TZoneTime& time);
+
+// The result as JSON: times in seconds, shares in per cent, bands with label and range.
+QJsonObject ZoneTimeJson(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
+// The result as lines: one per band (label, h:mm:ss, per cent), then times and heart rate.
+std::string ZoneTimeText(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
+
+} // namespace cli

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Time in zone: how long a session's heart rate stayed in each band around the three zones.
+//
+// Each sample's heart rate holds from its time until the next sample or a timer stop,
+// whichever comes first. A span longer than MaxHoldMs, and the time from a timer stop to the
+// next start, is a pause and counts to no band. A sample whose time is not after the
+// previous sample's is skipped and counted. A heart rate outside 20-250 (or none) is no
+// heart rate: the time it holds is moving time in the band "ohne Herzfrequenz".
+
+#include "Session.h"
+#include "Zones.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sessions {
+
+enum TBand : int {
+    BandBelow, // below zone 1
+    BandZone1,
+    BandGap12, // between zones 1 and 2
+    BandZone2,
+    BandGap23, // between zones 2 and 3
+    BandZone3,
+    BandAbove, // above zone 3
+    BandNoHeartRate,
+    BandCount
+};
+
+constexpr std::int64_t MaxHoldMs = 30000;
+constexpr int MinHeartRate = 20;
+constexpr int MaxHeartRate = 250;
+// The reduced curve holds at most this many points (pause marks included).
+constexpr std::size_t MaxCurvePoints = 4096;
+
+// The band of a heart rate: a rate in a zone counts to it, on a bound two zones share to the
+// higher one; a rate outside 20-250 goes to BandNoHeartRate.
+TBand BandOf(const zones::TZoneBounds& zones, int heartRate);
+// Whether the zones leave whole beat rates between them, so that a gap band can hold time
+// (gap 0: between zones 1 and 2, gap 1: between 2 and 3).
+bool HasGap(const zones::TZoneBounds& zones, int gap);
+// The band's German name, e.g. "unter Zone 1", "Zone 2", "ohne Herzfrequenz".
+std::string BandLabel(TBand band);
+
+// Shares of the parts in tenths of a per cent, adding up to exactly 1000 by the
+// largest-remainder rule (ties to the earlier part); all 0 when the parts add up to 0.
+std::array<int, BandCount> ShareTenths(const std::array<std::int64_t, BandCount>& parts);
+
+// A point of the reduced heart-rate curve, time from the session's first sample. A point
+// with HeartRate NoHeartRate marks a break (a pause, or time without heart rate).
+struct TCurvePoint {
+    std::int64_t TimeMs;
+    int HeartRate;
+};
+
+struct TZoneTime {
+    std::array<std::int64_t, BandCount> BandMs{};
+    std::array<int, BandCount> ShareTenths{}; // of MovingMs, "ohne Herzfrequenz" included
+    std::int64_t MovingMs = 0;
+    std::int64_t PausedMs = 0;
+    std::int64_t StartMs = 0;       // time of the first sample, ms since 1970
+    double AverageHeartRate = 0;    // weighted by the time each rate held; 0 without one
+    int MaxHeartRate = NoHeartRate; // of the samples that hold time
+    std::int64_t Samples = 0;
+    std::int64_t SkippedSamples = 0; // not after the previous sample
+    int Sport = -1;                  // FIT number; -1 when the file names none
+    std::vector<TCurvePoint> Curve;  // at most MaxCurvePoints
+};
+
+// Follows a session sample by sample; memory stays flat in the session's length.
+class TZoneTimer : public TSessionSink {
+public:
+    explicit TZoneTimer(const zones::TZoneBounds& zones);
+
+    void Sample(const TSample& sample) override;
+    void Timer(std::int64_t timeMs, bool running) override;
+    void Sport(int sport) override;
+
+    // The result so far (the last sample holds no time: nothing follows it).
+    TZoneTime Result() const;
+
+private:
+    void Advance(std::int64_t timeMs);
+    void AddCurve(std::int64_t fromMs, std::int64_t toMs, int heartRate);
+    void Compact();
+
+    zones::TZoneBounds FZones;
+    TZoneTime FResult;
+    bool FStarted = false;
+    bool FRunning = true;
+    bool FHolding = false; // a sample holds from FCursor on
+    int FHeldRate = NoHeartRate;
+    std::int64_t FCursor = 0; // time accounted for so far
+    std::int64_t FLastSample = 0;
+    double FRateMs = 0; // sum of heart rate times ms, for the average
+    std::int64_t FRateTimeMs = 0;
+    // Curve: points are buckets of FBucketMs; the open bucket sums rate times ms.
+    std::int64_t FBucketMs = 1000;
+    std::int64_t FBucket = -1;
+    double FBucketSum = 0;
+    std::int64_t FBucketTime = 0;
+    bool FBreakPending = false;
+};
+
+// Reads and follows a session file. Throws ESessionError for a file that cannot be read,
+// has no samples ("enthält keine Messpunkte") or no heart rate at all ("enthält keine
+// Herzfrequenz").
+// Messages name the file by name (the path when name is empty). Format is set to the
+// file's format when given.
+TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,
+                         const std::string& name = {}, TFormat* format = nullptr);
+
+// Several sessions summed: times, samples, average and maximum; shares recomputed; no curve.
+TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts);
+
+// A duration as h:mm:ss, rounded to the second ("0:00:00", "12:03:09").
+std::string DurationText(std::int64_t ms);
+// A share in tenths of a per cent as "12,3" (German decimal comma).
+std::string ShareText(int tenths);
+
+} // namespace sessions
