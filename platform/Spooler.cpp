@@ -3,8 +3,12 @@
 
 #include "Errors.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <cstdlib>
+#include <cstring>
 #include <cups/cups.h>
+#include <cups/pwg.h>
 #include <dlfcn.h>
 #include <memory>
 #include <type_traits>
@@ -33,6 +37,15 @@ struct TCups {
     decltype(&::cupsStartDocument) StartDocument = nullptr;
     decltype(&::cupsWriteRequestData) WriteRequestData = nullptr;
     decltype(&::cupsFinishDocument) FinishDocument = nullptr;
+    decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::pwgMediaForSize) MediaForSize = nullptr;
+    decltype(&::ippNewRequest) NewRequest = nullptr;
+    decltype(&::ippAddString) AddString = nullptr;
+    decltype(&::cupsDoRequest) DoRequest = nullptr;
+    decltype(&::ippFindAttribute) FindAttribute = nullptr;
+    decltype(&::ippGetString) GetString = nullptr;
+    decltype(&::ippGetCount) GetCount = nullptr;
+    decltype(&::ippDelete) Delete = nullptr;
 };
 
 // The library under its run-time name (the one a linked program would ask for).
@@ -51,8 +64,8 @@ const TCups& Cups() {
                             .arg(QString::fromLocal8Bit(dlerror())));
     const char* missing = nullptr;
     const auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            dlsym(library, name));
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
         if (!function && !missing)
             missing = name;
     };
@@ -73,6 +86,15 @@ const TCups& Cups() {
     resolve(found.StartDocument, "cupsStartDocument");
     resolve(found.WriteRequestData, "cupsWriteRequestData");
     resolve(found.FinishDocument, "cupsFinishDocument");
+    resolve(found.SetTimeout, "httpSetTimeout");
+    resolve(found.MediaForSize, "pwgMediaForSize");
+    resolve(found.NewRequest, "ippNewRequest");
+    resolve(found.AddString, "ippAddString");
+    resolve(found.DoRequest, "cupsDoRequest");
+    resolve(found.FindAttribute, "ippFindAttribute");
+    resolve(found.GetString, "ippGetString");
+    resolve(found.GetCount, "ippGetCount");
+    resolve(found.Delete, "ippDelete");
     if (missing) {
         dlclose(library);
         throw EAppError(QStringLiteral("Der Druckdienst ist nicht erreichbar: %1 fehlt in %2")
@@ -100,67 +122,192 @@ bool SpoolerUnreachable() {
 
 } // namespace
 
-void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf) {
+namespace {
+
+// Watches the spooler's silence: the client library asks it whenever a wait has gone on for
+// a moment without an answer. A step that stays silent too long, or a cancel, ends the wait.
+struct TWatch {
+    const std::atomic<bool>* Cancel = nullptr;
+    int StepTimeoutMs = 0;
+    QElapsedTimer Step;
+    bool TimedOut = false;
+    bool Cancelled = false;
+
+    bool CancelAsked() const { return Cancel && Cancel->load(); }
+};
+
+extern "C" int OnSilence(http_t*, void* data) {
+    auto* watch = static_cast<TWatch*>(data);
+    if (watch->CancelAsked()) {
+        watch->Cancelled = true;
+        return 0;
+    }
+    if (watch->Step.elapsed() >= watch->StepTimeoutMs) {
+        watch->TimedOut = true;
+        return 0;
+    }
+    return 1;
+}
+
+// The spooler's own words on why a stopped printer stopped (a paper jam, an empty tray).
+QString StoppedReason(http_t* http, const QByteArray& name) {
+    const TCups& cups = Cups();
+    ipp_t* request = cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/printers/" + name;
+    cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   uri.constData());
+    cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                   "printer-state-message");
+    ipp_t* response = cups.DoRequest(http, request, "/"); // takes the request
+    QString reason;
+    if (response) {
+        if (ipp_attribute_t* message =
+                cups.FindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            reason = QString::fromUtf8(cups.GetString(message, 0, nullptr)).trimmed();
+        cups.Delete(response);
+    }
+    return reason;
+}
+
+const char* OptionValue(const cups_dest_t& dest, const char* name) {
+    for (int i = 0; i < dest.num_options; ++i)
+        if (std::strcmp(dest.options[i].name, name) == 0)
+            return dest.options[i].value;
+    return nullptr;
+}
+
+} // namespace
+
+void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic<bool>* cancel) {
     if (job.Printer.isEmpty())
         throw EAppError(QStringLiteral("Es ist kein Drucker ausgew\u00e4hlt"));
     const QByteArray name = job.Printer.section(u'/', 0, 0).toUtf8();
     const QByteArray instance = job.Printer.section(u'/', 1).toUtf8();
     const QByteArray title = job.Title.toUtf8();
 
+    TWatch watch;
+    watch.Cancel = cancel;
+    watch.StepTimeoutMs = std::max(1, job.StepTimeoutMs);
+    watch.Step.start();
+    // Before each step, and after one that failed: a cancel or a silent spooler is said as
+    // such, not as whatever the library made of the broken-off wait.
+    const auto checkWatch = [&] {
+        if (watch.Cancelled || watch.CancelAsked())
+            throw EPrintCancelled(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" wurde "
+                                                 "abgebrochen")
+                                      .arg(job.Printer));
+        if (watch.TimedOut)
+            throw EAppError(QStringLiteral("Der Druckdienst antwortet nicht: der Druckauftrag "
+                                           "f\u00fcr \"%1\" wurde nach %2 s ohne Antwort "
+                                           "aufgegeben")
+                                .arg(job.Printer)
+                                .arg((watch.StepTimeoutMs + 999) / 1000));
+    };
+    const auto nextStep = [&] {
+        checkWatch();
+        watch.Step.restart();
+    };
+
     const TCups& cups = Cups();
-    std::unique_ptr<http_t, void (*)(http_t*)> http(cups.Connect(cups.Server(), cups.Port(), nullptr,
-                                                                 AF_UNSPEC, cups.Encryption(), 1,
-                                                                 30000, nullptr),
-                                                    cups.Close);
+    nextStep();
+    int connectCancel = 0;
+    std::unique_ptr<http_t, void (*)(http_t*)> http(
+        cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1,
+                     watch.StepTimeoutMs, &connectCancel),
+        cups.Close);
     if (!http)
         Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+    // Waits wake every fifth of a second to look at the watch.
+    cups.SetTimeout(http.get(), 0.2, OnSilence, &watch);
 
     // The printer as the spooler knows it now, with the user's saved settings for it.
+    nextStep();
     std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
         cups.GetNamedDest(http.get(), name.constData(),
-                         instance.isEmpty() ? nullptr : instance.constData()),
+                          instance.isEmpty() ? nullptr : instance.constData()),
         [](cups_dest_t* d) { Cups().FreeDests(1, d); });
     if (!dest) {
+        checkWatch();
         if (SpoolerUnreachable())
             Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
         throw EAppError(QStringLiteral("Den Drucker \"%1\" gibt es nicht (mehr)").arg(job.Printer));
     }
+    // A stopped queue would keep the job until someone starts it again, perhaps much later
+    // and unattended: the user hears why instead.
+    if (const char* state = OptionValue(*dest, "printer-state");
+        state && std::atoi(state) == IPP_PSTATE_STOPPED) {
+        nextStep();
+        QString reason = StoppedReason(http.get(), name);
+        checkWatch();
+        if (reason.isEmpty())
+            reason = QStringLiteral("ohne Angabe eines Grundes");
+        throw EAppError(
+            QStringLiteral("Der Drucker \"%1\" ist angehalten: %2").arg(job.Printer, reason));
+    }
 
     int count = 0;
     cups_option_t* options = nullptr;
+    const auto freeOptions = qScopeGuard([&] { cups.FreeOptions(count, options); });
     for (int i = 0; i < dest->num_options; ++i)
         count = cups.AddOption(dest->options[i].name, dest->options[i].value, count, &options);
+    for (const auto& [option, value] : job.Options)
+        count = cups.AddOption(option.constData(), value.constData(), count, &options);
+    const QSizeF paper =
+        job.PaperMm.width() <= job.PaperMm.height() ? job.PaperMm : job.PaperMm.transposed();
+    if (const pwg_media_t* media =
+            cups.MediaForSize(qRound(paper.width() * 100), qRound(paper.height() * 100)))
+        count = cups.AddOption("media", media->pwg, count, &options);
+    count = cups.AddOption("orientation-requested", job.Landscape ? "4" : "3", count, &options);
     count = cups.AddOption("copies", QByteArray::number(std::max(1, job.Copies)).constData(), count,
-                          &options);
-    count = cups.AddOption("print-color-mode", job.Colour ? "color" : "monochrome", count, &options);
-    count = cups.AddOption("media", "iso_a4_210x297mm", count, &options);
-    const auto freeOptions = qScopeGuard([&] { cups.FreeOptions(count, options); });
+                           &options);
+    count =
+        cups.AddOption("print-color-mode", job.Colour ? "color" : "monochrome", count, &options);
 
+    nextStep();
     const int id = cups.CreateJob(http.get(), name.constData(), title.constData(), count, options);
-    if (id == 0)
+    if (id == 0) {
+        checkWatch();
         Refuse(
             QStringLiteral("Der Drucker \"%1\" nimmt den Druckauftrag nicht an").arg(job.Printer));
-    const auto cancel = [&] { cups.CancelJob(http.get(), name.constData(), id, 0); };
+    }
+    const auto cancelJob = [&] {
+        // Withdrawn in a step of its own, so that a cancel does not cut the withdrawal short.
+        watch.Cancel = nullptr;
+        watch.TimedOut = watch.Cancelled = false;
+        watch.Step.restart();
+        cups.CancelJob(http.get(), name.constData(), id, 0);
+    };
+    const auto fail = [&](const QString& what) {
+        const QString error = LastSpoolerError();
+        const bool cancelled = watch.Cancelled || watch.CancelAsked();
+        const bool timedOut = watch.TimedOut;
+        cancelJob();
+        watch.Cancelled = cancelled;
+        watch.TimedOut = timedOut;
+        watch.Cancel = cancel;
+        checkWatch();
+        throw EAppError(what.arg(job.Printer, error));
+    };
+    nextStep();
     if (cups.StartDocument(http.get(), name.constData(), id, title.constData(), CUPS_FORMAT_PDF,
-                          1) != HTTP_STATUS_CONTINUE) {
-        const QString error = LastSpoolerError();
-        cancel();
-        throw EAppError(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" konnte nicht "
-                                       "gestartet werden: %2")
-                            .arg(job.Printer, error));
+                           1) != HTTP_STATUS_CONTINUE)
+        fail(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" konnte nicht gestartet werden: %2"));
+    // The document goes in pieces, so that a cancel is seen between them.
+    bool sent = true;
+    for (qsizetype at = 0; sent && at < pdf.size(); at += 64 * 1024) {
+        if (watch.CancelAsked())
+            fail(QString());
+        watch.Step.restart();
+        const auto piece =
+            static_cast<std::size_t>(std::min<qsizetype>(64 * 1024, pdf.size() - at));
+        sent =
+            cups.WriteRequestData(http.get(), pdf.constData() + at, piece) == HTTP_STATUS_CONTINUE;
     }
-    const bool sent =
-        cups.WriteRequestData(http.get(), pdf.constData(), static_cast<std::size_t>(pdf.size())) ==
-        HTTP_STATUS_CONTINUE;
+    nextStep();
     const ipp_status_t finished = cups.FinishDocument(http.get(), name.constData());
-    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        const QString error = LastSpoolerError();
-        cancel();
-        throw EAppError(
-            QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" ist nicht vollst\u00e4ndig "
-                           "beim Drucker angekommen: %2")
-                .arg(job.Printer, error));
-    }
+    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE)
+        fail(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" ist nicht vollst\u00e4ndig beim "
+                            "Drucker angekommen: %2"));
 }
 
 } // namespace platform

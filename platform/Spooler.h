@@ -2,8 +2,14 @@
 #pragma once
 // Handing finished documents to the system's print spooler, with every refusal reported.
 
+#include "Errors.h"
+
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
+#include <atomic>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -12,11 +18,30 @@ struct TPrintJob {
     QString Title;   // the job's name in the printer's queue
     int Copies = 1;
     bool Colour = true;
+    QSizeF PaperMm{210, 297}; // the paper asked for, portrait (width below height)
+    bool Landscape = false;
+    // Further job options in the spooler's names ("sides", "job-hold-until", "page-set",
+    // ...), in order: one named again replaces the earlier one. They come after the printer's
+    // saved settings and before the paper, orientation, copies and colour above.
+    std::vector<std::pair<QByteArray, QByteArray>> Options;
+    // How long the spooler may stay silent in any one step (connecting, asking for the
+    // printer, creating the job, sending, finishing) before the job is given up.
+    int StepTimeoutMs = 15000;
+};
+
+// The user stopped the sending of a job.
+class EPrintCancelled : public EAppError {
+public:
+    using EAppError::EAppError;
 };
 
 // Sends a PDF document to the printer as one job and returns once the spooler has taken all
 // of it. Throws EAppError with a German message naming the printer when the spooler cannot be
-// reached, the printer does not exist (any more) or it does not accept the job.
-void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf);
+// reached or stays silent for a step's time-out, the printer does not exist (any more), is
+// stopped (the spooler's message, such as a paper jam, is given) or does not accept the job.
+// Safe to call from a thread other than the GUI thread; when cancel turns true, the sending
+// stops within a fraction of a second with EPrintCancelled and the job is withdrawn.
+void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf,
+                  const std::atomic<bool>* cancel = nullptr);
 
 } // namespace platform

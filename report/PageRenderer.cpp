@@ -10,11 +10,18 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTextLayout>
 #include <QtMath>
 
 namespace report {
+
+namespace {
+// Where Qt's print dialog keeps the spooler's job options on a printer (Qt's own key for
+// them; there is no public accessor).
+constexpr auto KCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+} // namespace
 
 namespace {
 
@@ -254,21 +261,57 @@ void WritePagePdf(const TPage& page, const QString& path, const platform::TWrite
     platform::WriteWholeFile(path, PagePdf(page), options);
 }
 
-void PrintPage(const TPage& page, QPrinter& printer) {
+platform::TPrintJob PrintJobFor(const TPage& page, QPrinter& printer) {
+    platform::TPrintJob job;
+    job.Printer = printer.printerName();
+    job.Title = page.DocumentName;
+    job.Copies = std::max(1, printer.copyCount());
+    job.Colour = printer.colorMode() == QPrinter::Color;
+    job.PaperMm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    job.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    // The job options of the print dialog and of the printer's properties, as Qt keeps them
+    // on the printer: name and value in turn.
+    const QStringList cupsOptions =
+        printer.printEngine()->property(KCupsOptionsProperty).toStringList();
+    for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2)
+        job.Options.emplace_back(cupsOptions[i].toUtf8(), cupsOptions[i + 1].toUtf8());
+    const char* sides = nullptr;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        sides = "one-sided";
+        break;
+    case QPrinter::DuplexLongSide:
+        sides = "two-sided-long-edge";
+        break;
+    case QPrinter::DuplexShortSide:
+        sides = "two-sided-short-edge";
+        break;
+    case QPrinter::DuplexAuto:
+        sides = job.Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+        break;
+    }
+    job.Options.emplace_back("sides", sides);
+    return job;
+}
+
+void PrintPage(const TPage& page, QPrinter& printer, const TSubmit& submit) {
     printer.setDocName(page.DocumentName);
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 1)
         return; // the range holds no page of this one-page document
-    const int copies = std::max(1, printer.copyCount());
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         // Printing into a file: the copies are pages of our own, and the file is written
         // like every other file of ours.
-        platform::WriteWholeFile(printer.outputFileName(), PagePdf(page, copies));
+        platform::WriteWholeFile(printer.outputFileName(),
+                                 PagePdf(page, std::max(1, printer.copyCount())));
         return;
     }
     // The spooler gets the page as PDF, so that we learn whether it took the job.
-    platform::SubmitPdfJob(
-        {printer.printerName(), page.DocumentName, copies, printer.colorMode() == QPrinter::Color},
-        PagePdf(page));
+    const platform::TPrintJob job = PrintJobFor(page, printer);
+    const QByteArray pdf = PagePdf(page);
+    if (submit)
+        submit(job, pdf);
+    else
+        platform::SubmitPdfJob(job, pdf);
 }
 
 } // namespace report

@@ -5,7 +5,9 @@
 
 #include "Files.h"
 #include "PageModel.h"
+#include "Spooler.h"
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -51,10 +53,19 @@ QByteArray PagePdf(const TPage& page, int copies = 1);
 void WritePagePdf(const TPage& page, const QString& path,
                   const platform::TWriteOptions& options = {});
 
-// Prints the page as the printer is set up (printer or PDF file, copies, page range, colour):
-// a print job named after the page's document name, paper size of the page. Throws
+// Sends a finished job to the spooler; by default platform::SubmitPdfJob on the caller's
+// thread. The preview sends it from a thread of its own.
+using TSubmit = std::function<void(const platform::TPrintJob& job, const QByteArray& pdf)>;
+
+// The spooler job for the printer as its print dialog left it: printer, copies, colour,
+// paper and orientation, duplex, and every job option the dialog and the printer's
+// properties set (hold, priority, billing, page set, banners, pages per sheet).
+platform::TPrintJob PrintJobFor(const TPage& page, QPrinter& printer);
+
+// Prints the page as the printer is set up (printer or PDF file, and the job as
+// PrintJobFor takes it): a print job named after the page's document name. Throws
 // platform::EAppError with a German message when the spooler does not take the whole job,
 // and the creation error when printing into a file fails.
-void PrintPage(const TPage& page, QPrinter& printer);
+void PrintPage(const TPage& page, QPrinter& printer, const TSubmit& submit = {});
 
 } // namespace report

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PreviewWindow.h"
 
+#include "BackgroundWork.h"
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "PageRenderer.h"
+#include "Spooler.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -352,7 +354,19 @@ QPrinter& TPreviewWindow::Printer() {
 }
 
 void TPreviewWindow::PrintNow() {
-    PrintPage(FPage, *FPrinter);
+    PrintPage(FPage, *FPrinter, [this](platform::TPrintJob job, const QByteArray& pdf) {
+        job.StepTimeoutMs = FPrintStepTimeoutMs;
+        try {
+            platform::RunInBackground(
+                this,
+                QStringLiteral("Die Empfehlung wird an \"%1\" gesendet \u2026").arg(job.Printer),
+                [&](const std::atomic<bool>& cancel) {
+                    platform::SubmitPdfJob(job, pdf, &cancel);
+                });
+        } catch (const platform::EPrintCancelled&) {
+            // The user's own choice: nothing to report.
+        }
+    });
 }
 
 void TPreviewWindow::PrintWithDialog() {

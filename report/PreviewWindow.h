@@ -48,9 +48,14 @@ public:
 
     // The printer the print button sets up and prints on (kept between prints).
     QPrinter& Printer();
-    // Prints the page on the printer as it is set up now, without asking. Throws
-    // platform::EAppError when the job does not reach the printer whole.
+    // Prints the page on the printer as it is set up now, without asking. The job is sent
+    // off the GUI thread: the windows keep answering, and after a moment a window says that
+    // it is being sent and lets the user cancel (then nothing is printed and nothing thrown).
+    // Throws platform::EAppError when the job does not reach the printer whole, or the
+    // spooler stays silent for a step's time-out.
     void PrintNow();
+    // How long the spooler may stay silent in one step of sending a job.
+    void SetPrintStepTimeout(int milliseconds) { FPrintStepTimeoutMs = milliseconds; }
 
 public slots:
     void PrintWithDialog();
@@ -80,6 +85,7 @@ private:
     QAction* FPageWidthAction = nullptr;
     QAction* FActualAction = nullptr;
     std::unique_ptr<QPrinter> FPrinter;
+    int FPrintStepTimeoutMs = 15000;
 };
 
 } // namespace report

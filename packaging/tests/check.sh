@@ -90,7 +90,7 @@ pulszonen --level 5 --gender W|Weiblich
 pulszonen --level |0 1 2 3 4 5 6
 pulszonen --sport |Laufen
 pulszonen --hfmax |
-pulszonen --rep|--report --report-dir
+pulszonen --rep|--repeats --report --report-dir
 CASES
   exit $status
   ;;
