@@ -41,10 +41,11 @@ struct TCups {
     decltype(&::pwgMediaForSize) MediaForSize = nullptr;
     decltype(&::ippNewRequest) NewRequest = nullptr;
     decltype(&::ippAddString) AddString = nullptr;
+    decltype(&::ippAddStrings) AddStrings = nullptr;
     decltype(&::cupsDoRequest) DoRequest = nullptr;
     decltype(&::ippFindAttribute) FindAttribute = nullptr;
     decltype(&::ippGetString) GetString = nullptr;
-    decltype(&::ippGetCount) GetCount = nullptr;
+    decltype(&::ippGetInteger) GetInteger = nullptr;
     decltype(&::ippDelete) Delete = nullptr;
 };
 
@@ -90,10 +91,11 @@ const TCups& Cups() {
     resolve(found.MediaForSize, "pwgMediaForSize");
     resolve(found.NewRequest, "ippNewRequest");
     resolve(found.AddString, "ippAddString");
+    resolve(found.AddStrings, "ippAddStrings");
     resolve(found.DoRequest, "cupsDoRequest");
     resolve(found.FindAttribute, "ippFindAttribute");
     resolve(found.GetString, "ippGetString");
-    resolve(found.GetCount, "ippGetCount");
+    resolve(found.GetInteger, "ippGetInteger");
     resolve(found.Delete, "ippDelete");
     if (missing) {
         dlclose(library);
@@ -149,31 +151,40 @@ extern "C" int OnSilence(http_t*, void* data) {
     return 1;
 }
 
-// The spooler's own words on why a stopped printer stopped (a paper jam, an empty tray).
-QString StoppedReason(http_t* http, const QByteArray& name) {
+// What the spooler says of the printer now: whether it knows it, whether it is stopped and
+// why (a paper jam, an empty tray). Asked on our own connection, so that the watch's
+// time-out holds: the client library's own look-ups fall back to a connection of theirs that
+// waits a minute for a silent spooler.
+struct TPrinterState {
+    bool Answered = false;
+    bool Known = false;
+    bool Stopped = false;
+    QString Reason;
+};
+
+TPrinterState AskPrinterState(http_t* http, const QByteArray& name) {
     const TCups& cups = Cups();
     ipp_t* request = cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/printers/" + name;
     cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                    uri.constData());
-    cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                   "printer-state-message");
+    const char* const wanted[] = {"printer-state", "printer-state-message"};
+    // One attribute with both names: a second one of the same name would be ignored.
+    cups.AddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                    wanted);
     ipp_t* response = cups.DoRequest(http, request, "/"); // takes the request
-    QString reason;
-    if (response) {
-        if (ipp_attribute_t* message =
-                cups.FindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-            reason = QString::fromUtf8(cups.GetString(message, 0, nullptr)).trimmed();
-        cups.Delete(response);
-    }
-    return reason;
-}
-
-const char* OptionValue(const cups_dest_t& dest, const char* name) {
-    for (int i = 0; i < dest.num_options; ++i)
-        if (std::strcmp(dest.options[i].name, name) == 0)
-            return dest.options[i].value;
-    return nullptr;
+    TPrinterState state;
+    if (!response)
+        return state;
+    state.Answered = true;
+    state.Known = cups.LastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (ipp_attribute_t* printerState = cups.FindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.Stopped = cups.GetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* message =
+            cups.FindAttribute(response, "printer-state-message", IPP_TAG_ZERO))
+        state.Reason = QString::fromUtf8(cups.GetString(message, 0, nullptr)).trimmed();
+    cups.Delete(response);
+    return state;
 }
 
 } // namespace
@@ -220,7 +231,23 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     // Waits wake every fifth of a second to look at the watch.
     cups.SetTimeout(http.get(), 0.2, OnSilence, &watch);
 
-    // The printer as the spooler knows it now, with the user's saved settings for it.
+    // Whether the spooler answers at all, knows the printer, and lets it print.
+    nextStep();
+    const TPrinterState state = AskPrinterState(http.get(), name);
+    checkWatch();
+    if (!state.Answered && SpoolerUnreachable())
+        Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+    if (!state.Known)
+        throw EAppError(QStringLiteral("Den Drucker \"%1\" gibt es nicht (mehr)").arg(job.Printer));
+    // A stopped queue would keep the job until someone starts it again, perhaps much later
+    // and unattended: the user hears why instead.
+    if (state.Stopped)
+        throw EAppError(QStringLiteral("Der Drucker \"%1\" ist angehalten: %2")
+                            .arg(job.Printer, state.Reason.isEmpty()
+                                                  ? QStringLiteral("ohne Angabe eines Grundes")
+                                                  : state.Reason));
+
+    // The printer with the user's saved settings for it.
     nextStep();
     std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
         cups.GetNamedDest(http.get(), name.constData(),
@@ -231,18 +258,6 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
         if (SpoolerUnreachable())
             Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
         throw EAppError(QStringLiteral("Den Drucker \"%1\" gibt es nicht (mehr)").arg(job.Printer));
-    }
-    // A stopped queue would keep the job until someone starts it again, perhaps much later
-    // and unattended: the user hears why instead.
-    if (const char* state = OptionValue(*dest, "printer-state");
-        state && std::atoi(state) == IPP_PSTATE_STOPPED) {
-        nextStep();
-        QString reason = StoppedReason(http.get(), name);
-        checkWatch();
-        if (reason.isEmpty())
-            reason = QStringLiteral("ohne Angabe eines Grundes");
-        throw EAppError(
-            QStringLiteral("Der Drucker \"%1\" ist angehalten: %2").arg(job.Printer, reason));
     }
 
     int count = 0;

@@ -13,13 +13,17 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cups/cups.h>
 #include <unistd.h>
 
@@ -66,7 +70,40 @@ private:
     QProcess FScheduler;
     QString FSocket;
 
+    int FPort = 0;
+
     QString Out() const { return FDir.filePath(QStringLiteral("out")); }
+    QString QueueUri() const {
+        return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(FPort).arg(KQueue);
+    }
+
+    // The job's attributes as the spooler keeps them, read back by the spooler's own IPP
+    // tool: name and value(s) as text.
+    QHash<QString, QString> JobAttributes(int id) {
+        const QString test = FDir.filePath("get-job.test");
+        WriteText(test, QStringLiteral("{\n NAME \"job\"\n OPERATION Get-Job-Attributes\n"
+                                       " GROUP operation-attributes-tag\n"
+                                       " ATTR charset attributes-charset utf-8\n"
+                                       " ATTR naturalLanguage attributes-natural-language en\n"
+                                       " ATTR uri printer-uri $uri\n ATTR integer job-id %1\n"
+                                       " ATTR name requesting-user-name $user\n"
+                                       " ATTR keyword requested-attributes all\n"
+                                       " STATUS successful-ok\n}\n")
+                            .arg(id));
+        QProcess tool;
+        tool.start(QStringLiteral("ipptool"), {"-tv", QueueUri(), test});
+        tool.waitForFinished(30000);
+        const QByteArray outText = tool.readAllStandardOutput();
+        QHash<QString, QString> attributes;
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*([a-z0-9-]+) \\([^)]*\\) = (.*)$"));
+        for (const QString& l : QString::fromUtf8(outText).split(u'\n')) {
+            const auto m = line.match(l);
+            if (m.hasMatch())
+                attributes.insert(m.captured(1), m.captured(2).trimmed());
+        }
+        return attributes;
+    }
 
     bool StartScheduler() {
         FScheduler.start(QStringLiteral("cupsd"), {"-f", "-c", FDir.filePath("cupsd.conf"), "-s",
@@ -81,8 +118,38 @@ private:
     }
 
     void AddQueue() {
-        // A raw queue: the backend gets our PDF as it is.
-        QCOMPARE(Tool("lpadmin", {"-p", KQueue, "-E", "-v", "ablage:/", "-m", "raw"}), 0);
+        // The backend gets our PDF as it is; the printer's description offers A4 and A5 and
+        // printing on both sides, as an office printer's would.
+        const QString ppd = FDir.filePath("ablage.ppd");
+        QVERIFY(WriteText(
+            ppd,
+            QStringLiteral(
+                "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+                "*PCFileName: \"ABLAGE.PPD\"\n*Manufacturer: \"Test\"\n"
+                "*Product: \"(Ablage)\"\n*ModelName: \"Ablage\"\n"
+                "*ShortNickName: \"Ablage\"\n*NickName: \"Ablage\"\n"
+                "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n"
+                "*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+                "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+                "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"
+                "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
+                "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+                "*CloseUI: *PageSize\n"
+                "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
+                "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+                "*CloseUI: *PageRegion\n*DefaultImageableArea: A4\n"
+                "*ImageableArea A4/A4: \"0 0 595 842\"\n*ImageableArea A5/A5: \"0 0 420 595\"\n"
+                "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+                "*PaperDimension A5/A5: \"420 595\"\n"
+                "*OpenUI *Duplex/2-Sided Printing: PickOne\n*DefaultDuplex: None\n"
+                "*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\n"
+                "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+                "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
+                "*CloseUI: *Duplex\n")));
+        QCOMPARE(Tool("lpadmin", {"-p", KQueue, "-E", "-v", "ablage:/", "-P", ppd}), 0);
     }
 
     // Prints through the preview's print button and its dialog; returns the error box's text.
@@ -131,12 +198,17 @@ private slots:
                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                          QFileDevice::WriteOther | QFileDevice::ExeOther);
         FSocket = FDir.filePath("cups.sock");
-        QVERIFY(WriteText(dir.filePath("cupsd.conf"),
-                          QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                                         "DefaultAuthType None\n<Policy default>\n  <Limit All>\n"
-                                         "    Order allow,deny\n    Allow all\n  </Limit>\n"
-                                         "</Policy>\n")
-                              .arg(FSocket)));
+        // The IPP tool reads job attributes over the network port; one per test run.
+        FPort = 20000 + static_cast<int>(::getpid() % 20000);
+        QVERIFY(WriteText(
+            dir.filePath("cupsd.conf"),
+            QStringLiteral(
+                "Listen %1\nListen 127.0.0.1:%2\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                "DefaultAuthType None\n<Policy default>\n  <Limit All>\n"
+                "    Order allow,deny\n    Allow all\n  </Limit>\n"
+                "</Policy>\n")
+                .arg(FSocket)
+                .arg(FPort)));
         QVERIFY(WriteText(dir.filePath("cups-files.conf"),
                           QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\n"
                                          "CacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
@@ -233,6 +305,104 @@ private slots:
         }
         if (fault == u"reject") // nothing reached the queue
             QCOMPARE(Jobs().size(), before);
+    }
+
+    // What the print dialog and the printer's properties set reaches the job: paper,
+    // orientation, duplex, copies, and the job options Qt keeps on the printer for the
+    // spooler (hold, priority, billing, page set). Held indefinitely, the job waits in the
+    // queue, where the spooler's IPP tool reads its attributes back.
+    void PrintChoices_ReachTheJob() {
+        if (QStandardPaths::findExecutable("ipptool").isEmpty())
+            QSKIP("ipptool missing (cups-ipp-utils; scripts/install-deps.sh installs it)");
+        TPreviewWindow preview(FilledReport().Page());
+        QPrinter& printer = preview.Printer();
+        printer.setPrinterName(KQueue);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDuplex(QPrinter::DuplexLongSide);
+        printer.setCopyCount(2);
+        // As the print dialog's job options leave them on the printer.
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                           QStringList{"job-hold-until", "indefinite",
+                                                       "job-priority", "80", "job-billing",
+                                                       "Verein Nord", "page-set", "odd"});
+        const auto before = Jobs();
+        preview.PrintNow();
+        const auto after = Jobs();
+        QCOMPARE(after.size(), before.size() + 1);
+        const int id = after.last().first;
+        const auto cancel = qScopeGuard([&] { cupsCancelJob(KQueue.toUtf8().constData(), id); });
+        const QHash<QString, QString> job = JobAttributes(id);
+        QVERIFY2(!job.isEmpty(), "ipptool read no attributes");
+        QCOMPARE(job.value("media"), QStringLiteral("iso_a5_148x210mm"));
+        QCOMPARE(job.value("orientation-requested"), QStringLiteral("landscape"));
+        QCOMPARE(job.value("sides"), QStringLiteral("two-sided-long-edge"));
+        QCOMPARE(job.value("copies"), QStringLiteral("2"));
+        QCOMPARE(job.value("job-hold-until"), QStringLiteral("indefinite"));
+        QCOMPARE(job.value("job-state"), QStringLiteral("pending-held"));
+        QCOMPARE(job.value("job-priority"), QStringLiteral("80"));
+        QCOMPARE(job.value("job-billing"), QStringLiteral("Verein Nord"));
+        QCOMPARE(job.value("page-set"), QStringLiteral("odd"));
+    }
+
+    // A stopped queue ("Papierstau") is said, with the spooler's reason, and nothing queued.
+    void StoppedPrinter_SaysWhy() {
+        QCOMPARE(Tool("cupsdisable", {"-r", "Papierstau", KQueue}), 0);
+        const auto enable = qScopeGuard([] { Tool("cupsenable", {KQueue}); });
+        const int before = Jobs().size();
+        TPreviewWindow preview(FilledReport().Page());
+        preview.Printer().setPrinterName(KQueue);
+        try {
+            preview.PrintNow();
+            QFAIL("the stopped printer was not reported");
+        } catch (const platform::EAppError& e) {
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Der Drucker \"Testdrucker\" ist angehalten: Papierstau"));
+        }
+        QCOMPARE(Jobs().size(), before);
+    }
+
+    // A spooler that hangs (stopped by a signal) neither freezes the window nor the program:
+    // the GUI thread goes on, and after the step's time-out the error names the printer. A
+    // user who cancels gets the window back at once, without an error.
+    void StuckSpooler_GuiGoesOnAndTimesOut() {
+        // The preview and its printer are made first: Qt asks the spooler for its printers
+        // whenever a printer object is made.
+        TPreviewWindow preview(FilledReport().Page());
+        preview.Printer().setPrinterName(KQueue);
+        QCOMPARE(::kill(static_cast<pid_t>(FScheduler.processId()), SIGSTOP), 0);
+        const auto resume =
+            qScopeGuard([&] { ::kill(static_cast<pid_t>(FScheduler.processId()), SIGCONT); });
+        preview.SetPrintStepTimeout(1500);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(50);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            preview.PrintNow();
+            QFAIL("the silent spooler was not reported");
+        } catch (const platform::EAppError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("\"Testdrucker\"")) &&
+                         e.Message().contains(QStringLiteral("ohne Antwort")),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks))); // the GUI thread went on
+
+        // Cancelled from the window that says the job is being sent.
+        preview.SetPrintStepTimeout(600000);
+        bool offered = false;
+        const auto cancelWatch = WhenModal<QProgressDialog>([&offered](QProgressDialog* d) {
+            offered = true;
+            if (auto* button = d->findChild<QPushButton*>())
+                QTest::mouseClick(button, Qt::LeftButton);
+        });
+        waited.restart();
+        preview.PrintNow();
+        QVERIFY(offered);
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
     }
 };
 
