@@ -42,10 +42,15 @@ void TChartWidget::paintEvent(QPaintEvent*) {
                       TChartModel{&FSettings, &FSeries, FPan});
     });
     if (hasFocus()) {
-        // The focus mark, dotted, inside the edge; never part of an exported picture.
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        // The focus mark inside the edge, never part of an exported picture: a dark ring
+        // and a white one beside it, so that one of them stands out over the blue and the
+        // white of the background alike.
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setPen(
+            QPen(QColor(0x0a, 0x16, 0x2a), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
     }
 }
 
