@@ -32,6 +32,23 @@ void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
     });
 }
 
+std::function<void(QPainter&, const QSize&)> TChartWidget::Snapshot() {
+    QStringList marks;
+    for (int i = 0; i < FSeries.Count(); ++i)
+        marks.append(FSeries.MarkText(i));
+    return [settings = FSettings, bars = FSeries.Bars(), marks, pan = FPan](QPainter& painter,
+                                                                            const QSize& size) {
+        TGanttSeries series;
+        for (const TGanttBar& bar : bars)
+            series.AddGanttColor(bar.Start, bar.End, bar.Y, bar.Label, bar.Colour);
+        series.OnGetMarkText = [&marks](TGanttSeries*, int index, QString& text) {
+            if (index >= 0 && index < marks.size())
+                text = marks[index];
+        };
+        PaintChart(painter, size, TChartModel{&settings, &series, pan});
+    };
+}
+
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo). The
