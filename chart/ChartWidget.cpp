@@ -32,6 +32,23 @@ void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
     });
 }
 
+std::function<void(QPainter&, const QSize&)> TChartWidget::Snapshot() {
+    QStringList marks;
+    for (int i = 0; i < FSeries.Count(); ++i)
+        marks.append(FSeries.MarkText(i));
+    return [settings = FSettings, bars = FSeries.Bars(), marks, pan = FPan](QPainter& painter,
+                                                                            const QSize& size) {
+        TGanttSeries series;
+        for (const TGanttBar& bar : bars)
+            series.AddGanttColor(bar.Start, bar.End, bar.Y, bar.Label, bar.Colour);
+        series.OnGetMarkText = [&marks](TGanttSeries*, int index, QString& text) {
+            if (index >= 0 && index < marks.size())
+                text = marks[index];
+        };
+        PaintChart(painter, size, TChartModel{&settings, &series, pan});
+    };
+}
+
 void TChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo). The
@@ -42,10 +59,15 @@ void TChartWidget::paintEvent(QPaintEvent*) {
                       TChartModel{&FSettings, &FSeries, FPan});
     });
     if (hasFocus()) {
-        // The focus mark, dotted, inside the edge; never part of an exported picture.
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        // The focus mark inside the edge, never part of an exported picture: a dark ring
+        // and a white one beside it, so that one of them stands out over the blue and the
+        // white of the background alike.
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setPen(
+            QPen(QColor(0x0a, 0x16, 0x2a), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ChartSettings.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace chart {
 
@@ -28,6 +29,10 @@ public:
 
     // Paints the whole chart into any painter at the given size (screen, image, EMF, PDF).
     void PaintTo(QPainter& painter, const QSize& size);
+    // The chart as it stands now, for a printed page: settings, bars, pan and mark texts are
+    // copied, so that later changes to the widget do not reach the page. The drawing paints
+    // (0, 0) ... size as vectors, needs no widget and may run on any thread.
+    std::function<void(QPainter&, const QSize&)> Snapshot();
 
     QSize sizeHint() const override { return {471, 554}; }
 

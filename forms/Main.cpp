@@ -351,6 +351,9 @@ void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
     ppReport1->SetNameAthlete(FStammdaten->sEdit1->text());
     ppReport1->SetDiscipline(sComboBox1->currentText());
     ppReport1->LoadChartPicture(path);
+    // The file is what other programs may read; the page draws the same chart as vectors,
+    // sharp at the printer's and the PDF's resolution, laid out as the 800 x 600 picture.
+    ppReport1->SetChartDrawing(Chart1->Snapshot(), QSize(800, 600));
     ppReport1->Print(this);
 }
 

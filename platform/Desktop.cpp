@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 
 namespace platform {
@@ -73,18 +74,19 @@ void SpreadWindowFont(QWidget* window) {
     spread(window);
 }
 
-void CentreOnScreen(QWidget* window) {
+namespace {
+
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+void CentreFrame(QWidget* window, const QMargins& frameMargins) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    // Before the window is first mapped its frame is unknown; leave room for a usual one.
-    QMargins frameMargins(window->geometry().left() - window->frameGeometry().left(),
-                          window->geometry().top() - window->frameGeometry().top(),
-                          window->frameGeometry().right() - window->geometry().right(),
-                          window->frameGeometry().bottom() - window->geometry().bottom());
-    if (frameMargins.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint))
-        frameMargins = QMargins(4, 30, 4, 4);
     // A window larger than the screen (a large scale factor on a small screen) yields to it,
     // minimum size included, so that all of it and its title bar can be reached.
     const QSize room = available.size().shrunkBy(frameMargins);
@@ -97,6 +99,70 @@ void CentreOnScreen(QWidget* window) {
     frame.moveTopLeft(
         QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
     window->move(frame.topLeft());
+}
+
+// Centres a window's frame again once the window manager has told its size: until the window
+// is first mapped, the frame can only be guessed, and a title bar of another height than the
+// guess leaves the window off centre. The frame's size and place come with no event of their
+// own and may lag behind a move, so the window system is asked every few milliseconds until
+// the frame has stood centred for a moment (or has been moved thrice, or time is up).
+class TFrameWatch : public QObject {
+public:
+    explicit TFrameWatch(QWidget* window) : QObject(window), FWindow(window) {
+        connect(&FTimer, &QTimer::timeout, this, &TFrameWatch::Check);
+        FTimer.start(20);
+    }
+
+private:
+    void Check() {
+        QWindow* handle = FWindow->windowHandle();
+        if (++FChecks > 150 || !handle) {
+            deleteLater(); // a window system that never tells its frame keeps the guess
+            return;
+        }
+        if (!handle->isExposed())
+            return;
+        const QMargins margins = handle->frameMargins();
+        if (margins.isNull() || margins.left() < 0 || margins.top() < 0 || margins.right() < 0 ||
+            margins.bottom() < 0)
+            return;
+        QScreen* screen = handle->screen();
+        if (!screen)
+            return;
+        QRect wanted(QPoint(0, 0), handle->frameGeometry().size());
+        wanted.moveCenter(screen->availableGeometry().center());
+        const QPoint off = handle->frameGeometry().topLeft() - wanted.topLeft();
+        if (std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1) {
+            if (++FSteady >= 5)
+                deleteLater();
+            return;
+        }
+        FSteady = 0;
+        if (FMoves++ >= 3) {
+            deleteLater();
+            return;
+        }
+        CentreFrame(FWindow, margins);
+    }
+
+    QWidget* FWindow;
+    QTimer FTimer;
+    int FChecks = 0;
+    int FSteady = 0;
+    int FMoves = 0;
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window) {
+    // Before the window is first mapped its frame is unknown; leave room for a usual one and
+    // centre again when the real one is known.
+    QMargins frameMargins = FrameMargins(window);
+    if (frameMargins.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+        frameMargins = QMargins(4, 30, 4, 4);
+        new TFrameWatch(window);
+    }
+    CentreFrame(window, frameMargins);
 }
 
 void HandActivationToOwner(QWidget* window) {

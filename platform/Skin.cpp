@@ -35,8 +35,10 @@ void SetSkinSection(QWidget* control, const char* section) {
     // application's font for good; it takes its window's (or row's) font first.
     if (!control->isWindow() && control->parentWidget() && control->font().resolveMask() == 0)
         control->setFont(control->parentWidget()->font());
-    // A property change is only seen by the sheet after the style is applied again.
-    if (control->style()) {
+    // A property change is only seen by the sheet after the style is applied again. A control
+    // not polished yet is polished when first shown; polished now, the sheet would remember
+    // the font it has at this moment and put it back over any font set later.
+    if (control->testAttribute(Qt::WA_WState_Polished) && control->style()) {
         control->style()->unpolish(control);
         control->style()->polish(control);
     }

@@ -28,19 +28,27 @@ int TsTrackBar::ThumbCentre(int position) const {
 
 void TsTrackBar::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     QPainter p(this);
-    p.setPen(palette().color(QPalette::Mid));
-    const int top = height() - 7;
+    // The focus ring hugs groove and thumb with a pixel of air, the ticks start a pixel
+    // below it and stay short: the position labels begin two pixels under the control.
+    const int ringTop = handle.top() - 2;
+    const int ringBottom = handle.bottom() + 2;
+    p.setPen(QColor(0x6f, 0x8a, 0xad));
+    const int top = ringBottom + 2;
     for (int v = minimum(); v <= maximum(); ++v) {
         const int x = ThumbCentre(v);
         const bool end = v == minimum() || v == maximum();
-        p.drawLine(x, top, x, top + (end ? 5 : 3));
+        p.drawLine(x, top, x, top + (end ? 2 : 1));
     }
     if (hasFocus()) {
-        // The focus mark: a dotted frame around the whole control, in the skin's blue.
-        QPen pen(QColor(0x2f, 0x6a, 0xb5), 1, Qt::DotLine);
-        p.setPen(pen);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        // Solid and in the skin's focus blue, as on the focused buttons.
+        p.setPen(QPen(QColor(0x1c, 0x56, 0xa6), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, ringTop, width() - 1, ringBottom - ringTop));
     }
 }
 

@@ -290,6 +290,9 @@ std::vector<TPlacedItem> LayoutPage(const TPage& page) {
                                    item.MinPointSize);
                     p.BoxMm.setWidth(TextWidthMm(lines[0], p.Font));
                     p.BoxMm.setHeight(LineHeightMm(p.Font));
+                    // A shrunk line stays on the baseline of its own size, beside the
+                    // caption that shares the box's top.
+                    p.BoxMm.moveTop(p.BoxMm.top() + AscentMm(item.Font) - AscentMm(p.Font));
                     p.ClipMm = paper;
                 }
                 const double lineHeight = LineHeightMm(p.Font);

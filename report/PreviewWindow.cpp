@@ -137,23 +137,27 @@ TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
     FWholePageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     FPageWidthAction = toolbar->addAction(QStringLiteral("Seitenbreite"));
     FPageWidthAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    // One zoom control: it reads the zoom as shown now and goes back to the page's real
+    // size when pressed.
     FActualAction = toolbar->addAction(QStringLiteral("100 %"));
+    FActualAction->setObjectName(QStringLiteral("zoomAction"));
     FActualAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     for (QAction* action : {FWholePageAction, FPageWidthAction, FActualAction}) {
         action->setCheckable(true);
-        action->setToolTip(action->text() + QStringLiteral(" (") +
-                           action->shortcut().toString(QKeySequence::NativeText) + u')');
+        action->setToolTip(
+            (action == FActualAction ? QStringLiteral("Originalgr\u00f6\u00dfe 100 %")
+                                     : action->text()) +
+            QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + u')');
         zoomGroup->addAction(action);
     }
+    if (QWidget* zoomButton = toolbar->widgetForAction(FActualAction))
+        zoomButton->setMinimumWidth(
+            zoomButton->fontMetrics().horizontalAdvance(QStringLiteral(" 800 % ")) + 8);
     connect(FWholePageAction, &QAction::triggered, this,
             [this] { SetZoomMode(TZoomMode::WholePage); });
     connect(FPageWidthAction, &QAction::triggered, this,
             [this] { SetZoomMode(TZoomMode::PageWidth); });
     connect(FActualAction, &QAction::triggered, this, [this] { SetZoomMode(TZoomMode::Actual); });
-    FZoomLabel = new QLabel(this);
-    FZoomLabel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral(" 800 % ")));
-    FZoomLabel->setAlignment(Qt::AlignCenter);
-    toolbar->addWidget(FZoomLabel);
     toolbar->addSeparator();
 
     auto* searchLabel = new QLabel(QStringLiteral("&Suchen:"), this);
@@ -287,7 +291,7 @@ void TPreviewWindow::SetZoomMode(TZoomMode mode) {
         break;
     }
     FView->SetZoom(zoom);
-    FZoomLabel->setText(QStringLiteral("%1 %").arg(qRound(FView->Zoom() * 100)));
+    FActualAction->setText(QStringLiteral("%1 %").arg(qRound(FView->Zoom() * 100)));
 }
 
 double TPreviewWindow::Zoom() const {

@@ -80,7 +80,6 @@ private:
     QTreeWidget* FOutline = nullptr;
     QLineEdit* FSearchEdit = nullptr;
     QLabel* FMatchLabel = nullptr;
-    QLabel* FZoomLabel = nullptr;
     QAction* FWholePageAction = nullptr;
     QAction* FPageWidthAction = nullptr;
     QAction* FActualAction = nullptr;

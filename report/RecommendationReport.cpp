@@ -178,7 +178,6 @@ void TRecommendationReport::SetChartDrawing(std::function<void(QPainter&, const 
                                             const QSize& size) {
     FChartDrawing = std::move(drawing);
     FChartDrawingSize = size;
-    FChartPicture = QImage();
 }
 QImage TRecommendationReport::ChartPicture() const {
     return FChartPicture;

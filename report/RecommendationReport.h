@@ -49,8 +49,9 @@ public:
     void LoadChartPicture(const QString& path);
     void SetChartPicture(const QImage& picture);
     QImage ChartPicture() const;
-    // The chart drawn as vectors in place of a picture, painting (0, 0) ... size; a picture
-    // set later takes its place again.
+    // The chart drawn as vectors in place of the picture on the page, painting (0, 0) ...
+    // size and laid out as a picture of that size; the picture itself is kept. A picture set
+    // later takes the page again.
     void SetChartDrawing(std::function<void(QPainter&, const QSize&)> drawing, const QSize& size);
 
     // The page as it prints now (the date item reads today's date).

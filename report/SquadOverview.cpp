@@ -14,8 +14,12 @@ constexpr double Margin = 6.35;
 constexpr double Indent = 8.467; // text starts this far in from the margin, as on that page
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Grey(0x80, 0x80, 0x80);
+// The notes under a value: grey, yet as readable on white as the rules for small print ask.
+const QColor NoteGrey(0x66, 0x66, 0x66);
 
-constexpr double CellPadding = 1.2;   // text to the cell's edges, left and right
+// Text to the cell's edges, left and right: neighbouring texts stay 3 mm apart, which the
+// eye reads as a gap between columns even on a wall.
+constexpr double CellPadding = 1.5;
 constexpr double RowPadding = 0.9;    // text block to the row's top and bottom
 constexpr double FillInsetX = 0.6;    // zone fills stay apart from their neighbours
 constexpr double FillInsetY = 0.5;    //   and from the rules between rows
@@ -23,6 +27,7 @@ constexpr double HeaderHeight = 24.0; // title, date and source, rule
 constexpr double FooterHeight = 8.0;
 constexpr double StripeHeight = 1.6; // the zone colour above a zone's head
 constexpr double MinNamePt = 7.0;    // names shrink to this, then are cut
+constexpr double NameRoom = 55.0;    // what most names need, before the others get more
 constexpr double MinCellPt = 6.0;
 
 TFontSpec Font(double pt, bool bold = false) {
@@ -108,7 +113,7 @@ QString WithBreakHints(QString text) {
 
 } // namespace
 
-QString LevelText(int level) {
+QString LevelName(int level) {
     switch (level) {
     case 0:
         return QStringLiteral("Einsteiger");
@@ -117,7 +122,7 @@ QString LevelText(int level) {
     case 6:
         return QStringLiteral("Leistungssportler");
     default:
-        return QStringLiteral("Stufe %1").arg(level);
+        return QString();
     }
 }
 
@@ -168,7 +173,8 @@ TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateTex
         std::max({widest(CellFont, {QStringLiteral("000")}), widest(NoteFont, {EstimateNote(99)}),
                   widest(HeadFont, {QStringLiteral("HFmax")})});
     const double levelWidth =
-        std::max({widest(CellFont, {LevelText(0), LevelText(3), LevelText(6)}),
+        std::max({widest(CellFont, {QStringLiteral("0")}),
+                  widest(NoteFont, {LevelName(0), LevelName(3), LevelName(6)}),
                   widest(HeadFont, {QStringLiteral("Leistungs-"), QStringLiteral("zustand")})});
     const double genderWidth =
         std::max(widest(CellFont, {QString::fromUtf8(zones::GenderNames()[0]),
@@ -183,29 +189,44 @@ TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateTex
             ? std::max({widest(NoteFont, {QStringLiteral("100,0 %")}), ShareBarMm + 2 * CellPadding,
                         widest(HeadFont, {QStringLiteral("Anteil")})})
             : 0.0;
-    // The name takes the rest, up to a generous width; wider paper gives the zones more room.
-    const double rest =
-        contentWidth - hfmaxWidth - levelWidth - genderWidth - 3 * (zoneMin + shareWidth);
-    // With share columns on upright paper the zones give up some of their air to the name.
+    // The name takes the rest up to what most names need. Room beyond that is shared by
+    // every column in proportion to what it holds, so that wide paper keeps the table's
+    // proportions instead of leaving one column empty.
+    std::vector<double> widths{0, hfmaxWidth, levelWidth, genderWidth};
+    for (int z = 0; z < zones::ZoneCount; ++z) {
+        widths.push_back(zoneMin);
+        if (withShares)
+            widths.push_back(shareWidth);
+    }
+    double others = 0;
+    for (const double w : widths)
+        others += w;
+    const double rest = contentWidth - others;
     constexpr double minName = 30;
-    const double nameWidth = rest <= minName ? minName : rest <= 60 ? rest : 60 + (rest - 60) * 0.4;
-    const double zoneWidth = zoneMin + (rest - nameWidth) / 3;
+    widths[ColName] = std::max(minName, std::min(rest, NameRoom));
+    if (rest > NameRoom) {
+        const double share = contentWidth / (others + NameRoom);
+        for (double& w : widths)
+            w *= share;
+    }
 
     double x = contentLeft;
     const auto add = [&](const QString& head, double width) {
         FColumns.push_back({head, x, width});
         x += width;
     };
-    add(QStringLiteral("Name"), nameWidth);
-    add(QStringLiteral("HFmax"), hfmaxWidth);
-    add(WithBreakHints(levelHead), levelWidth);
-    add(genderHead, genderWidth);
+    std::size_t next = 0;
+    add(QStringLiteral("Name"), widths[next++]);
+    add(QStringLiteral("HFmax"), widths[next++]);
+    add(WithBreakHints(levelHead), widths[next++]);
+    add(genderHead, widths[next++]);
     for (int z = 0; z < zones::ZoneCount; ++z) {
         FZoneColumn[std::size_t(z)] = int(FColumns.size());
-        add(WithBreakHints(QString::fromUtf8(zones::ZoneTable()[std::size_t(z)].Label)), zoneWidth);
+        add(WithBreakHints(QString::fromUtf8(zones::ZoneTable()[std::size_t(z)].Label)),
+            widths[next++]);
         if (withShares) {
             FShareColumn[std::size_t(z)] = int(FColumns.size());
-            add(QStringLiteral("Anteil"), shareWidth);
+            add(QStringLiteral("Anteil"), widths[next++]);
         }
     }
 
@@ -311,15 +332,26 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             detail.Items.push_back(value);
             detail.Items.push_back(CellText(
                 QStringLiteral("Schaetzung") + id, left(hf.LeftMm), hf.WidthMm, blockTop + cellLine,
-                noteLine, NoteFont, MinCellPt, Grey, EstimateNote(*row.Age), TAlign::Center));
+                noteLine, NoteFont, MinCellPt, NoteGrey, EstimateNote(*row.Age), TAlign::Center));
         } else {
             detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm),
                                             hf.WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
                                             QString::number(row.HFmax), TAlign::Center));
         }
-        detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, left(column(ColLevel).LeftMm),
-                                        column(ColLevel).WidthMm, top, FRowHeight, CellFont,
-                                        MinCellPt, Black, LevelText(row.Level), TAlign::Center));
+        // The level as its number, so that the column reads and sorts at a glance; the
+        // three levels with a name carry it beneath, as the trackbar does.
+        const TOverviewColumn& lc = column(ColLevel);
+        const QString levelName = LevelName(row.Level);
+        const double levelTop =
+            levelName.isEmpty() ? top : top + (FRowHeight - cellLine - noteLine) / 2;
+        detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, left(lc.LeftMm), lc.WidthMm,
+                                        levelTop, levelName.isEmpty() ? FRowHeight : cellLine,
+                                        CellFont, MinCellPt, Black, QString::number(row.Level),
+                                        TAlign::Center));
+        if (!levelName.isEmpty())
+            detail.Items.push_back(CellText(QStringLiteral("Stufenname") + id, left(lc.LeftMm),
+                                            lc.WidthMm, levelTop + cellLine, noteLine, NoteFont,
+                                            MinCellPt, NoteGrey, levelName, TAlign::Center));
         const int gender = std::clamp(row.Gender, 0, 1);
         detail.Items.push_back(
             CellText(QStringLiteral("Geschlecht") + id, left(column(ColGender).LeftMm),
@@ -371,7 +403,7 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
     if (rows.empty())
         detail.Items.push_back(Text(QStringLiteral("Leer"),
                                     {left(contentLeft), RowPadding, contentWidth, cellLine},
-                                    CellFont, Grey,
+                                    CellFont, NoteGrey,
                                     QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
                                                    "Zeile.")));
 

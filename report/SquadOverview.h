@@ -31,9 +31,9 @@ struct TOverviewRow {
     std::optional<std::array<int, zones::ZoneCount>> ShareTenths;
 };
 
-// The performance level as the trackbar names it ("Einsteiger", "Fitnesssportler",
-// "Leistungssportler"), or "Stufe n" between those.
-QString LevelText(int level);
+// The name the trackbar gives a performance level ("Einsteiger", "Fitnesssportler",
+// "Leistungssportler"); empty for the levels between those.
+QString LevelName(int level);
 // The note under an estimated HFmax, e.g. "geschätzt (35 J.)".
 QString EstimateNote(std::int32_t age);
 // The date in the system's short format; where the system names no language (the C or

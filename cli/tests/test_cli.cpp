@@ -1098,14 +1098,14 @@ private slots:
             QString Name, HFmax, Level, Gender, Z1, Z2, Z3;
         };
         const QList<TRow> rows = {
-            {QString::fromUtf8("M\u00fcller, Anna"), "190", "Fitnesssportler", "Weiblich",
-             "146-155", "155-164", "164-174"},
-            {"Hex", "190", "Einsteiger", QString::fromUtf8("M\u00e4nnlich"), "128-138", "141-151",
+            {QString::fromUtf8("M\u00fcller, Anna"), "190", "3", "Weiblich", "146-155", "155-164",
+             "164-174"},
+            {"Hex", "190", "0", QString::fromUtf8("M\u00e4nnlich"), "128-138", "141-151",
              "155-165"},
-            {"Kurz", "202", "Fitnesssportler", QString::fromUtf8("M\u00e4nnlich"), "141-151",
-             "155-165", "170-180"},
-            {"Lang, Lea", "190", "Leistungssportler", "Weiblich", "150-159", "159-169", "169-179"},
-            {"Vier", "175", "Stufe 4", QString::fromUtf8("M\u00e4nnlich"), "122-132", "135-145",
+            {"Kurz", "202", "3", QString::fromUtf8("M\u00e4nnlich"), "141-151", "155-165",
+             "170-180"},
+            {"Lang, Lea", "190", "6", "Weiblich", "150-159", "159-169", "169-179"},
+            {"Vier", "175", "4", QString::fromUtf8("M\u00e4nnlich"), "122-132", "135-145",
              "148-158"},
         };
         // Heads in column order; the zone heads carry the zone labels.
@@ -1118,9 +1118,27 @@ private slots:
             const QRectF name = words.One(row.Name).second;
             QVERIFY2(name.top() > previousTop, qPrintable(row.Name)); // in table order
             previousTop = name.top();
-            QRectF left = name;
+            // The level as its number, the three named levels with their name beneath.
+            const QStringList levelNames = {"Einsteiger",       "", "", "Fitnesssportler", "", "",
+                                            "Leistungssportler"};
+            const auto inRow = [&](const QString& text) {
+                for (const auto& w : words.Find(text))
+                    if (qAbs(w.second.center().y() - name.center().y()) < 8)
+                        return w.second;
+                return QRectF();
+            };
+            const QRectF level = inRow(row.Level);
+            QVERIFY2(!level.isEmpty() && level.left() > name.right(), qPrintable(row.Name));
+            const QString levelName = levelNames.value(row.Level.toInt());
+            if (!levelName.isEmpty()) {
+                const QRectF beneath = inRow(levelName);
+                QVERIFY2(!beneath.isEmpty() && beneath.top() >= level.bottom() - 0.5 &&
+                             qAbs(beneath.center().x() - level.center().x()) < 1,
+                         qPrintable(row.Name + ": " + levelName));
+            }
+            QRectF left = level;
             for (const QString& cell :
-                 {row.Level, row.Gender, row.Z1 + " s/min", row.Z2 + " s/min", row.Z3 + " s/min"}) {
+                 {row.Gender, row.Z1 + " s/min", row.Z2 + " s/min", row.Z3 + " s/min"}) {
                 const auto found = words.Find(cell);
                 const auto it = std::find_if(found.begin(), found.end(), [&](const auto& w) {
                     return SameRow(w.second, name);

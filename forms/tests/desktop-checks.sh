@@ -3,6 +3,7 @@
 # The real program under a real window manager (openbox) on a virtual X display:
 #  - at 125 %, 150 % and 200 % scaling on a 1280 x 1024 screen the main window fits the
 #    screen with its title bar on it;
+#  - the main window and the age dialog open with their frames centred on the screen;
 #  - the age dialog's title is empty for the window manager;
 #  - over the accessibility bus the inputs are named and the chart reads out the zones.
 # Usage: desktop-checks.sh <program> <tree file>. Exit 77 (skipped) when a tool is missing.
@@ -53,9 +54,33 @@ for scale in 1.25 1.5 2; do
   kill $pid; wait $pid 2>/dev/null
 done
 
+# The frame of a window (title bar included): x y width height.
+frame_of() {
+  local id=$1 parent frame
+  # Up to the window manager's frame: the ancestor right below the root window.
+  while parent=$(xwininfo -id "$id" -children | awk '/Parent window id/ {print $4}') &&
+        ! xwininfo -id "$parent" | grep -q '(the root window)'; do
+    id=$parent
+  done
+  frame=$(xwininfo -id "$id")
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$frame") $(awk '/Absolute upper-left Y/ {print $4}' <<<"$frame") $(awk '/Width:/ {print $2}' <<<"$frame") $(awk '/Height:/ {print $2}' <<<"$frame")"
+}
+# centred <name> <window>: its frame's centre is the screen's, to a pixel of rounding.
+centred() {
+  local x y w h dx dy
+  read -r x y w h <<<"$(frame_of "$2")"
+  dx=$((2 * x + w - 1280)); dy=$((2 * y + h - 1024))
+  if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
+    echo "ok: $1 centred: ${w}x${h}+${x}+${y}"
+  else
+    echo "FAILED: $1 off centre by $((dx / 2)), $((dy / 2)): ${w}x${h}+${x}+${y}"; status=1
+  fi
+}
+
 # The age dialog, opened with the keyboard: Tab to "Faustformel anwenden", Enter.
 pid=$(start 1)
 win=$(main_window $pid)
+centred "the main window" "$win"
 xdotool key Return   # the splash, active with its OK focused
 sleep 0.5
 xdotool windowactivate --sync "$win" 2>/dev/null; sleep 0.3
@@ -70,6 +95,7 @@ done
 if [ -z "$dialog" ]; then
   echo "FAILED: the age dialog did not open"; status=1
 else
+  centred "the age dialog" "$dialog"
   title=$(xprop -id "$dialog" _NET_WM_NAME WM_NAME)
   # Nothing visible: empty, or the zero-width space that stands for "no title".
   if ! grep -v '_NET_WM_NAME(UTF8_STRING) = "\\342\\200\\213"' <<<"$title" | grep -q '= "..*"'; then

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "Splash.h"
 #include "Stammdaten.h"
 
 #include "Buttons.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -61,6 +63,11 @@ int main(int argc, char** argv) {
 
     QTimer::singleShot(800, FMain, [&] {
         Check(QTest::qWaitForWindowExposed(FMain), "main window shown");
+        // The splash is owned by the main window for the window system too: a compositor
+        // places it by its owner (where it places owned windows at all).
+        Check(FSplash->isVisible() && FSplash->windowHandle() &&
+                  FSplash->windowHandle()->transientParent() == FMain->windowHandle(),
+              "splash shown, owned by the main window");
         FMain->sEdit1->setText(QStringLiteral("175"));
         QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
         Check(FMain->HFmax() == 175, "HFmax 175 calculated");

@@ -3,6 +3,7 @@
 // screen with its top left on it, and the pictures are drawn for the screen's pixels.
 
 #include "FormsFixture.h"
+#include "PictureChecks.h"
 
 #include "Image.h"
 #include "Parameter.h"
@@ -48,6 +49,14 @@ private slots:
             QVERIFY(image->Picture().width() >= qFloor(image->width() * ratio) - 1);
         }
         FStammdaten->hide();
+    }
+
+    // Sharp at this scale as at 1x: the age in bold, focus marks that stand out and keep
+    // clear of the ticks, ticks clear of the level names.
+    void Pictures_BoldAgeAndClearFocusMarks() {
+        pictures::CheckAgeIsBold();
+        pictures::CheckChartFocusMark();
+        pictures::CheckTrackBarFocusAndTicks();
     }
 };
 

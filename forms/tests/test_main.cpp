@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormsFixture.h"
 #include "ModalAnswer.h"
+#include "PictureChecks.h"
 #include "UrlCatcher.h"
 
 #include "Buttons.h"
@@ -350,6 +351,11 @@ private slots:
             QTRY_VERIFY(control->hasFocus());
             QVERIFY2(control->grab().toImage() != unfocused, control->metaObject()->className());
         }
+    }
+
+    void FocusMarks_StandOutAndKeepClearOfTicksAndNames() {
+        pictures::CheckChartFocusMark();
+        pictures::CheckTrackBarFocusAndTicks();
     }
 
     void MarkText_OtherIndexLeavesTextAsItCame_data() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormsFixture.h"
 #include "ModalAnswer.h"
+#include "PictureChecks.h"
 
 #include "Buttons.h"
 #include "Edits.h"
@@ -41,6 +42,8 @@ private slots:
         // 187 * 0.7 * 1.03 = 134.827 for the first zone at level 3.
         QCOMPARE(fixture::Marks().value(0), QStringLiteral("130-140 s/min"));
     }
+
+    void AgeField_DrawsInBold() { pictures::CheckAgeIsBold(); }
 
     void Window_IsSmallFixedAndUntitled() {
         QCOMPARE(FParameter->size(), QSize(209, 121));

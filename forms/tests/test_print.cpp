@@ -9,9 +9,15 @@
 #include "RecommendationReport.h"
 #include "Stammdaten.h"
 
+#include "ChartGeometry.h"
+#include "PageModel.h"
+
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
 #include <sys/mount.h>
@@ -20,6 +26,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using report::TPage;
 using report::TPreviewWindow;
 
 namespace {
@@ -44,6 +51,24 @@ private:
     QString FDir;
     bool FOk = false;
 };
+
+// The words of a PDF page as pdftotext -bbox reads them, boxes in millimetres.
+std::vector<std::pair<QString, QRectF>> PdfWords(const QString& pdf) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    tool.waitForFinished();
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::pair<QString, QRectF>> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto mm = [&](int i) { return m.captured(i).toDouble() * 25.4 / 72.0; };
+        words.push_back({m.captured(5), QRectF(QPointF(mm(1), mm(2)), QPointF(mm(3), mm(4)))});
+    }
+    return words;
+}
 
 } // namespace
 
@@ -118,6 +143,90 @@ private slots:
         QCOMPARE(written.size(), QSize(800, 600));
         QCOMPARE(FMain->ppReport1->ChartPicture().convertToFormat(QImage::Format_RGB32),
                  written.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The page draws the chart itself: the PDF that "Als PDF speichern" writes holds the
+    // chart's texts as text, its axis labels where the chart's layout puts them on the page,
+    // and no picture but the maker's logo. The picture file is still written as before.
+    void SavedPdf_DrawsTheChartAsVectors() {
+        for (const char* tool : {"pdftotext", "pdfimages"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("poppler-utils missing");
+        const QString pdf = FDir->filePath(QStringLiteral("Empfehlung.pdf"));
+        TPage page;
+        TPreviewWindow::SetShowHook([&](TPreviewWindow& preview) {
+            ++FPreviews;
+            page = preview.Page();
+            QTimer::singleShot(0, &preview, [&preview, pdf] {
+                // The file dialog is answered from inside its own loop.
+                auto* answer = new QTimer(&preview);
+                QObject::connect(answer, &QTimer::timeout, answer, [pdf, answer] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    if (!dialog)
+                        return;
+                    answer->stop();
+                    dialog->selectFile(pdf);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                });
+                answer->start(10);
+                preview.SaveAsPdfWithDialog();
+                preview.close();
+            });
+        });
+        Print(PressOk);
+        QCOMPARE(FPreviews, 1);
+        QCOMPARE(QImage(PicturePath()).size(), QSize(800, 600));
+        QVERIFY(QFile::exists(pdf));
+
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished());
+        const QStringList rows =
+            QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // two heading lines and the logo
+        QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
+
+        // Where the 800 x 600 chart lies on the page, and where its layout puts each label.
+        QRectF place;
+        for (const report::TPlacedItem& item : report::LayoutPage(page))
+            if (item.Item->Name == QStringLiteral("ppImage1"))
+                place = item.PictureMm;
+        QVERIFY(!place.isEmpty());
+        const QSize size(800, 600);
+        const chart::TChartSettings& settings = FMain->Chart1->Settings();
+        const chart::TChartLayout layout =
+            chart::ComputeLayout(settings, size, FMain->Chart1->Series1()->Bars(), QPointF(),
+                                 chart::FontMeasure(settings.FontFamily));
+        const double mmPerPixel = place.width() / size.width();
+        QCOMPARE(place.height() / size.height(), mmPerPixel);
+        const auto words = PdfWords(pdf);
+        int found = 0;
+        for (const chart::TAxisTick& tick : layout.Ticks) {
+            const double x = layout.ValueToX(tick.Value);
+            if (x < 0 || x > layout.View.Width)
+                continue;
+            const QPointF at = layout.View.Project(x, 0, 0);
+            const QPointF expected(place.left() + at.x() * mmPerPixel,
+                                   place.top() + (at.y() + layout.AxisTickLength + 2) * mmPerPixel);
+            bool here = false;
+            for (const auto& [text, box] : words)
+                here = here ||
+                       (text == tick.Label && std::abs(box.center().x() - expected.x()) < 0.3 &&
+                        std::abs(box.top() - expected.y()) < 0.6);
+            QVERIFY2(here, qPrintable(QStringLiteral("axis label %1 not at %2, %3 mm")
+                                          .arg(tick.Label)
+                                          .arg(expected.x())
+                                          .arg(expected.y())));
+            ++found;
+        }
+        QVERIFY(found >= 5);
+        // The marks and the legend are text as well.
+        QStringList texts;
+        for (const auto& word : words)
+            texts << word.first;
+        QVERIFY2(texts.contains(QStringLiteral("132-142")) &&
+                     texts.contains(QStringLiteral("Trainingsbereiche")),
+                 qPrintable(texts.join(u' ')));
     }
 
     // A second print overwrites the picture, and its page shows the second chart.

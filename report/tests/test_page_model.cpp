@@ -6,7 +6,11 @@
 #include "SquadOverview.h"
 
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 using namespace report;
 
@@ -28,6 +32,10 @@ private slots:
     void Overview_ZoneColoursAndTheTextOnThem_data();
     void Overview_ZoneColoursAndTheTextOnThem();
     void Overview_PagesHoldWholeRows();
+    void Overview_LevelsAsNumbersWithTheirNamesBeneath();
+    void Overview_EveryTextReadsOnWhatLiesUnderIt();
+    void Overview_NeighbouringTextsThreeMillimetresApart_data();
+    void Overview_NeighbouringTextsThreeMillimetresApart();
     void Layout_AutoSizeLabelGrowsOnOneLine();
     void Layout_MemoIsClippedToItsFixedBox();
     void Layout_NaturalPictureTakesPictureSize();
@@ -229,6 +237,43 @@ void TestPageModel::Overview_PagesHoldWholeRows() {
 
 namespace {
 
+// A squad that fills every column: estimates, every level, both genders, long names.
+std::vector<TOverviewRow> SampleSquad() {
+    std::vector<TOverviewRow> rows;
+    const char* const names[] = {"M\u00fcller, Anna",
+                                 "Schmidt, Jonas",
+                                 "Schulz, Maximilian-Alexander",
+                                 "Becker, Marie-Luise",
+                                 "Wagner, Tim",
+                                 "Hoffmann, Sophie",
+                                 "Ng, Li"};
+    for (int level = 0; level <= 6; ++level) {
+        TOverviewRow row;
+        row.Name = QString::fromUtf8(names[level]);
+        row.Level = level;
+        row.Gender = level % 2;
+        row.HFmax = 160 + 7 * level;
+        if (level % 3 == 1)
+            row.Age = 20 + 7 * level;
+        row.Zones = zones::ComputeZones(row.HFmax, level, row.Gender, zones::SportRunning);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 TPage OneBandPage(const TReportItem& item) {
     TPage page;
     page.Bands.push_back(TBand{QStringLiteral("band"), 10, 100, {item}});
@@ -376,6 +421,124 @@ void TestPageModel::Render_TextKeepsItsLaidOutWidthAtAnyZoom() {
     // The ink ends within a pixel or two (and the last glyph's side bearing) of the layout.
     QVERIFY2(qAbs(inkRightMm - laidOut) < 0.8 + 2 * MmPerInch / dpi,
              qPrintable(QStringLiteral("ink %1 mm, laid out %2 mm").arg(inkRightMm).arg(laidOut)));
+}
+
+void TestPageModel::Overview_LevelsAsNumbersWithTheirNamesBeneath() {
+    const TSquadOverview sheet(QStringLiteral("kader.csv"), QStringLiteral("01.02.2026"), false);
+    const TPage page = sheet.Page(SampleSquad(), 1, 1);
+    const QStringList named = {QStringLiteral("Einsteiger"),       QString(), QString(),
+                               QStringLiteral("Fitnesssportler"),  QString(), QString(),
+                               QStringLiteral("Leistungssportler")};
+    for (int level = 0; level <= 6; ++level) {
+        const QString id = QString::number(level + 1);
+        const TReportItem* number = page.FindItem(QStringLiteral("Stufe") + id);
+        const TReportItem* name = page.FindItem(QStringLiteral("Stufenname") + id);
+        QVERIFY(number);
+        QCOMPARE(number->Text, QString::number(level));
+        QCOMPARE(name ? name->Text : QString(), named[level]);
+        if (name)
+            QVERIFY(name->Box.top() >= number->Box.bottom() - 1e-9);
+    }
+}
+
+// Every text of the sheet against what lies under it (a zone's fill or the white paper), in
+// the colours the renderer is given: at least 4.5:1.
+void TestPageModel::Overview_EveryTextReadsOnWhatLiesUnderIt() {
+    for (const bool landscape : {false, true}) {
+        const TSquadOverview sheet(QStringLiteral("kader.csv"), QStringLiteral("01.02.2026"),
+                                   landscape);
+        const TPage page = sheet.Page(SampleSquad(), 1, 1);
+        int checked = 0;
+        for (const TBand& band : page.Bands) {
+            if (band.Name == QStringLiteral("Fuss"))
+                continue; // the page number is not part of the table
+            for (const TReportItem& text : band.Items) {
+                if (text.Kind != TItemKind::Label || text.Text.isEmpty())
+                    continue;
+                QColor under(Qt::white);
+                for (const TReportItem& fill : band.Items)
+                    if (fill.Kind == TItemKind::Fill && fill.Box.contains(text.Box.center()))
+                        under = fill.Color;
+                QVERIFY2(
+                    Contrast(text.Color, under) >= 4.5,
+                    qPrintable(QStringLiteral("%1 \"%2\": %3 on %4")
+                                   .arg(text.Name, text.Text, text.Color.name(), under.name())));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 7 * 7);
+    }
+}
+
+void TestPageModel::Overview_NeighbouringTextsThreeMillimetresApart_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait") << false;
+    QTest::newRow("landscape") << true;
+}
+
+// Read back from the PDF: on every line of heads and rows, the texts of neighbouring columns
+// stay at least 3 mm apart, and in landscape no column is left mostly empty.
+void TestPageModel::Overview_NeighbouringTextsThreeMillimetresApart() {
+    QFETCH(bool, landscape);
+    const TSquadOverview sheet(QStringLiteral("kader.csv"), QStringLiteral("01.02.2026"),
+                               landscape);
+    const std::vector<TOverviewRow> rows = SampleSquad();
+    TOverviewPdf document(sheet, std::int64_t(rows.size()));
+    for (const TOverviewRow& row : rows)
+        document.Add(row);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kader.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document.Finish());
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(tool.waitForFinished(60000));
+    static const QRegularExpression tag(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    struct TWord {
+        QString Text;
+        QRectF Mm;
+        int Column;
+    };
+    const auto& columns = sheet.Columns();
+    std::vector<TWord> words;
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto mm = [&](int i) { return m.captured(i).toDouble() * 25.4 / 72; };
+        const QRectF box(QPointF(mm(1), mm(2)), QPointF(mm(3), mm(4)));
+        if (box.top() < 6.35 + 24.0 || box.top() > 6.35 + 24.0 + 120)
+            continue; // title, date and source above the table; the footer below
+        int column = -1;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (box.center().x() >= columns[c].LeftMm &&
+                box.center().x() < columns[c].LeftMm + columns[c].WidthMm)
+                column = int(c);
+        QVERIFY2(column >= 0, qPrintable(m.captured(5)));
+        words.push_back({m.captured(5), box, column});
+    }
+    QVERIFY(words.size() > 7 * 8);
+    int pairs = 0;
+    for (const TWord& a : words)
+        for (const TWord& b : words) {
+            const bool sameLine = a.Mm.top() < b.Mm.bottom() && b.Mm.top() < a.Mm.bottom();
+            if (!sameLine || a.Column >= b.Column)
+                continue;
+            ++pairs;
+            QVERIFY2(b.Mm.left() - a.Mm.right() >= 3.0,
+                     qPrintable(QStringLiteral("\"%1\" and \"%2\": %3 mm")
+                                    .arg(a.Text, b.Text)
+                                    .arg(b.Mm.left() - a.Mm.right())));
+        }
+    QVERIFY(pairs > 7 * 6);
+    // The name column holds what most names need, not half the sheet.
+    const double share = columns.front().WidthMm /
+                         (columns.back().LeftMm + columns.back().WidthMm - columns.front().LeftMm);
+    QVERIFY2(share < 0.3, qPrintable(QString::number(share)));
 }
 
 QTEST_MAIN(TestPageModel)

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -207,6 +209,25 @@ void TestPreview::Zoom_ModesSizeThePage() {
         QCOMPARE(preview.Zoom(), area->widget()->logicalDpiX() / 25.4);
         break;
     }
+    // One zoom control on the toolbar, reading the zoom as shown; pressing it goes to 100 %.
+    const QString shown = QStringLiteral("%1 %").arg(
+        qRound(preview.Zoom() * 25.4 / area->widget()->logicalDpiX() * 100));
+    QStringList percentages;
+    QToolButton* zoom = nullptr;
+    for (QWidget* w : preview.findChild<QToolBar*>()->findChildren<QWidget*>()) {
+        const auto* button = qobject_cast<QToolButton*>(w);
+        const auto* label = qobject_cast<QLabel*>(w);
+        const QString text = button ? button->text() : label ? label->text() : QString();
+        if (w->isVisible() && text.contains(u'%')) {
+            percentages << text;
+            zoom = button ? const_cast<QToolButton*>(button) : nullptr;
+        }
+    }
+    QCOMPARE(percentages, QStringList{shown});
+    QVERIFY(zoom);
+    QTest::mouseClick(zoom, Qt::LeftButton);
+    QCOMPARE(preview.ZoomMode(), TZoomMode::Actual);
+    QCOMPARE(zoom->text(), QStringLiteral("100 %"));
 }
 
 void TestPreview::PrintNow_PdfPrinterGetsDocumentNameAndCopies() {

@@ -398,6 +398,25 @@ void TestRecommendation::Pdf_NameLine() {
     if (!name.isEmpty())
         QVERIFY(right > 6.35 + 38.1);
 
+    // Shrunk or not, the name stands on the caption's baseline. A word box reaches the
+    // font's descent below the baseline, the same share of the box's height at every size.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(1000);
+    const QFontMetricsF metrics(arial);
+    const double below = metrics.descent() / (metrics.ascent() + metrics.descent());
+    const auto baseline = [below](const TPdfWord& w) {
+        return w.Mm.bottom() - below * w.Mm.height();
+    };
+    for (const TPdfWord& w : words) {
+        if (std::abs(w.Mm.center().y() - caption->Mm.center().y()) > 3 || w.Mm.left() < 40)
+            continue;
+        QVERIFY2(std::abs(baseline(w) - baseline(*caption)) < 0.1,
+                 qPrintable(QStringLiteral("%1: %2 mm against %3 mm")
+                                .arg(w.Text)
+                                .arg(baseline(w))
+                                .arg(baseline(*caption))));
+    }
+
     // In the layout the label keeps one line, starts at its place and ends in the area.
     const TPage page = report.Page();
     const std::vector<TPlacedItem> placed = LayoutPage(page);
