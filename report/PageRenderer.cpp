@@ -271,4 +271,48 @@ void PrintPage(const TPage& page, QPrinter& printer) {
         PagePdf(page));
 }
 
+QByteArray PagesPdf(const std::vector<TPage>& pages, int copies) {
+    if (pages.size() <= 1)
+        return PagePdf(pages.empty() ? TPage() : pages.front(), copies);
+    TPdfDocument document(pages.front().PaperMm, pages.front().DocumentName);
+    std::vector<std::vector<TPlacedItem>> placed;
+    for (const TPage& page : pages)
+        placed.push_back(LayoutPage(page));
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            document.AddPage(placed[i], pages[i]);
+    return document.Finish();
+}
+
+void WritePagesPdf(const std::vector<TPage>& pages, const QString& path,
+                   const platform::TWriteOptions& options) {
+    platform::WriteWholeFile(path, PagesPdf(pages), options);
+}
+
+void PrintPages(const std::vector<TPage>& pages, QPrinter& printer) {
+    if (pages.size() <= 1) {
+        if (!pages.empty())
+            PrintPage(pages.front(), printer);
+        return;
+    }
+    printer.setDocName(pages.front().DocumentName);
+    const int count = static_cast<int>(pages.size());
+    int from = 1, to = count;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = std::max(1, printer.fromPage());
+        to = printer.toPage() > 0 ? std::min(count, printer.toPage()) : count;
+    }
+    if (from > to)
+        return; // the range holds none of these pages
+    const std::vector<TPage> chosen(pages.begin() + (from - 1), pages.begin() + to);
+    const int copies = std::max(1, printer.copyCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        platform::WriteWholeFile(printer.outputFileName(), PagesPdf(chosen, copies));
+        return;
+    }
+    platform::SubmitPdfJob({printer.printerName(), pages.front().DocumentName, copies,
+                            printer.colorMode() == QPrinter::Color},
+                           PagesPdf(chosen));
+}
+
 } // namespace report

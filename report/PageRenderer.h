@@ -51,6 +51,15 @@ QByteArray PagePdf(const TPage& page, int copies = 1);
 void WritePagePdf(const TPage& page, const QString& path,
                   const platform::TWriteOptions& options = {});
 
+// Several pages of one paper size as one PDF, the whole set once for each copy.
+QByteArray PagesPdf(const std::vector<TPage>& pages, int copies = 1);
+// Writes PagesPdf through the checked write path. Throws platform::EFCreateError.
+void WritePagesPdf(const std::vector<TPage>& pages, const QString& path,
+                   const platform::TWriteOptions& options = {});
+// PrintPage for several pages: the printer's page range picks from them (named after the
+// first page's document).
+void PrintPages(const std::vector<TPage>& pages, QPrinter& printer);
+
 // Prints the page as the printer is set up (printer or PDF file, copies, page range, colour):
 // a print job named after the page's document name, paper size of the page. Throws
 // platform::EAppError with a German message when the spooler does not take the whole job,
