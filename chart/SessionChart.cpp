@@ -95,7 +95,8 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
     // the axis title), one above for the unit, half a time label on the right.
     const double rateLabelWidth = metrics.horizontalAdvance(Whole(rateHigh + 100));
     const double timeLabelWidth = metrics.horizontalAdvance(Whole(g.Minutes + 720));
-    const double left = pad + std::max(rateLabelWidth, metrics.horizontalAdvance(RateAxisTitle) / 2) + pad;
+    const double left =
+        pad + std::max(rateLabelWidth, metrics.horizontalAdvance(RateAxisTitle) / 2) + pad;
     const double right = timeLabelWidth / 2 + pad;
     const double top = 1.5 * line + 2 * pad;
     const double bottom = 2 * line + 2 * pad;
@@ -116,7 +117,8 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
                                         QPointF(g.Plot.right(), g.Y(std::min(a, b))))});
     }
 
-    g.RateTitleRect = QRectF(QPointF(pad, pad), QSizeF(metrics.horizontalAdvance(RateAxisTitle), line));
+    g.RateTitleRect =
+        QRectF(QPointF(pad, pad), QSizeF(metrics.horizontalAdvance(RateAxisTitle), line));
     const double titleWidth = metrics.horizontalAdvance(TimeAxisTitle);
     g.TimeTitleRect = QRectF(g.Plot.center().x() - titleWidth / 2, g.Plot.bottom() + pad + line,
                              titleWidth, line);

@@ -40,7 +40,7 @@ struct TSessionBandRect {
 struct TSessionChartGeometry {
     QSizeF Size;
     QRectF Plot;
-    double Minutes = 1;              // the time axis runs from 0 to this
+    double Minutes = 1;               // the time axis runs from 0 to this
     double RateLow = 0, RateHigh = 1; // the heart-rate axis, bottom to top
     double TimeStep = 1, RateStep = 1;
     std::vector<TSessionBandRect> Bands; // the three zones; the gaps between them stay clear

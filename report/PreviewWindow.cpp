@@ -63,8 +63,7 @@ public:
     void SetZoom(double zoom) {
         FZoom = std::clamp(zoom, 0.05, 8.0);
         const int pages = static_cast<int>(FPages.size());
-        setMinimumSize(QSize(qRound(PageSizePx().width()),
-                             qRound(PageSizePx().height() * pages)) +
+        setMinimumSize(QSize(qRound(PageSizePx().width()), qRound(PageSizePx().height() * pages)) +
                        QSize(2 * PageMarginPx, (pages + 1) * PageMarginPx));
         updateGeometry();
         update();
@@ -87,8 +86,7 @@ public:
     TDeviceMap Map() const { return TDeviceMap{PageRect().topLeft(), DpiX(), DpiY()}; }
     // Later pages follow the first one down the desk.
     QRectF PageRect(int index) const {
-        return PageRect().translated(
-            0, index * (std::round(PageSizePx().height()) + PageMarginPx));
+        return PageRect().translated(0, index * (std::round(PageSizePx().height()) + PageMarginPx));
     }
     TDeviceMap Map(int index) const {
         return TDeviceMap{PageRect(index).topLeft(), DpiX(), DpiY()};
@@ -234,8 +232,7 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
         FScroll->horizontalScrollBar()->setValue(0);
     });
 
-    FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch,
-                          this);
+    FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch, this);
     FScroll = new QScrollArea(this);
     FScroll->setObjectName(QStringLiteral("pageArea"));
     FScroll->setWidget(FView);

@@ -226,9 +226,9 @@ TPage TRecommendationReport::Page() const {
         // The chart keeps its aspect in a lower box; the steps take the room it leaves.
         chart.Box.setHeight(76);
         detail.Items.push_back(chart);
-        detail.Items.push_back(Label(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, 10,
-                                     true, Black,
-                                     QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
+        detail.Items.push_back(
+            Label(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, 10, true, Black,
+                  QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
         detail.Items.push_back(Memo(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31}, 10,
                                     FWorkoutSteps.join(u'\n')));
     } else {

@@ -80,19 +80,18 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
                             false, ReportDate(QDate::currentDate(), QLocale()));
     date.Kind = TItemKind::Date;
     header.Items.push_back(date);
-    header.Items.push_back(
-        Text(QStringLiteral("ppSessionNameCaption"), {8.467, 38.1, 11.557, 4.995}, 12, true,
-             QStringLiteral("Name")));
+    header.Items.push_back(Text(QStringLiteral("ppSessionNameCaption"),
+                                {8.467, 38.1, 11.557, 4.995}, 12, true, QStringLiteral("Name")));
     TReportItem name =
         Text(QStringLiteral("ppSessionName"), {38.1, 38.1, 31.221, 3.969}, 12, false, nameAthlete);
     name.MinPointSize = 8;
     header.Items.push_back(name);
-    header.Items.push_back(
-        Text(QStringLiteral("ppSessionWhenCaption"), {8.467, 46.567, 16.404, 5.027}, 12, true,
-             QStringLiteral("Training")));
-    TReportItem when = Text(QStringLiteral("ppSessionWhen"), {38.1, 46.567, 15.081, 3.969}, 12,
-                            false, SessionStartText(t) + QStringLiteral(" \u2013 ") +
-                                       SessionWhatText(t));
+    header.Items.push_back(Text(QStringLiteral("ppSessionWhenCaption"),
+                                {8.467, 46.567, 16.404, 5.027}, 12, true,
+                                QStringLiteral("Training")));
+    TReportItem when =
+        Text(QStringLiteral("ppSessionWhen"), {38.1, 46.567, 15.081, 3.969}, 12, false,
+             SessionStartText(t) + QStringLiteral(" \u2013 ") + SessionWhatText(t));
     when.MinPointSize = 8;
     header.Items.push_back(when);
     TReportItem line;
@@ -110,8 +109,7 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     const sessions::TZoneTime time = t;
     const zones::TZoneBounds bounds = sheet.Zones;
     chart.Drawing = [time, bounds](QPainter& painter, const QSize& size) {
-        chart::PaintSessionChart(painter, QSizeF(size), time, bounds,
-                                 chart::SessionChartFont(15));
+        chart::PaintSessionChart(painter, QSizeF(size), time, bounds, chart::SessionChartFont(15));
     };
     chart.DrawingSize = ChartDrawingSize;
     detail.Items.push_back(chart);
@@ -127,23 +125,22 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const chart::TBandRow& r = rows[i];
         const QString n = QString::number(i);
-        detail.Items.push_back(Fill(QStringLiteral("ppBandSwatch") + n, {8.467, top + 0.6, 6, 3.6},
-                                    r.Color));
+        detail.Items.push_back(
+            Fill(QStringLiteral("ppBandSwatch") + n, {8.467, top + 0.6, 6, 3.6}, r.Color));
         detail.Items.push_back(
             Cell(QStringLiteral("ppBandLabel") + n, {17, top, 90, 5}, 11, r.Label, TAlign::Left));
-        detail.Items.push_back(
-            Cell(QStringLiteral("ppBandTime") + n, {110, top, 30, 5}, 11, r.Duration, TAlign::Right));
+        detail.Items.push_back(Cell(QStringLiteral("ppBandTime") + n, {110, top, 30, 5}, 11,
+                                    r.Duration, TAlign::Right));
         detail.Items.push_back(
             Cell(QStringLiteral("ppBandShare") + n, {145, top, 30, 5}, 11, r.Share, TAlign::Right));
         top += row;
     }
     top += 2;
     const auto summary = [&](const QString& key, const QString& caption, const QString& value) {
+        detail.Items.push_back(Cell(QStringLiteral("ppSession") + key + QStringLiteral("Caption"),
+                                    {17, top, 90, 5}, 11, caption, TAlign::Left));
         detail.Items.push_back(
-            Cell(QStringLiteral("ppSession") + key + QStringLiteral("Caption"), {17, top, 90, 5},
-                 11, caption, TAlign::Left));
-        detail.Items.push_back(Cell(QStringLiteral("ppSession") + key, {110, top, 30, 5}, 11, value,
-                                    TAlign::Right));
+            Cell(QStringLiteral("ppSession") + key, {110, top, 30, 5}, 11, value, TAlign::Right));
         top += row;
     };
     summary(QStringLiteral("Moving"), QStringLiteral("Bewegungszeit"),
