@@ -5,8 +5,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace chart {
@@ -173,27 +173,56 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     painter.drawLine(QPointF(std::round(g.Plot.left()), g.Plot.top()),
                      QPointF(std::round(g.Plot.left()), g.Plot.bottom()));
 
-    // The curve; a pause or time without heart rate breaks it.
+    // The curve; a pause or time without heart rate breaks it. A long session has more
+    // points than the plot has pixel columns: each column keeps its first, lowest, highest
+    // and last point, which draws the same ink at a fraction of the cost.
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath path;
-    bool open = false;
+    painter.setClipRect(g.Plot.adjusted(-1, -1, 1, 1));
+    painter.setPen(QPen(QColor(0x1B, 0x3A, 0x6B), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    std::vector<QPointF> run;
+    run.reserve(std::min<std::size_t>(t.Curve.size(), 4 * std::size_t(g.Plot.width() + 2)));
+    // Segments one by one: the raster engine strokes a long polyline as one polygon across
+    // the whole plot, which costs a hundred times more than its short pieces.
+    std::vector<QLineF> segments;
+    const auto flush = [&] {
+        segments.clear();
+        for (std::size_t i = 1; i < run.size(); ++i)
+            segments.emplace_back(run[i - 1], run[i]);
+        if (!segments.empty())
+            painter.drawLines(segments.data(), int(segments.size()));
+        run.clear();
+    };
+    long column = LONG_MIN;
+    std::size_t columnStart = 0;
     for (const TCurvePoint& p : t.Curve) {
         if (p.HeartRate == NoHeartRate) {
-            open = false;
+            flush();
+            column = LONG_MIN;
             continue;
         }
         const QPointF at(g.X(double(p.TimeMs) / 60000.0),
                          g.Y(std::clamp<double>(p.HeartRate, g.RateLow, g.RateHigh)));
-        if (open)
-            path.lineTo(at);
-        else
-            path.moveTo(at);
-        open = true;
+        const long c = std::lround(std::floor(at.x()));
+        if (c != column || run.size() - columnStart < 4) {
+            if (c != column) {
+                column = c;
+                columnStart = run.size();
+            }
+            run.push_back(at);
+            continue;
+        }
+        // A fifth point in the column: keep first, min, max and the new last one.
+        QPointF& low = run[columnStart + 1];
+        QPointF& high = run[columnStart + 2];
+        const QPointF last = run.back();
+        if (last.y() > low.y())
+            low = last;
+        if (last.y() < high.y())
+            high = last;
+        run.back() = at;
     }
-    painter.setClipRect(g.Plot.adjusted(-1, -1, 1, 1));
-    painter.setPen(QPen(QColor(0x1B, 0x3A, 0x6B), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    flush();
     painter.setClipping(false);
 
     painter.setFont(font);
