@@ -483,6 +483,13 @@ int RunReport(const TOptions& o) {
         page.SetDiscipline(
             QString::fromUtf8(zones::SportNames()[static_cast<std::size_t>(a.Sport)]));
         page.SetChartDrawing(ChartDrawing(a.Zones), ChartPictureSize);
+        if (!o.Sessions.empty()) {
+            // The session on a second page, counted against the same zones.
+            const std::string& path = o.Sessions.front();
+            const QString name = QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName();
+            page.SetSession(report::TSessionSheet{
+                name, sessions::ZoneTimeOfFile(path, a.Zones, name.toStdString()), a.Zones});
+        }
         page.WritePdf(QString::fromStdString(*o.Report), KWriteOptions);
     });
 }

@@ -204,7 +204,9 @@ Diagramm als Bild:
                       (ohne Bildschirm gibt es keine andere)
 
 Empfehlung als PDF:
-  --report DATEI.pdf [--name "Name, Vorname"]
+  --report DATEI.pdf [--name "Name, Vorname"] [--session DATEI]
+                      mit --session eine zweite Seite: die Aufzeichnung als Kurve über den
+                      Zonen und die Zeit in jedem Band
 
 Tabelle mit vielen Sportlern:
   --csv DATEI         Tabelle mit Kopfzeile: name; hfmax oder age; level; gender;

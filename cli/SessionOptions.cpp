@@ -60,8 +60,10 @@ void CheckSessionOptions(const TOptions& o) {
         if (o.Csv)
             throw EUsageError("--session gilt für einen Sportler; eine Tabelle nennt ihre "
                               "Aufzeichnungen in der Spalte session");
-        if (o.Chart || o.Report || o.Overview || o.Workout)
-            throw EUsageError("--session bitte ohne --chart, --report, --overview und --workout");
+        if (o.Chart || o.Overview || o.Workout)
+            throw EUsageError("--session bitte ohne --chart, --overview und --workout");
+        if (o.Report && o.Sessions.size() != 1)
+            throw EUsageError("--report druckt eine Aufzeichnung: --session mit genau einer Datei");
     }
     const bool workout = o.Workout || o.WorkoutDir;
     if (o.WorkoutDir && !o.Csv)

@@ -82,26 +82,6 @@ void AppendSessionFields(std::vector<std::string>& fields, const TZoneTime* t, c
     fields.push_back(std::to_string(t->MaxHeartRate));
 }
 
-std::string BandLine(TBand band, const zones::TZoneBounds& z) {
-    const std::string label = BandLabel(band);
-    switch (band) {
-    case BandZone1:
-        return label + " (" + zones::ZoneRangeText(z.Zone1Low, z.Zone1High) + ")";
-    case BandZone2:
-        return label + " (" + zones::ZoneRangeText(z.Zone2Low, z.Zone2High) + ")";
-    case BandZone3:
-        return label + " (" + zones::ZoneRangeText(z.Zone3Low, z.Zone3High) + ")";
-    default:
-        return label;
-    }
-}
-
-bool BandShown(TBand band, const zones::TZoneBounds& z, const TZoneTime& t) {
-    if (band == BandGap12 || band == BandGap23)
-        return HasGap(z, band == BandGap12 ? 0 : 1) || t.BandMs[band] > 0;
-    return true;
-}
-
 QJsonObject ZoneTimeJson(const TZoneTime& t, const zones::TZoneBounds& z) {
     QJsonArray bands;
     for (int b = 0; b < BandCount; ++b) {

@@ -28,13 +28,6 @@ void AppendSessionFields(std::vector<std::string>& fields, const sessions::TZone
 // A band's key in tables and JSON: below_zone1, zone1, gap12, zone2, gap23, zone3,
 // above_zone3, no_hr.
 const char* BandKey(sessions::TBand band);
-// The label a band is printed with: the band's name, and a zone's range.
-std::string BandLine(sessions::TBand band, const zones::TZoneBounds& zones);
-// Whether a band is shown: always, but the gaps between zones only where the zones leave
-// one or it holds time.
-bool BandShown(sessions::TBand band, const zones::TZoneBounds& zones,
-               const sessions::TZoneTime& time);
-
 // The result as JSON: times in seconds, shares in per cent, bands with label and range.
 QJsonObject ZoneTimeJson(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
 // The result as lines: one per band (label, h:mm:ss, per cent), then times and heart rate.

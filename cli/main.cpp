@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     };
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
-    if (!o.Sessions.empty())
+    if (!o.Sessions.empty() && !o.Report)
         return RunSession(o);
     if (o.WorkoutDir)
         return RunWorkoutSquad(o);

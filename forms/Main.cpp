@@ -2,6 +2,7 @@
 #include "Main.h"
 
 #include "Parameter.h"
+#include "SessionLink.h"
 #include "Splash.h"
 #include "Stammdaten.h"
 
@@ -85,6 +86,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     ppReport1 = std::make_unique<report::TRecommendationReport>();
     Wire();
+    Sessions = new TSessionLink(this);
     platform::Guard([this] { FormCreate(); });
 }
 
@@ -324,6 +326,7 @@ void TFMain::Calculate(QObject* /*Sender*/) {
     chart::AddZoneBars(*series, bounds);
     // Read out by screen readers; Qt announces the change to them.
     Chart1->setAccessibleDescription(chart::ZoneSummary(bounds));
+    emit ZonesChanged();
 }
 
 void TFMain::sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers /*Shift*/) {

@@ -35,6 +35,7 @@ class TsWebLabel;
 
 class QFrame;
 class QScrollArea;
+class TSessionLink;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
     QStatusBar* sStatusBar1;
     // The printed recommendation, placed on the main window and living as long as it.
     std::unique_ptr<report::TRecommendationReport> ppReport1;
+    // Recorded sessions and workouts for the watch, offered beside the inputs.
+    TSessionLink* Sessions = nullptr;
 
     // Handlers. Each may throw; the window runs them through the error box guard.
     void FormCreate();
@@ -89,6 +92,10 @@ public:
     std::int32_t HFmax() const { return FHFmax; }
     std::int32_t ZoneLow(int zone) const;  // zone 0, 1 or 2
     std::int32_t ZoneHigh(int zone) const; // zone 0, 1 or 2
+
+signals:
+    // Calculate stored new zones.
+    void ZonesChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

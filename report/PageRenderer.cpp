@@ -274,7 +274,9 @@ platform::TPrintJob PrintJobFor(const TPage& page, QPrinter& printer) {
     const QStringList cupsOptions =
         printer.printEngine()->property(KCupsOptionsProperty).toStringList();
     for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2)
-        job.Options.emplace_back(cupsOptions[i].toUtf8(), cupsOptions[i + 1].toUtf8());
+        // The pages of the range are picked here already; the spooler must not pick again.
+        if (cupsOptions[i] != u"page-ranges")
+            job.Options.emplace_back(cupsOptions[i].toUtf8(), cupsOptions[i + 1].toUtf8());
     const char* sides = nullptr;
     switch (printer.duplex()) {
     case QPrinter::DuplexNone:
@@ -308,6 +310,53 @@ void PrintPage(const TPage& page, QPrinter& printer, const TSubmit& submit) {
     // The spooler gets the page as PDF, so that we learn whether it took the job.
     const platform::TPrintJob job = PrintJobFor(page, printer);
     const QByteArray pdf = PagePdf(page);
+    if (submit)
+        submit(job, pdf);
+    else
+        platform::SubmitPdfJob(job, pdf);
+}
+
+QByteArray PagesPdf(const std::vector<TPage>& pages, int copies) {
+    if (pages.size() <= 1)
+        return PagePdf(pages.empty() ? TPage() : pages.front(), copies);
+    TPdfDocument document(pages.front().PaperMm, pages.front().DocumentName);
+    std::vector<std::vector<TPlacedItem>> placed;
+    for (const TPage& page : pages)
+        placed.push_back(LayoutPage(page));
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            document.AddPage(placed[i], pages[i]);
+    return document.Finish();
+}
+
+void WritePagesPdf(const std::vector<TPage>& pages, const QString& path,
+                   const platform::TWriteOptions& options) {
+    platform::WriteWholeFile(path, PagesPdf(pages), options);
+}
+
+void PrintPages(const std::vector<TPage>& pages, QPrinter& printer, const TSubmit& submit) {
+    if (pages.size() <= 1) {
+        if (!pages.empty())
+            PrintPage(pages.front(), printer, submit);
+        return;
+    }
+    printer.setDocName(pages.front().DocumentName);
+    const int count = static_cast<int>(pages.size());
+    int from = 1, to = count;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = std::max(1, printer.fromPage());
+        to = printer.toPage() > 0 ? std::min(count, printer.toPage()) : count;
+    }
+    if (from > to)
+        return; // the range holds none of these pages
+    const std::vector<TPage> chosen(pages.begin() + (from - 1), pages.begin() + to);
+    const int copies = std::max(1, printer.copyCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        platform::WriteWholeFile(printer.outputFileName(), PagesPdf(chosen, copies));
+        return;
+    }
+    const platform::TPrintJob job = PrintJobFor(pages.front(), printer);
+    const QByteArray pdf = PagesPdf(chosen);
     if (submit)
         submit(job, pdf);
     else

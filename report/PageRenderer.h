@@ -62,6 +62,15 @@ using TSubmit = std::function<void(const platform::TPrintJob& job, const QByteAr
 // properties set (hold, priority, billing, page set, banners, pages per sheet).
 platform::TPrintJob PrintJobFor(const TPage& page, QPrinter& printer);
 
+// Several pages of one paper size as one PDF, the whole set once for each copy.
+QByteArray PagesPdf(const std::vector<TPage>& pages, int copies = 1);
+// Writes PagesPdf through the checked write path. Throws platform::EFCreateError.
+void WritePagesPdf(const std::vector<TPage>& pages, const QString& path,
+                   const platform::TWriteOptions& options = {});
+// PrintPage for several pages: the printer's page range picks from them (named after the
+// first page's document).
+void PrintPages(const std::vector<TPage>& pages, QPrinter& printer, const TSubmit& submit = {});
+
 // Prints the page as the printer is set up (printer or PDF file, and the job as
 // PrintJobFor takes it): a print job named after the page's document name. Throws
 // platform::EAppError with a German message when the spooler does not take the whole job,

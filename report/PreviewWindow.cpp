@@ -51,9 +51,12 @@ constexpr int PageMarginPx = 16;
 // search matches highlighted.
 class TPageView : public QWidget {
 public:
-    TPageView(const TPage& page, const std::vector<TPlacedItem>& placed,
-              const std::vector<TTextMatch>& matches, const int& current, QWidget* parent)
-        : QWidget(parent), FPage(page), FPlaced(placed), FMatches(matches), FCurrent(current) {
+    TPageView(const std::vector<TPage>& pages, const std::vector<TPlacedItem>& placed,
+              const std::vector<std::vector<TPlacedItem>>& morePlaced,
+              const std::vector<TTextMatch>& matches, const std::vector<int>& matchPages,
+              const int& current, QWidget* parent)
+        : QWidget(parent), FPage(pages.front()), FPages(pages), FPlaced(placed),
+          FMorePlaced(morePlaced), FMatches(matches), FMatchPages(matchPages), FCurrent(current) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setBackgroundRole(QPalette::Dark);
     }
@@ -61,7 +64,9 @@ public:
     double Zoom() const { return FZoom; }
     void SetZoom(double zoom) {
         FZoom = std::clamp(zoom, 0.05, 8.0);
-        setMinimumSize(PageSizePx().toSize() + QSize(2 * PageMarginPx, 2 * PageMarginPx));
+        const int pages = static_cast<int>(FPages.size());
+        setMinimumSize(QSize(qRound(PageSizePx().width()), qRound(PageSizePx().height() * pages)) +
+                       QSize(2 * PageMarginPx, (pages + 1) * PageMarginPx));
         updateGeometry();
         update();
     }
@@ -81,35 +86,54 @@ public:
         return QRectF(QPointF(std::round(left), PageMarginPx), size);
     }
     TDeviceMap Map() const { return TDeviceMap{PageRect().topLeft(), DpiX(), DpiY()}; }
+    // Later pages follow the first one down the desk.
+    QRectF PageRect(int index) const {
+        return PageRect().translated(0, index * (std::round(PageSizePx().height()) + PageMarginPx));
+    }
+    TDeviceMap Map(int index) const {
+        return TDeviceMap{PageRect(index).topLeft(), DpiX(), DpiY()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Dark));
-        const QRectF page = PageRect();
-        painter.fillRect(page.translated(3, 3), QColor(0, 0, 0, 70));
-        painter.fillRect(page, Qt::white);
-        RenderPlacedItems(FPlaced, FPage, painter, page, DpiX(), DpiY());
-        const TDeviceMap map = Map();
+        for (int index = 0; index < static_cast<int>(FPages.size()); ++index) {
+            const QRectF page = PageRect(index);
+            painter.fillRect(page.translated(3, 3), QColor(0, 0, 0, 70));
+            painter.fillRect(page, Qt::white);
+            RenderPlacedItems(index == 0 ? FPlaced : FMorePlaced[std::size_t(index) - 1],
+                              FPages[std::size_t(index)], painter, page, DpiX(), DpiY());
+        }
         for (int i = 0; i < static_cast<int>(FMatches.size()); ++i) {
             const QColor colour =
                 i == FCurrent ? QColor(255, 140, 0, 140) : QColor(255, 225, 0, 110);
-            painter.fillRect(map.Rect(FMatches[i].RectMm), colour);
+            painter.fillRect(Map(FMatchPages[std::size_t(i)]).Rect(FMatches[i].RectMm), colour);
         }
     }
 
 private:
     const TPage& FPage;
+    const std::vector<TPage>& FPages;
     const std::vector<TPlacedItem>& FPlaced;
+    const std::vector<std::vector<TPlacedItem>>& FMorePlaced;
     const std::vector<TTextMatch>& FMatches;
+    const std::vector<int>& FMatchPages;
     const int& FCurrent;
     double FZoom = 1.0;
 };
 
 TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
-    : QDialog(parent), FPage(std::move(page)),
+    : TPreviewWindow(std::vector<TPage>{std::move(page)}, parent) {}
+
+TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
+    : QDialog(parent), FPage(pages.empty() ? TPage() : pages.front()), FPages(std::move(pages)),
       FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    if (FPages.empty())
+        FPages.push_back(FPage);
     FPlaced = LayoutPage(FPage);
+    for (std::size_t i = 1; i < FPages.size(); ++i)
+        FMorePlaced.push_back(LayoutPage(FPages[i]));
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("Druckvorschau"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -198,15 +222,23 @@ TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
     FOutline->setHeaderHidden(true);
     FOutline->setColumnCount(1);
     auto* reportNode = new QTreeWidgetItem(FOutline, {FPage.DocumentName});
-    auto* pageNode = new QTreeWidgetItem(reportNode, {QStringLiteral("Seite 1")});
+    QTreeWidgetItem* firstPageNode = nullptr;
+    for (std::size_t i = 0; i < FPages.size(); ++i) {
+        auto* node = new QTreeWidgetItem(reportNode, {QStringLiteral("Seite %1").arg(i + 1)});
+        node->setData(0, Qt::UserRole, int(i));
+        if (i == 0)
+            firstPageNode = node;
+    }
     FOutline->expandAll();
-    FOutline->setCurrentItem(pageNode);
-    connect(FOutline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*) {
-        FScroll->verticalScrollBar()->setValue(0);
+    FOutline->setCurrentItem(firstPageNode);
+    connect(FOutline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int index = item->data(0, Qt::UserRole).toInt();
+        FScroll->verticalScrollBar()->setValue(
+            index == 0 ? 0 : qRound(FView->PageRect(index).top()) - PageMarginPx);
         FScroll->horizontalScrollBar()->setValue(0);
     });
 
-    FView = new TPageView(FPage, FPlaced, FMatches, FCurrentMatch, this);
+    FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch, this);
     FScroll = new QScrollArea(this);
     FScroll->setObjectName(QStringLiteral("pageArea"));
     FScroll->setWidget(FView);
@@ -223,7 +255,7 @@ TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("Seite 1 von 1"), status));
+    status->addWidget(new QLabel(QStringLiteral("Seite 1 von %1").arg(FPages.size()), status));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -307,6 +339,12 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event) {
 
 int TPreviewWindow::Search(const QString& text) {
     FMatches = FindText(FPlaced, text);
+    FMatchPages.assign(FMatches.size(), 0);
+    for (std::size_t i = 0; i < FMorePlaced.size(); ++i)
+        for (TTextMatch& match : FindText(FMorePlaced[i], text)) {
+            FMatches.push_back(std::move(match));
+            FMatchPages.push_back(int(i) + 1);
+        }
     FCurrentMatch = FMatches.empty() ? -1 : 0;
     ShowCurrentMatch();
     return MatchCount();
@@ -336,7 +374,8 @@ std::vector<QRectF> TPreviewWindow::MatchRects() const {
 void TPreviewWindow::ShowCurrentMatch() {
     UpdateMatchLabel();
     if (FCurrentMatch >= 0) {
-        const QRectF rect = FView->Map().Rect(FMatches[FCurrentMatch].RectMm);
+        const QRectF rect = FView->Map(FMatchPages[std::size_t(FCurrentMatch)])
+                                .Rect(FMatches[std::size_t(FCurrentMatch)].RectMm);
         FScroll->ensureVisible(qRound(rect.center().x()), qRound(rect.center().y()),
                                qRound(rect.width() / 2) + 40, qRound(rect.height() / 2) + 40);
     }
@@ -358,7 +397,7 @@ QPrinter& TPreviewWindow::Printer() {
 }
 
 void TPreviewWindow::PrintNow() {
-    PrintPage(FPage, *FPrinter, [this](platform::TPrintJob job, const QByteArray& pdf) {
+    PrintPages(FPages, *FPrinter, [this](platform::TPrintJob job, const QByteArray& pdf) {
         job.StepTimeoutMs = FPrintStepTimeoutMs;
         try {
             platform::RunInBackground(
@@ -378,7 +417,7 @@ void TPreviewWindow::PrintWithDialog() {
         FPrinter->setDocName(FPage.DocumentName);
         QPrintDialog dialog(FPrinter.get(), this);
         dialog.setWindowTitle(QStringLiteral("Drucken"));
-        dialog.setMinMax(1, 1);
+        dialog.setMinMax(1, static_cast<int>(FPages.size()));
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (dialog.exec() != QDialog::Accepted)
@@ -400,7 +439,7 @@ void TPreviewWindow::SaveAsPdfWithDialog() {
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".pdf");
-        WritePagePdf(FPage, path);
+        WritePagesPdf(FPages, path);
     });
 }
 

@@ -26,12 +26,15 @@ class TPreviewWindow : public QDialog {
 public:
     // Shows the given page; the window opens maximised with the whole page in view.
     explicit TPreviewWindow(TPage page, QWidget* parent = nullptr);
+    // Shows the pages one below the other; printing and saving take them all.
+    explicit TPreviewWindow(std::vector<TPage> pages, QWidget* parent = nullptr);
     ~TPreviewWindow() override;
 
     // Called with every preview as it is shown (tests answer the modal window from here).
     static void SetShowHook(std::function<void(TPreviewWindow&)> hook);
 
     const TPage& Page() const { return FPage; }
+    const std::vector<TPage>& Pages() const { return FPages; }
     TZoomMode ZoomMode() const;
     void SetZoomMode(TZoomMode mode);
     // Device pixels per millimetre of the page as shown now.
@@ -43,7 +46,7 @@ public:
     void NextMatch();
     int MatchCount() const;
     int CurrentMatch() const; // -1 without matches
-    // Rectangles of the matches in page millimetres.
+    // Rectangles of the matches in page millimetres (each on its match's page).
     std::vector<QRectF> MatchRects() const;
 
     // The printer the print button sets up and prints on (kept between prints).
@@ -71,7 +74,11 @@ private:
 
     TPage FPage;
     std::vector<TPlacedItem> FPlaced;
+    // Every page shown, the first being FPage; the pages after it, laid out.
+    std::vector<TPage> FPages;
+    std::vector<std::vector<TPlacedItem>> FMorePlaced;
     std::vector<TTextMatch> FMatches;
+    std::vector<int> FMatchPages; // the page (0-based) of each match
     int FCurrentMatch = -1;
     bool FHookCalled = false;
 

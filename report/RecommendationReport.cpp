@@ -221,7 +221,18 @@ TPage TRecommendationReport::Page() const {
                                 TPictureMode::Stretch, FChartPicture);
     chart.Drawing = FChartDrawing;
     chart.DrawingSize = FChartDrawingSize;
-    detail.Items.push_back(chart);
+    if (!FWorkoutSteps.isEmpty()) {
+        // The chart keeps its aspect in a lower box; the steps take the room it leaves.
+        chart.Box.setHeight(76);
+        detail.Items.push_back(chart);
+        detail.Items.push_back(
+            Label(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, 10, true, Black,
+                  QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
+        detail.Items.push_back(Memo(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31}, 10,
+                                    FWorkoutSteps.join(u'\n')));
+    } else {
+        detail.Items.push_back(chart);
+    }
     detail.Items.push_back(
         Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
 
@@ -242,6 +253,22 @@ TPage TRecommendationReport::Page() const {
     return page;
 }
 
+void TRecommendationReport::SetSession(std::optional<TSessionSheet> session) {
+    FSession = std::move(session);
+}
+
+void TRecommendationReport::SetWorkoutSteps(const QString& title, const QStringList& steps) {
+    FWorkoutTitle = title;
+    FWorkoutSteps = steps;
+}
+
+std::vector<TPage> TRecommendationReport::Pages() const {
+    std::vector<TPage> pages{Page()};
+    if (FSession)
+        pages.push_back(SessionPage(*FSession, FNameAthlete));
+    return pages;
+}
+
 void TRecommendationReport::PaintPage(QPainter& painter, const QRectF& pageRectInDevicePixels,
                                       qreal dpiX, qreal dpiY) const {
     RenderPage(Page(), painter, pageRectInDevicePixels, dpiX, dpiY);
@@ -249,15 +276,18 @@ void TRecommendationReport::PaintPage(QPainter& painter, const QRectF& pageRectI
 
 void TRecommendationReport::WritePdf(const QString& path,
                                      const platform::TWriteOptions& options) const {
-    WritePagePdf(Page(), path, options);
+    if (FSession)
+        platform::WriteWholeFile(path, PagesPdf(Pages()), options);
+    else
+        WritePagePdf(Page(), path, options);
 }
 
 QByteArray TRecommendationReport::Pdf() const {
-    return PagePdf(Page());
+    return FSession ? PagesPdf(Pages()) : PagePdf(Page());
 }
 
 void TRecommendationReport::Print(QWidget* parent) {
-    TPreviewWindow preview(Page(), parent);
+    TPreviewWindow preview(Pages(), parent);
     preview.exec();
 }
 

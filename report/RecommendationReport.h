@@ -5,12 +5,15 @@
 
 #include "Files.h"
 #include "PageModel.h"
+#include "SessionPage.h"
 
 #include <QDate>
 #include <QImage>
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -57,11 +60,21 @@ public:
     // The page as it prints now (the date item reads today's date).
     TPage Page() const;
 
+    // A recorded session printed on a page of its own after the recommendation; nothing
+    // leaves the recommendation alone on its page.
+    void SetSession(std::optional<TSessionSheet> session);
+    const std::optional<TSessionSheet>& Session() const { return FSession; }
+    // A workout's title and step lines, listed under the chart (which gives up room for
+    // them); an empty list leaves the page as it is.
+    void SetWorkoutSteps(const QString& title, const QStringList& steps);
+    // Every page as it prints now: the recommendation, then the session's page if any.
+    std::vector<TPage> Pages() const;
+
     // Paints the page (generated afresh: date read now) into any paint device at its
     // resolution; pageRectInDevicePixels is the whole paper in device pixels.
     void PaintPage(QPainter& painter, const QRectF& pageRectInDevicePixels, qreal dpiX,
                    qreal dpiY) const;
-    // Writes the page as a one-page A4 PDF; the file is replaced only when complete.
+    // Writes the pages as an A4 PDF; the file is replaced only when complete.
     // Throws platform::EFCreateError.
     void WritePdf(const QString& path, const platform::TWriteOptions& options = {}) const;
     // The page as the bytes of a PDF document, for a caller that writes many at once.
@@ -75,6 +88,9 @@ private:
     QImage FChartPicture;
     std::function<void(QPainter&, const QSize&)> FChartDrawing;
     QSize FChartDrawingSize;
+    std::optional<TSessionSheet> FSession;
+    QString FWorkoutTitle;
+    QStringList FWorkoutSteps;
 };
 
 } // namespace report

@@ -103,6 +103,7 @@ void TZoneTimer::Advance(std::int64_t t) {
         FResult.BandMs[band] += span;
         FResult.MovingMs += span;
         if (band != BandNoHeartRate) {
+            FResult.RateMs[static_cast<std::size_t>(FHeldRate)] += span;
             FRateMs += double(FHeldRate) * double(span);
             FRateTimeMs += span;
             AddCurve(FCursor, t, FHeldRate);
@@ -229,6 +230,8 @@ TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts) {
     for (const TZoneTime& p : parts) {
         for (std::size_t b = 0; b < BandCount; ++b)
             sum.BandMs[b] += p.BandMs[b];
+        for (std::size_t r = 0; r < sum.RateMs.size(); ++r)
+            sum.RateMs[r] += p.RateMs[r];
         sum.MovingMs += p.MovingMs;
         sum.PausedMs += p.PausedMs;
         sum.Samples += p.Samples;
@@ -244,6 +247,56 @@ TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts) {
     sum.AverageHeartRate = rateTime > 0 ? rateMs / double(rateTime) : 0;
     sum.ShareTenths = ShareTenths(sum.BandMs);
     return sum;
+}
+
+TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones) {
+    TZoneTime r = time;
+    for (std::size_t b = 0; b < BandCount; ++b)
+        if (b != BandNoHeartRate)
+            r.BandMs[b] = 0;
+    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+        r.BandMs[BandOf(zones, rate)] += time.RateMs[static_cast<std::size_t>(rate)];
+    r.ShareTenths = ShareTenths(r.BandMs);
+    return r;
+}
+
+std::string BandLine(TBand band, const zones::TZoneBounds& z) {
+    const std::string label = BandLabel(band);
+    switch (band) {
+    case BandZone1:
+        return label + " (" + zones::ZoneRangeText(z.Zone1Low, z.Zone1High) + ")";
+    case BandZone2:
+        return label + " (" + zones::ZoneRangeText(z.Zone2Low, z.Zone2High) + ")";
+    case BandZone3:
+        return label + " (" + zones::ZoneRangeText(z.Zone3Low, z.Zone3High) + ")";
+    default:
+        return label;
+    }
+}
+
+std::uint32_t BandColour(TBand band) {
+    switch (band) {
+    case BandZone1:
+        return zones::ZoneTable()[0].Colour;
+    case BandZone2:
+        return zones::ZoneTable()[1].Colour;
+    case BandZone3:
+        return zones::ZoneTable()[2].Colour;
+    case BandBelow:
+        return 0x00D8B48C; // light blue: easier than asked
+    case BandAbove:
+        return 0x004A30A0; // dark red: harder than asked
+    case BandNoHeartRate:
+        return 0x00D0D0D0;
+    default:
+        return 0x00A8A8A8; // the gaps between zones
+    }
+}
+
+bool BandShown(TBand band, const zones::TZoneBounds& z, const TZoneTime& t) {
+    if (band == BandGap12 || band == BandGap23)
+        return HasGap(z, band == BandGap12 ? 0 : 1) || t.BandMs[band] > 0;
+    return true;
 }
 
 std::string DurationText(std::int64_t ms) {

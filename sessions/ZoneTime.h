@@ -68,7 +68,23 @@ struct TZoneTime {
     std::int64_t SkippedSamples = 0; // not after the previous sample
     int Sport = -1;                  // FIT number; -1 when the file names none
     std::vector<TCurvePoint> Curve;  // at most MaxCurvePoints
+    // Moving time per whole heart rate (index: beats per minute, MinHeartRate to
+    // MaxHeartRate), so that the bands can be counted for other zones without the file.
+    std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{};
 };
+
+// The same session counted against other zones: bands and shares from RateMs; the time
+// without heart rate, the curve and everything else stay.
+TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones);
+
+// The label a band is shown with: the band's name, and a zone's range.
+std::string BandLine(TBand band, const zones::TZoneBounds& zones);
+// The colour a band is drawn in, as $00BBGGRR: a zone's own colour, greys and blues for the
+// rest.
+std::uint32_t BandColour(TBand band);
+// Whether a band is shown: always, but the gaps between zones only where the zones leave
+// one or it holds time.
+bool BandShown(TBand band, const zones::TZoneBounds& zones, const TZoneTime& time);
 
 // Follows a session sample by sample; memory stays flat in the session's length.
 class TZoneTimer : public TSessionSink {

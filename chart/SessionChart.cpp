@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SessionChart.h"
+
+#include "ChartSeries.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace chart {
+
+using namespace sessions;
+
+QColor BandColor(TBand band) {
+    return ColorFromBGR(BandColour(band));
+}
+
+double AxisStep(double span, double lengthPx, double minPx, bool minutes) {
+    if (!(span > 0) || !(lengthPx > 0))
+        return 1;
+    const double perUnit = lengthPx / span;
+    // Minutes read best in quarter hours and hours once tens no longer fit.
+    static const double minuteSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 480, 720};
+    if (minutes)
+        for (const double step : minuteSteps)
+            if (step * perUnit >= minPx)
+                return step;
+    for (double decade = 1;; decade *= 10) {
+        for (const double m : {1.0, 2.0, 5.0})
+            if (m * decade * perUnit >= minPx || m * decade >= span * 1e6)
+                return m * decade;
+    }
+}
+
+double TSessionChartGeometry::X(double minutes) const {
+    return Plot.left() + minutes / Minutes * Plot.width();
+}
+
+double TSessionChartGeometry::Y(double rate) const {
+    return Plot.bottom() - (rate - RateLow) / (RateHigh - RateLow) * Plot.height();
+}
+
+QFont SessionChartFont(int pixels) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+namespace {
+
+QString Whole(double v) {
+    return QString::number(std::llround(v));
+}
+
+// The rates the axis must show: the curve's, and the zones' as far as a heart rate can be.
+std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds& z) {
+    double low = 1e9, high = -1e9;
+    for (const TCurvePoint& p : t.Curve)
+        if (p.HeartRate != NoHeartRate) {
+            low = std::min<double>(low, p.HeartRate);
+            high = std::max<double>(high, p.HeartRate);
+        }
+    for (int zone = 0; zone < zones::ZoneCount; ++zone)
+        for (const std::int32_t bound : {z.Low(zone), z.High(zone)}) {
+            const double b = std::clamp<double>(bound, MinHeartRate, MaxHeartRate);
+            low = std::min(low, b);
+            high = std::max(high, b);
+        }
+    low = std::max<double>(0, low - 5);
+    high = high + 5;
+    if (high - low < 20)
+        high = low + 20;
+    return {low, high};
+}
+
+} // namespace
+
+TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneBounds& z,
+                                         const QSizeF& size, const QFont& font) {
+    TSessionChartGeometry g;
+    g.Size = size;
+    const QFontMetricsF metrics(font);
+    const double line = metrics.height();
+    const double pad = std::max(4.0, line / 3);
+
+    std::int64_t endMs = t.MovingMs + t.PausedMs;
+    if (!t.Curve.empty())
+        endMs = std::max(endMs, t.Curve.back().TimeMs);
+    g.Minutes = std::max(1.0, double(endMs) / 60000.0);
+    const auto [rateLow, rateHigh] = RateRange(t, z);
+
+    // Room for the labels: the widest rate label on the left, two lines below (labels and
+    // the axis title), one above for the unit, half a time label on the right.
+    const double rateLabelWidth = metrics.horizontalAdvance(Whole(rateHigh + 100));
+    const double timeLabelWidth = metrics.horizontalAdvance(Whole(g.Minutes + 720));
+    const double left =
+        pad + std::max(rateLabelWidth, metrics.horizontalAdvance(RateAxisTitle) / 2) + pad;
+    const double right = timeLabelWidth / 2 + pad;
+    const double top = 1.5 * line + 2 * pad;
+    const double bottom = 2 * line + 2 * pad;
+    g.Plot = QRectF(left, top, std::max(1.0, size.width() - left - right),
+                    std::max(1.0, size.height() - top - bottom));
+
+    // The rate axis in whole steps, rounded outwards to them.
+    g.RateStep = AxisStep(rateHigh - rateLow, g.Plot.height(), line * 1.5, false);
+    g.RateLow = std::floor(rateLow / g.RateStep) * g.RateStep;
+    g.RateHigh = std::ceil(rateHigh / g.RateStep) * g.RateStep;
+    g.TimeStep = AxisStep(g.Minutes, g.Plot.width(), timeLabelWidth + 2 * pad, true);
+
+    for (int zone = 0; zone < zones::ZoneCount; ++zone) {
+        const double a = std::clamp<double>(z.Low(zone), g.RateLow, g.RateHigh);
+        const double b = std::clamp<double>(z.High(zone), g.RateLow, g.RateHigh);
+        const TBand band = zone == 0 ? BandZone1 : zone == 1 ? BandZone2 : BandZone3;
+        g.Bands.push_back({band, QRectF(QPointF(g.Plot.left(), g.Y(std::max(a, b))),
+                                        QPointF(g.Plot.right(), g.Y(std::min(a, b))))});
+    }
+
+    g.RateTitleRect =
+        QRectF(QPointF(pad, pad), QSizeF(metrics.horizontalAdvance(RateAxisTitle), line));
+    const double titleWidth = metrics.horizontalAdvance(TimeAxisTitle);
+    g.TimeTitleRect = QRectF(g.Plot.center().x() - titleWidth / 2, g.Plot.bottom() + pad + line,
+                             titleWidth, line);
+
+    for (double v = g.RateLow; v <= g.RateHigh + 1e-9; v += g.RateStep) {
+        const QString text = Whole(v);
+        const double w = metrics.horizontalAdvance(text);
+        const QRectF r(g.Plot.left() - pad - w, g.Y(v) - line / 2, w, line);
+        if (r.top() < g.RateTitleRect.bottom() || r.bottom() > size.height())
+            continue; // it would run into the unit or off the chart
+        g.RateLabels.push_back({v, text, r});
+    }
+    for (double v = 0; v <= g.Minutes + 1e-9; v += g.TimeStep) {
+        const QString text = Whole(v);
+        const double w = metrics.horizontalAdvance(text);
+        const QRectF r(g.X(v) - w / 2, g.Plot.bottom() + pad / 2, w, line);
+        if (r.left() < 0 || r.right() > size.width())
+            continue;
+        g.TimeLabels.push_back({v, text, r});
+    }
+    return g;
+}
+
+void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t,
+                       const zones::TZoneBounds& z, const QFont& font) {
+    const TSessionChartGeometry g = LayoutSessionChart(t, z, size, font);
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+
+    // The zones as light tints of their colours, so that the curve stays the strongest ink.
+    for (const TSessionBandRect& b : g.Bands) {
+        QColor c = BandColor(b.Band);
+        c.setAlpha(90);
+        painter.fillRect(b.Rect, c);
+    }
+
+    // Grid lines on whole pixels, so that they stay one sharp pixel at every scale.
+    const QColor grid(0xC8, 0xC8, 0xC8);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(grid, 0));
+    for (const TAxisLabel& l : g.RateLabels) {
+        const double y = std::round(g.Y(l.Value));
+        painter.drawLine(QPointF(g.Plot.left(), y), QPointF(g.Plot.right(), y));
+    }
+    for (const TAxisLabel& l : g.TimeLabels) {
+        const double x = std::round(g.X(l.Value));
+        painter.drawLine(QPointF(x, g.Plot.top()), QPointF(x, g.Plot.bottom()));
+    }
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawLine(QPointF(g.Plot.left(), std::round(g.Plot.bottom())),
+                     QPointF(g.Plot.right(), std::round(g.Plot.bottom())));
+    painter.drawLine(QPointF(std::round(g.Plot.left()), g.Plot.top()),
+                     QPointF(std::round(g.Plot.left()), g.Plot.bottom()));
+
+    // The curve; a pause or time without heart rate breaks it. A long session has more
+    // points than the plot has pixel columns: each column keeps its first, lowest, highest
+    // and last point, which draws the same ink at a fraction of the cost.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(g.Plot.adjusted(-1, -1, 1, 1));
+    painter.setPen(QPen(QColor(0x1B, 0x3A, 0x6B), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    std::vector<QPointF> run;
+    run.reserve(std::min<std::size_t>(t.Curve.size(), 4 * std::size_t(g.Plot.width() + 2)));
+    // Segments one by one: the raster engine strokes a long polyline as one polygon across
+    // the whole plot, which costs a hundred times more than its short pieces.
+    std::vector<QLineF> segments;
+    const auto flush = [&] {
+        segments.clear();
+        for (std::size_t i = 1; i < run.size(); ++i)
+            segments.emplace_back(run[i - 1], run[i]);
+        if (!segments.empty())
+            painter.drawLines(segments.data(), int(segments.size()));
+        run.clear();
+    };
+    long column = LONG_MIN;
+    std::size_t columnStart = 0;
+    for (const TCurvePoint& p : t.Curve) {
+        if (p.HeartRate == NoHeartRate) {
+            flush();
+            column = LONG_MIN;
+            continue;
+        }
+        const QPointF at(g.X(double(p.TimeMs) / 60000.0),
+                         g.Y(std::clamp<double>(p.HeartRate, g.RateLow, g.RateHigh)));
+        const long c = std::lround(std::floor(at.x()));
+        if (c != column || run.size() - columnStart < 4) {
+            if (c != column) {
+                column = c;
+                columnStart = run.size();
+            }
+            run.push_back(at);
+            continue;
+        }
+        // A fifth point in the column: keep first, min, max and the new last one.
+        QPointF& low = run[columnStart + 1];
+        QPointF& high = run[columnStart + 2];
+        const QPointF last = run.back();
+        if (last.y() > low.y())
+            low = last;
+        if (last.y() < high.y())
+            high = last;
+        run.back() = at;
+    }
+    flush();
+    painter.setClipping(false);
+
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const TAxisLabel& l : g.RateLabels)
+        painter.drawText(l.Rect, Qt::AlignRight | Qt::AlignVCenter, l.Text);
+    for (const TAxisLabel& l : g.TimeLabels)
+        painter.drawText(l.Rect, Qt::AlignCenter, l.Text);
+    painter.drawText(g.RateTitleRect, Qt::AlignLeft | Qt::AlignVCenter, RateAxisTitle);
+    painter.drawText(g.TimeTitleRect, Qt::AlignCenter, TimeAxisTitle);
+    painter.restore();
+}
+
+std::vector<TBandRow> BandRows(const TZoneTime& t, const zones::TZoneBounds& z) {
+    std::vector<TBandRow> rows;
+    for (int b = 0; b < BandCount; ++b) {
+        const TBand band = TBand(b);
+        const auto i = static_cast<std::size_t>(b);
+        if (!BandShown(band, z, t) || (band == BandNoHeartRate && t.BandMs[i] == 0))
+            continue;
+        rows.push_back({band, QString::fromStdString(BandLine(band, z)),
+                        QString::fromStdString(DurationText(t.BandMs[i])),
+                        QString::fromStdString(ShareText(t.ShareTenths[i])) + QStringLiteral(" %"),
+                        t.ShareTenths[i], BandColor(band)});
+    }
+    return rows;
+}
+
+QString BandSummary(const std::vector<TBandRow>& rows) {
+    QStringList parts;
+    for (const TBandRow& r : rows)
+        parts << QStringLiteral("%1: %2, %3.").arg(r.Label, r.Duration, r.Share);
+    return parts.join(u' ');
+}
+
+} // namespace chart

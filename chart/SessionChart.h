@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A recorded session's heart-rate curve over the three zones: where the bands, the curve and
+// the axis labels go (worked out without drawing), and one painter for screen and paper.
+
+#include "ZoneTime.h"
+#include "Zones.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace chart {
+
+// A band's colour as the chart and the bars show it.
+QColor BandColor(sessions::TBand band);
+
+// The step between axis labels: the smallest of 1, 2, 5, 10, 20, 50, ... (for minutes also
+// 15, 30, 60, 120, 180, ...) that leaves at least minPx between neighbouring labels on an
+// axis of lengthPx for span units. Never below 1: labels are whole numbers.
+double AxisStep(double span, double lengthPx, double minPx, bool minutes);
+
+struct TAxisLabel {
+    double Value = 0;
+    QString Text;
+    QRectF Rect; // where the text is drawn, in the chart's pixels
+};
+
+struct TSessionBandRect {
+    sessions::TBand Band;
+    QRectF Rect;
+};
+
+// Everything's place in a chart of a given size, in its pixels.
+struct TSessionChartGeometry {
+    QSizeF Size;
+    QRectF Plot;
+    double Minutes = 1;               // the time axis runs from 0 to this
+    double RateLow = 0, RateHigh = 1; // the heart-rate axis, bottom to top
+    double TimeStep = 1, RateStep = 1;
+    std::vector<TSessionBandRect> Bands; // the three zones; the gaps between them stay clear
+    std::vector<TAxisLabel> TimeLabels, RateLabels;
+    QRectF TimeTitleRect, RateTitleRect; // "Zeit (min)" and "s/min"
+
+    double X(double minutes) const;
+    double Y(double rate) const;
+};
+
+inline const QString TimeAxisTitle = QStringLiteral("Zeit (min)");
+inline const QString RateAxisTitle = QStringLiteral("s/min");
+
+// The font the chart's texts are drawn in (pixel size 12 on screen).
+QFont SessionChartFont(int pixels = 12);
+
+// Lays the chart out for the session's curve and the zones in (0, 0) ... size. Labels are
+// whole numbers, none overlaps another or the titles, and all lie inside the size.
+TSessionChartGeometry LayoutSessionChart(const sessions::TZoneTime& time,
+                                         const zones::TZoneBounds& zones, const QSizeF& size,
+                                         const QFont& font);
+
+// Paints the chart into (0, 0) ... size: white ground, zone bands, grid, the curve with its
+// breaks, axes and labels.
+void PaintSessionChart(QPainter& painter, const QSizeF& size, const sessions::TZoneTime& time,
+                       const zones::TZoneBounds& zones, const QFont& font);
+
+// One line per shown band, as the bars and the printed table list them.
+struct TBandRow {
+    sessions::TBand Band;
+    QString Label;    // "Zone 1 (132-142 s/min)"
+    QString Duration; // "0:12:03"
+    QString Share;    // "12,3 %"
+    int ShareTenths = 0;
+    QColor Color;
+};
+// The bands shown for a session: the gaps only where the zones leave one or they hold
+// time, "ohne Herzfrequenz" only where there is such time.
+std::vector<TBandRow> BandRows(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
+// The bands as one text for screen readers: "<label>: <h:mm:ss>, <share>." each.
+QString BandSummary(const std::vector<TBandRow>& rows);
+
+} // namespace chart

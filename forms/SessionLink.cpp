@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SessionLink.h"
+
+#include "Main.h"
+#include "SessionWindow.h"
+#include "WorkoutDialog.h"
+
+#include "Buttons.h"
+#include "Desktop.h"
+#include "ErrorBox.h"
+#include "RecommendationReport.h"
+#include "WebLabel.h"
+#include "ZoneTime.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMimeData>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+
+// The buttons sit in the panel's free row above "Empfehlung drucken" and keep their
+// distance to the panel's bottom edge, as that button does.
+constexpr int ButtonTop = 390;
+constexpr int DesignPanelHeight = 554;
+
+const QString FolderKey = QStringLiteral("Aufzeichnungen/Ordner");
+
+} // namespace
+
+TSessionLink::TSessionLink(TFMain* main) : QObject(main), FMain(main) {
+    setObjectName(QStringLiteral("SessionLink"));
+    QWidget* panel = main->sPanel3;
+    const auto button = [&](const char* name, const QString& text, int x) {
+        auto* b = new platform::TsBitBtn(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setAccessibleName(QString(text).remove(u'\u2026'));
+        b->setFont(platform::PixelFont(QStringLiteral("Arial"), 11));
+        b->setGeometry(x, ButtonTop, 135, 25);
+        b->show();
+        return b;
+    };
+    sBitBtn3 = button("sBitBtn3", QStringLiteral("Training auswerten\u2026"), 26);
+    sBitBtn3->setToolTip(QStringLiteral("Eine Aufzeichnung (FIT, TCX, GPX) \u00f6ffnen (Strg+O)"));
+    sBitBtn4 = button("sBitBtn4", QStringLiteral("Training f\u00fcr die Uhr\u2026"), 166);
+    sBitBtn4->setToolTip(QStringLiteral("Ein Training als FIT-Workout f\u00fcr die Uhr speichern"));
+    // After the print button, before the link: the order the panel is read in.
+    QWidget::setTabOrder(main->sBitBtn1, sBitBtn3);
+    QWidget::setTabOrder(sBitBtn3, sBitBtn4);
+    QWidget::setTabOrder(sBitBtn4, main->sWebLabel1);
+
+    connect(sBitBtn3, &QPushButton::clicked, this,
+            [this] { platform::Guard([this] { OpenWithDialog(); }); });
+    connect(sBitBtn4, &QPushButton::clicked, this,
+            [this] { platform::Guard([this] { ShowWorkoutDialog(); }); });
+    auto* open = new QShortcut(QKeySequence::Open, main);
+    open->setContext(Qt::WindowShortcut);
+    connect(open, &QShortcut::activated, this,
+            [this] { platform::Guard([this] { OpenWithDialog(); }); });
+    connect(main, &TFMain::ZonesChanged, this, &TSessionLink::ZonesChanged);
+
+    main->setAcceptDrops(true);
+    main->installEventFilter(this);
+    panel->installEventFilter(this);
+}
+
+QStringList TSessionLink::NameFilters() {
+    return {QStringLiteral("Trainingsaufzeichnungen (*.fit *.tcx *.gpx *.fit.gz *.tcx.gz *.gpx.gz "
+                           "*.FIT *.TCX *.GPX *.FIT.GZ *.TCX.GZ *.GPX.GZ)"),
+            QStringLiteral("Alle Dateien (*)")};
+}
+
+bool TSessionLink::IsSessionFileName(const QString& path) {
+    QString name = QFileInfo(path).fileName().toLower();
+    if (name.endsWith(QLatin1String(".gz")))
+        name.chop(3);
+    return name.endsWith(QLatin1String(".fit")) || name.endsWith(QLatin1String(".tcx")) ||
+           name.endsWith(QLatin1String(".gpx"));
+}
+
+zones::TZoneBounds TSessionLink::Zones() const {
+    zones::TZoneBounds z;
+    z.Zone1Low = FMain->ZoneLow(0);
+    z.Zone1High = FMain->ZoneHigh(0);
+    z.Zone2Low = FMain->ZoneLow(1);
+    z.Zone2High = FMain->ZoneHigh(1);
+    z.Zone3Low = FMain->ZoneLow(2);
+    z.Zone3High = FMain->ZoneHigh(2);
+    return z;
+}
+
+void TSessionLink::OpenSession(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    // Read before anything changes: a file that fails leaves the window as it was.
+    const sessions::TZoneTime time = sessions::ZoneTimeOfFile(QFile::encodeName(path).toStdString(),
+                                                              Zones(), name.toStdString());
+    if (!FSession) {
+        FSession = new TFSession(FMain);
+        FSession->installEventFilter(this);
+    }
+    FSession->ShowSession(name, time, Zones());
+    FSession->show();
+    FSession->raise();
+    FSession->activateWindow();
+    UpdateReport();
+}
+
+void TSessionLink::OpenWithDialog() {
+    QSettings settings;
+    QString folder = settings.value(FolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog dialog(FMain, QStringLiteral("Training auswerten"), folder);
+    dialog.setObjectName(QStringLiteral("SessionFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    settings.setValue(FolderKey, QFileInfo(path).absolutePath());
+    OpenSession(path);
+}
+
+void TSessionLink::ShowWorkoutDialog() {
+    if (!FWorkout) {
+        FWorkout = new TFWorkout(FMain);
+        connect(FWorkout, &TFWorkout::Saved, this, [this] {
+            FWorkoutSaved = true;
+            UpdateReport();
+        });
+        connect(FWorkout->PrintBox, &QCheckBox::toggled, this, [this] { UpdateReport(); });
+    }
+    FWorkout->SetZones(Zones());
+    FWorkout->exec();
+    UpdateReport();
+}
+
+void TSessionLink::ZonesChanged() {
+    const zones::TZoneBounds z = Zones();
+    if (FSession)
+        FSession->SetZones(z);
+    if (FWorkout)
+        FWorkout->SetZones(z);
+    UpdateReport();
+}
+
+void TSessionLink::UpdateReport() {
+    report::TRecommendationReport& report = *FMain->ppReport1;
+    if (FSession && FSession->isVisible() && FSession->HasSession())
+        report.SetSession(
+            report::TSessionSheet{FSession->FileName(), *FSession->Time(), FSession->Zones()});
+    else
+        report.SetSession(std::nullopt);
+    // The steps go on paper only when the user asked for it and saved the workout.
+    if (FWorkout && FWorkoutSaved && FWorkout->PrintSteps() && FWorkout->Workout()) {
+        const sessions::TWorkout& w = *FWorkout->Workout();
+        QStringList steps;
+        for (std::size_t i = 0; i < w.Steps.size(); ++i)
+            steps << QString::fromStdString(sessions::StepText(w, i));
+        report.SetWorkoutSteps(QString::fromStdString(w.Name), steps);
+    } else {
+        report.SetWorkoutSteps(QString(), {});
+    }
+}
+
+bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FMain->sPanel3 && event->type() == QEvent::Resize) {
+        const int y = FMain->sPanel3->height() - (DesignPanelHeight - ButtonTop);
+        sBitBtn3->move(sBitBtn3->x(), y);
+        sBitBtn4->move(sBitBtn4->x(), y);
+    } else if (watched == FMain &&
+               (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drag->mimeData()->urls();
+        if (urls.size() == 1 && urls.front().isLocalFile() &&
+            IsSessionFileName(urls.front().toLocalFile())) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (watched == FMain && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.size() == 1 && urls.front().isLocalFile()) {
+            drop->acceptProposedAction();
+            const QString path = urls.front().toLocalFile();
+            // Opened once the drop is over, so that the error box does not run inside the
+            // drag's own loop.
+            QMetaObject::invokeMethod(
+                this, [this, path] { platform::Guard([&] { OpenSession(path); }); },
+                Qt::QueuedConnection);
+            return true;
+        }
+    } else if (watched == FSession &&
+               (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        UpdateReport();
+    }
+    return QObject::eventFilter(watched, event);
+}

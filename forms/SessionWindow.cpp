@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SessionWindow.h"
+
+#include "Accessibility.h"
+#include "Desktop.h"
+#include "SessionPage.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int RowHeight = 24;
+constexpr int RowGap = 4;
+
+QString Rate(double rate) {
+    return QStringLiteral("%1 s/min").arg(qRound(rate));
+}
+
+} // namespace
+
+TSessionChartWidget::TSessionChartWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SessionChart"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
+    platform::SetAccessibleRole(this, QAccessible::Chart);
+    setAccessibleName(QStringLiteral("Herzfrequenz \u00fcber die Zeit"));
+}
+
+void TSessionChartWidget::SetSession(const sessions::TZoneTime* time,
+                                     const zones::TZoneBounds& zones) {
+    FTime = time;
+    FZones = zones;
+    update();
+}
+
+void TSessionChartWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!FTime) {
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(Qt::darkGray);
+        painter.drawText(rect(), Qt::AlignCenter,
+                         QStringLiteral("Keine Aufzeichnung ge\u00f6ffnet"));
+        return;
+    }
+    chart::PaintSessionChart(painter, QSizeF(size()), *FTime, FZones, chart::SessionChartFont(12));
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+TBandBarsWidget::TBandBarsWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SessionBars"));
+    setFocusPolicy(Qt::TabFocus);
+    platform::SetAccessibleRole(this, QAccessible::Chart);
+    setAccessibleName(QStringLiteral("Zeit in den Bereichen"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TBandBarsWidget::SetRows(std::vector<chart::TBandRow> rows) {
+    FRows = std::move(rows);
+    setAccessibleDescription(chart::BandSummary(FRows));
+    updateGeometry();
+    update();
+}
+
+QSize TBandBarsWidget::sizeHint() const {
+    return {560, int(FRows.size()) * (RowHeight + RowGap) + RowGap};
+}
+
+QSize TBandBarsWidget::minimumSizeHint() const {
+    return {320, sizeHint().height()};
+}
+
+void TBandBarsWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QFontMetrics metrics(font());
+    int labelWidth = 0, valueWidth = 0;
+    for (const chart::TBandRow& r : FRows) {
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(r.Label));
+        valueWidth = std::max(valueWidth,
+                              metrics.horizontalAdvance(r.Duration + QStringLiteral("  100,0 %")));
+    }
+    const int barLeft = labelWidth + 12;
+    const int barRoom = std::max(10, width() - barLeft - valueWidth - 16);
+    int y = RowGap;
+    for (const chart::TBandRow& r : FRows) {
+        const QRect row(0, y, width(), RowHeight);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(row.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, r.Label);
+        const int length = qRound(barRoom * r.ShareTenths / 1000.0);
+        const QRect bar(barLeft, y + 4, std::max(length, 1), RowHeight - 8);
+        painter.fillRect(QRect(barLeft, y + 4, barRoom, RowHeight - 8), QColor(0xF0, 0xF0, 0xF0));
+        painter.fillRect(bar, r.Color);
+        painter.setPen(QPen(r.Color.darker(140), 0));
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(barLeft + barRoom + 8, y, valueWidth + 4, RowHeight),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         r.Duration + QStringLiteral("  ") + r.Share);
+        y += RowHeight + RowGap;
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("FSession"));
+    setWindowTitle(QStringLiteral("Trainingsauswertung"));
+    setFont(platform::PixelFont(QStringLiteral("Arial"), 13));
+
+    StartLabel = new QLabel(this);
+    StartLabel->setObjectName(QStringLiteral("StartLabel"));
+    Chart = new TSessionChartWidget(this);
+    Bars = new TBandBarsWidget(this);
+
+    auto* facts = new QGridLayout;
+    const auto fact = [&](int row, int column, const QString& caption) {
+        auto* name = new QLabel(caption, this);
+        auto* value = new QLabel(this);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        value->setFocusPolicy(Qt::TabFocus);
+        value->setAccessibleName(caption);
+        name->setBuddy(value);
+        facts->addWidget(name, row, column * 2);
+        facts->addWidget(value, row, column * 2 + 1);
+        return value;
+    };
+    MovingLabel = fact(0, 0, QStringLiteral("Bewegungszeit"));
+    PausedLabel = fact(1, 0, QStringLiteral("Pausen"));
+    AverageLabel = fact(0, 1, QStringLiteral("mittlere Herzfrequenz"));
+    MaximumLabel = fact(1, 1, QStringLiteral("h\u00f6chste Herzfrequenz"));
+    facts->setColumnStretch(1, 1);
+    facts->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(StartLabel);
+    layout->addWidget(Chart, 1);
+    layout->addWidget(Bars);
+    layout->addLayout(facts);
+
+    setTabOrder(Chart, Bars);
+    setTabOrder(Bars, MovingLabel);
+    setTabOrder(MovingLabel, PausedLabel);
+    setTabOrder(PausedLabel, AverageLabel);
+    setTabOrder(AverageLabel, MaximumLabel);
+    resize(760, 620);
+    Refresh();
+}
+
+void TFSession::ShowSession(const QString& fileName, const sessions::TZoneTime& time,
+                            const zones::TZoneBounds& zones) {
+    FFileName = fileName;
+    FZones = zones;
+    FTime = time;
+    Refresh();
+}
+
+void TFSession::SetZones(const zones::TZoneBounds& zones) {
+    if (zones == FZones)
+        return;
+    FZones = zones;
+    if (FTime)
+        FTime = sessions::WithZones(*FTime, zones);
+    Refresh();
+}
+
+void TFSession::Refresh() {
+    setWindowTitle(FTime ? QStringLiteral("Trainingsauswertung \u2013 ") + FFileName
+                         : QStringLiteral("Trainingsauswertung"));
+    Chart->SetSession(FTime ? &*FTime : nullptr, FZones);
+    if (!FTime) {
+        Bars->SetRows({});
+        StartLabel->setText(QStringLiteral("Keine Aufzeichnung ge\u00f6ffnet"));
+        for (QLabel* l : {MovingLabel, PausedLabel, AverageLabel, MaximumLabel})
+            l->clear();
+        Chart->setAccessibleDescription(QString());
+        return;
+    }
+    const sessions::TZoneTime& t = *FTime;
+    Bars->SetRows(chart::BandRows(t, FZones));
+    // The chart's content as text, as the zone chart gives it: the bars' readings.
+    Chart->setAccessibleDescription(Bars->accessibleDescription());
+    StartLabel->setText(report::SessionStartText(t) + QStringLiteral(" \u2013 ") +
+                        report::SessionWhatText(t));
+    MovingLabel->setText(QString::fromStdString(sessions::DurationText(t.MovingMs)));
+    PausedLabel->setText(QString::fromStdString(sessions::DurationText(t.PausedMs)));
+    AverageLabel->setText(Rate(t.AverageHeartRate));
+    MaximumLabel->setText(t.MaxHeartRate == sessions::NoHeartRate ? QStringLiteral("\u2013")
+                                                                  : Rate(t.MaxHeartRate));
+}

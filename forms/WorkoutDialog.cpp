@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WorkoutDialog.h"
+
+#include "Desktop.h"
+#include "ErrorBox.h"
+#include "Files.h"
+#include "FitProfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+const sessions::TPlan Plans[] = {sessions::TPlan::Ga1, sessions::TPlan::Ga12,
+                                 sessions::TPlan::Intervals};
+
+const QString FolderKey = QStringLiteral("Workouts/Ordner");
+
+std::uint32_t FitNow() {
+    const qint64 s = QDateTime::currentSecsSinceEpoch() - sessions::fit::EpochOffsetSeconds;
+    return s > 0 && s < 0xFFFFFFF0 ? std::uint32_t(s) : 0;
+}
+
+QSpinBox* NumberBox(QWidget* parent, const sessions::TLimits& limits, const QString& suffix) {
+    auto* box = new QSpinBox(parent);
+    box->setRange(limits.Min, limits.Max);
+    box->setValue(limits.Default);
+    box->setSuffix(suffix);
+    return box;
+}
+
+} // namespace
+
+TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FWorkout"));
+    setWindowTitle(QStringLiteral("Training f\u00fcr die Uhr"));
+    setFont(platform::PixelFont(QStringLiteral("Arial"), 13));
+
+    PlanBox = new QComboBox(this);
+    PlanBox->setObjectName(QStringLiteral("PlanBox"));
+    for (const sessions::TPlan plan : Plans)
+        PlanBox->addItem(QString::fromUtf8(sessions::PlanTitle(plan)));
+    MinutesBox =
+        NumberBox(this, sessions::MinutesLimits(sessions::TPlan::Ga1), QStringLiteral(" min"));
+    MinutesBox->setObjectName(QStringLiteral("MinutesBox"));
+    RepeatsBox = NumberBox(this, sessions::RepeatsLimits, QStringLiteral(" \u00d7"));
+    RepeatsBox->setObjectName(QStringLiteral("RepeatsBox"));
+    RestBox = NumberBox(this, sessions::RestLimits, QStringLiteral(" min"));
+    RestBox->setObjectName(QStringLiteral("RestBox"));
+
+    auto* form = new QFormLayout;
+    const auto row = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        field->setAccessibleName(QString(caption).remove(u'&'));
+        form->addRow(label, field);
+    };
+    row(QStringLiteral("&Training"), PlanBox);
+    row(QStringLiteral("&Hauptteil bzw. Intervall"), MinutesBox);
+    row(QStringLiteral("&Wiederholungen"), RepeatsBox);
+    row(QStringLiteral("&Erholung je Intervall"), RestBox);
+
+    auto* stepsLabel = new QLabel(QStringLiteral("&Schritte auf der Uhr"), this);
+    StepList = new QListWidget(this);
+    StepList->setObjectName(QStringLiteral("StepList"));
+    StepList->setAccessibleName(QStringLiteral("Schritte auf der Uhr"));
+    stepsLabel->setBuddy(StepList);
+    ProblemLabel = new QLabel(this);
+    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setStyleSheet(QStringLiteral("color: #B00000;"));
+    ProblemLabel->hide();
+    PrintBox = new QCheckBox(QStringLiteral("Schritte auf der &Empfehlung drucken"), this);
+    PrintBox->setObjectName(QStringLiteral("PrintBox"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    SaveButton = buttons->addButton(QStringLiteral("FIT-Datei &speichern\u2026"),
+                                    QDialogButtonBox::AcceptRole);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    buttons->addButton(QStringLiteral("Schlie\u00dfen"), QDialogButtonBox::RejectRole);
+    connect(SaveButton, &QPushButton::clicked, this,
+            [this] { platform::Guard([this] { SaveWithDialog(); }); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(stepsLabel);
+    layout->addWidget(StepList, 1);
+    layout->addWidget(ProblemLabel);
+    layout->addWidget(PrintBox);
+    layout->addWidget(buttons);
+
+    connect(PlanBox, &QComboBox::currentIndexChanged, this, [this] { PlanChanged(); });
+    for (QSpinBox* box : {MinutesBox, RepeatsBox, RestBox})
+        connect(box, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+    resize(460, 420);
+    PlanChanged();
+}
+
+void TFWorkout::SetZones(const zones::TZoneBounds& zones) {
+    FZones = zones;
+    Rebuild();
+}
+
+void TFWorkout::PlanChanged() {
+    const sessions::TPlan plan = Plans[std::max(0, PlanBox->currentIndex())];
+    const sessions::TLimits limits = sessions::MinutesLimits(plan);
+    {
+        const QSignalBlocker block(MinutesBox);
+        MinutesBox->setRange(limits.Min, limits.Max);
+        MinutesBox->setValue(limits.Default);
+    }
+    const bool intervals = plan == sessions::TPlan::Intervals;
+    RepeatsBox->setEnabled(intervals);
+    RestBox->setEnabled(intervals);
+    Rebuild();
+}
+
+void TFWorkout::Rebuild() {
+    const sessions::TPlan plan = Plans[std::max(0, PlanBox->currentIndex())];
+    const bool intervals = plan == sessions::TPlan::Intervals;
+    StepList->clear();
+    try {
+        FWorkout = sessions::MakeWorkout(
+            plan, FZones, MinutesBox->value(),
+            intervals ? std::optional<int>(RepeatsBox->value()) : std::nullopt,
+            intervals ? std::optional<int>(RestBox->value()) : std::nullopt);
+        for (std::size_t i = 0; i < FWorkout->Steps.size(); ++i)
+            StepList->addItem(QString::fromStdString(sessions::StepText(*FWorkout, i)));
+        ProblemLabel->hide();
+        ProblemLabel->clear();
+    } catch (const sessions::EWorkoutError& e) {
+        // Zones no watch can follow: say why, and offer nothing to save.
+        FWorkout.reset();
+        ProblemLabel->setText(e.Message());
+        ProblemLabel->show();
+    }
+    SaveButton->setEnabled(FWorkout.has_value());
+}
+
+void TFWorkout::SaveTo(const QString& path) const {
+    if (!FWorkout)
+        throw sessions::EWorkoutError(ProblemLabel->text().toStdString());
+    platform::WriteWholeFile(path, sessions::EncodeWorkoutFit(*FWorkout, FitNow()));
+}
+
+bool TFWorkout::SaveWithDialog() {
+    if (!FWorkout)
+        return false;
+    QSettings settings;
+    QString folder = settings.value(FolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog dialog(this, QStringLiteral("Training f\u00fcr die Uhr speichern"), folder,
+                       QStringLiteral("FIT-Workouts (*.fit *.FIT)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("fit"));
+    dialog.selectFile(QString::fromUtf8(sessions::PlanKey(FWorkout->Plan)) +
+                      QStringLiteral(".fit"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().front();
+    SaveTo(path);
+    settings.setValue(FolderKey, QFileInfo(path).absolutePath());
+    emit Saved();
+    return true;
+}
+
+bool TFWorkout::PrintSteps() const {
+    return PrintBox->isChecked();
+}

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// "Training für die Uhr": pick a plan and its numbers, see the steps with their heart-rate
+// ranges as the watch will show them, and save the FIT workout file.
+
+#include "Workout.h"
+#include "Zones.h"
+
+#include <QDialog>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+
+class TFWorkout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFWorkout(QWidget* parent = nullptr);
+
+    // The zones the steps take their ranges from; the steps follow at once.
+    void SetZones(const zones::TZoneBounds& zones);
+    // The workout as the controls stand, or nothing when they make none (the reason is
+    // shown in the dialog).
+    const std::optional<sessions::TWorkout>& Workout() const { return FWorkout; }
+    // Writes the workout as a FIT file; throws the write path's and the plan's errors.
+    void SaveTo(const QString& path) const;
+    // Asks for a file name and saves; returns whether a file was written.
+    bool SaveWithDialog();
+    // Whether the user wants the steps on the printed recommendation.
+    bool PrintSteps() const;
+
+    QComboBox* PlanBox = nullptr;
+    QSpinBox* MinutesBox = nullptr;
+    QSpinBox* RepeatsBox = nullptr;
+    QSpinBox* RestBox = nullptr;
+    QListWidget* StepList = nullptr;
+    QLabel* ProblemLabel = nullptr;
+    QCheckBox* PrintBox = nullptr;
+    QPushButton* SaveButton = nullptr;
+
+signals:
+    // A file was written (the steps can now go on paper).
+    void Saved();
+
+private:
+    void PlanChanged();
+    void Rebuild();
+
+    zones::TZoneBounds FZones;
+    std::optional<sessions::TWorkout> FWorkout;
+};

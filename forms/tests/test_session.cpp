@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recorded sessions and workouts from the main window: the controls in the panel's free
+// room, Ctrl+O, a dropped file, the session window following the inputs, the error box for a
+// broken file, the second printed page and the workout dialog.
+#include "FormsFixture.h"
+#include "ModalAnswer.h"
+
+#include "Buttons.h"
+#include "Edits.h"
+#include "RadioGroup.h"
+#include "RecommendationReport.h"
+#include "SessionLink.h"
+#include "SessionWindow.h"
+#include "TrackBar.h"
+#include "WorkoutDialog.h"
+#include "ZoneTime.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+zones::TZoneBounds MainZones() {
+    return zones::ComputeZones(FMain->HFmax(), FMain->sTrackBar1->value(),
+                               FMain->sRadioGroup2->ItemIndex(), zones::SportRunning);
+}
+
+TSessionLink& Link() {
+    return *FMain->Sessions;
+}
+
+// The bars as the window shows them: "<label> <time> <share>" per row.
+QStringList BarTexts() {
+    QStringList texts;
+    for (const chart::TBandRow& r : Link().SessionWindow()->Bars->Rows())
+        texts << r.Label + u' ' + r.Duration + u' ' + r.Share;
+    return texts;
+}
+
+QStringList ExpectedBars(const QString& path, const zones::TZoneBounds& z) {
+    QStringList texts;
+    const sessions::TZoneTime t = sessions::ZoneTimeOfFile(path.toStdString(), z);
+    for (const chart::TBandRow& r : chart::BandRows(t, z))
+        texts << r.Label + u' ' + r.Duration + u' ' + r.Share;
+    return texts;
+}
+
+// Types the file's name into Qt's file dialog, as a user does, and accepts it.
+void Choose(QFileDialog* dialog, const QString& path) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(QFileInfo(path).fileName());
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(FFixtures.isValid());
+        QProcess node;
+        node.start(QStringLiteral("node"), {QStringLiteral(FIT_NODE_DIR "/fit_tool.mjs"),
+                                            QStringLiteral("fixtures"), FFixtures.path()});
+        QVERIFY(node.waitForFinished(120000));
+        QCOMPARE(node.exitCode(), 0);
+        FRun = FFixtures.filePath(QStringLiteral("run_1hz.fit"));
+        QVERIFY(QFile::exists(FRun));
+    }
+    void init() {
+        QSettings().clear();
+        QVERIFY(fixture::Start());
+    }
+    void cleanup() { fixture::Stop(); }
+
+    // The two buttons are in the panel's free room, touch no specified control, can be
+    // reached with Tab after "Empfehlung drucken" and are named for screen readers.
+    void Buttons_InFreeRoomNamedAndReachable() {
+        platform::TsBitBtn* open = Link().sBitBtn3;
+        platform::TsBitBtn* watch = Link().sBitBtn4;
+        QVERIFY(open->isVisible());
+        QVERIFY(watch->isVisible());
+        QCOMPARE(open->text(), QStringLiteral("Training auswerten\u2026"));
+        QCOMPARE(watch->text(), QStringLiteral("Training f\u00fcr die Uhr\u2026"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Name),
+                 QStringLiteral("Training auswerten"));
+        // The specified controls keep their places.
+        QCOMPARE(FMain->sBitBtn1->geometry(), QRect(60, 423, 197, 26));
+        QCOMPARE(FMain->sTrackBar1->geometry(), QRect(26, 333, 231, 33));
+        for (QWidget* mine : {static_cast<QWidget*>(open), static_cast<QWidget*>(watch)}) {
+            QVERIFY(FMain->sPanel3->rect().contains(mine->geometry()));
+            for (QWidget* other :
+                 FMain->sPanel3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (other != open && other != watch && other->isVisible())
+                    QVERIFY2(!other->geometry().intersects(mine->geometry()),
+                             qPrintable(other->objectName()));
+        }
+        FMain->sBitBtn1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(FMain->sBitBtn1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), open);
+        QTest::keyClick(open, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), watch);
+        // Anchored to the panel's bottom like the print button.
+        FMain->resize(FMain->width(), FMain->height() + 100);
+        QTRY_COMPARE(open->y(), 490);
+        QCOMPARE(FMain->sBitBtn1->y() - open->y(), 423 - 390);
+    }
+
+    void OpenDialog_InLastFolderFilteredAndOpensTheFile_data() {
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("button") << false;
+        QTest::newRow("Ctrl+O") << true;
+    }
+    void OpenDialog_InLastFolderFilteredAndOpensTheFile() {
+        QFETCH(bool, shortcut);
+        QSettings().setValue(QStringLiteral("Aufzeichnungen/Ordner"), FFixtures.path());
+        QString folder;
+        QStringList filters;
+        fixture::WhileModal(
+            [&] {
+                if (shortcut)
+                    QTest::keyClick(FMain, Qt::Key_O, Qt::ControlModifier);
+                else
+                    QTest::mouseClick(Link().sBitBtn3, Qt::LeftButton);
+            },
+            [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                folder = dialog->directory().absolutePath();
+                filters = dialog->nameFilters();
+                Choose(dialog, FRun);
+            });
+        QCOMPARE(folder, QDir(FFixtures.path()).absolutePath());
+        QVERIFY(filters.front().contains(QStringLiteral("*.fit")));
+        QVERIFY(filters.front().contains(QStringLiteral("*.gpx.gz")));
+        TFSession* window = Link().SessionWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Trainingsauswertung \u2013 run_1hz.fit"));
+        QCOMPARE(window->parentWidget(), FMain);
+        QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
+        // The bars' texts are the chart's description for screen readers.
+        const QString description =
+            QAccessible::queryAccessibleInterface(window->Chart)->text(QAccessible::Description);
+        for (const chart::TBandRow& r : window->Bars->Rows())
+            QVERIFY(description.contains(r.Label + QStringLiteral(": ") + r.Duration));
+        QCOMPARE(QSettings().value(QStringLiteral("Aufzeichnungen/Ordner")).toString(),
+                 QFileInfo(FRun).absolutePath());
+    }
+
+    void Drop_OpensSessionFilesAndRefusesOthers() {
+        const auto drag = [](const QString& path) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(FMain, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+            QApplication::sendEvent(FMain, &drop);
+            return drop.isAccepted();
+        };
+        QVERIFY(!drag(FFixtures.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(drag(FRun));
+        QTRY_VERIFY(Link().SessionWindow() && Link().SessionWindow()->isVisible());
+        QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
+    }
+
+    // HFmax, level and gender re-count the bands at once, from what was read: the file may
+    // be gone by then.
+    void InputChanges_RecountWithoutTheFile() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("lauf.fit"));
+        QVERIFY(QFile::copy(FRun, copy));
+        Link().OpenSession(copy);
+        QVERIFY(QFile::remove(copy));
+        const QStringList before = BarTexts();
+
+        fixture::TypeOver(FMain->sEdit1, QStringLiteral("175"));
+        QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
+        QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
+        QVERIFY(BarTexts() != before);
+        FMain->sTrackBar1->setValue(6);
+        QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
+        QTest::mouseClick(FMain->sRadioGroup2->Button(1), Qt::LeftButton);
+        QCOMPARE(FMain->sRadioGroup2->ItemIndex(), 1);
+        QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
+        // The printed page counts against the same zones.
+        QCOMPARE(FMain->ppReport1->Session()->Zones, MainZones());
+    }
+
+    void BrokenFile_ShowsReadersMessageAndKeepsTheWindow() {
+        Link().OpenSession(FRun);
+        const QStringList before = BarTexts();
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("kaputt.fit"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x0e\x10\x00\x00\x10\x00\x00\x00.FIT\x00\x00 not a recording at all", 40);
+        file.close();
+        QString expected;
+        try {
+            sessions::ZoneTimeOfFile(broken.toStdString(), MainZones(), "kaputt.fit");
+        } catch (const sessions::ESessionError& e) {
+            expected = e.Message();
+        }
+        QVERIFY(!expected.isEmpty());
+
+        TBoxAnswerer answerer;
+        QSettings().setValue(QStringLiteral("Aufzeichnungen/Ordner"), dir.path());
+        fixture::WhileModal([] { QTest::keyClick(FMain, Qt::Key_O, Qt::ControlModifier); },
+                            [&] {
+                                auto* dialog =
+                                    qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                                QVERIFY(dialog);
+                                Choose(dialog, broken);
+                            });
+        QTRY_COMPARE(answerer.Texts(), QStringList{expected});
+        QCOMPARE(answerer.Boxes().front().Icon, QMessageBox::Critical);
+        QCOMPARE(Link().SessionWindow()->windowTitle(),
+                 QStringLiteral("Trainingsauswertung \u2013 run_1hz.fit"));
+        QCOMPARE(BarTexts(), before);
+    }
+
+    // The session is printed on a second page while its window is open, and only then.
+    void OpenSession_AddsTheSecondPage() {
+        QCOMPARE(FMain->ppReport1->Pages().size(), std::size_t(1));
+        Link().OpenSession(FRun);
+        const std::vector<report::TPage> pages = FMain->ppReport1->Pages();
+        QCOMPARE(pages.size(), std::size_t(2));
+        QVERIFY(pages[1].FindItem(QStringLiteral("ppSessionChart")));
+        Link().SessionWindow()->close();
+        QCOMPARE(FMain->ppReport1->Pages().size(), std::size_t(1));
+    }
+
+    // The workout dialog: steps with the main window's ranges, numbers that follow the
+    // plan, a file the session reader reads back, and the steps on paper when asked for.
+    void WorkoutDialog_ShowsStepsSavesAndPrintsWhenAsked() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ga2.fit"));
+        QStringList steps;
+        bool repeatsEnabledForGa1 = true;
+        fixture::WhileModal([] { QTest::mouseClick(Link().sBitBtn4, Qt::LeftButton); },
+                            [&] {
+                                TFWorkout* d = Link().WorkoutDialog();
+                                QVERIFY(d);
+                                repeatsEnabledForGa1 = d->RepeatsBox->isEnabled();
+                                d->PlanBox->setCurrentIndex(2);
+                                d->RepeatsBox->setValue(3);
+                                d->MinutesBox->setValue(4);
+                                for (int i = 0; i < d->StepList->count(); ++i)
+                                    steps << d->StepList->item(i)->text();
+                                d->SaveTo(path);
+                                d->PrintBox->setChecked(true);
+                                emit d->Saved();
+                                d->reject();
+                            });
+        QVERIFY(!repeatsEnabledForGa1);
+        const sessions::TWorkout expected =
+            sessions::MakeWorkout(sessions::TPlan::Intervals, MainZones(), 4, 3, std::nullopt);
+        QCOMPARE(steps.size(), int(expected.Steps.size()));
+        for (int i = 0; i < steps.size(); ++i)
+            QCOMPARE(steps[i], QString::fromStdString(sessions::StepText(expected, i)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.mid(8, 4), QByteArray(".FIT"));
+        // The same workout apart from its creation time, which has a fixed width.
+        QCOMPARE(bytes.size(), sessions::EncodeWorkoutFit(expected, 0).size());
+        const report::TPage page = FMain->ppReport1->Page();
+        const report::TReportItem* listed = page.FindItem(QStringLiteral("ppWorkoutSteps"));
+        QVERIFY(listed);
+        QCOMPARE(listed->Text, steps.join(u'\n'));
+        // Unticked, the page is the plain recommendation again.
+        Link().WorkoutDialog()->PrintBox->setChecked(false);
+        QVERIFY(!FMain->ppReport1->Page().FindItem(QStringLiteral("ppWorkoutSteps")));
+    }
+
+private:
+    QTemporaryDir FFixtures;
+    QString FRun;
+};
+
+QTEST_MAIN(TestSession)
+#include "test_session.moc"

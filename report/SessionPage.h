@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The page a recorded session adds to the recommendation: who, when, what and how long,
+// the heart-rate curve over the zone bands, and the time in each band as a table.
+
+#include "PageModel.h"
+#include "ZoneTime.h"
+#include "Zones.h"
+
+#include <QString>
+
+namespace report {
+
+// A session as it is printed: counted against the zones of the recommendation.
+struct TSessionSheet {
+    QString FileName; // as the user knows the file, without its folder
+    sessions::TZoneTime Time;
+    zones::TZoneBounds Zones;
+};
+
+// The session's start as the page shows it, in local time ("30.08.2024, 10:13 Uhr").
+QString SessionStartText(const sessions::TZoneTime& time);
+// "Laufen, Dauer 1:02:03" and the like: sport (when the file names one) and elapsed time.
+QString SessionWhatText(const sessions::TZoneTime& time);
+
+// The page: items named "ppSession..." in the recommendation's style; each band's row holds
+// "ppBandLabel<n>", "ppBandTime<n>" and "ppBandShare<n>" on one baseline.
+TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete);
+
+} // namespace report

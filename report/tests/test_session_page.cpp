@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recorded session's page: read back from the PDF by poppler (every band's time and
+// share on its row, on the second page), the recommendation alone without a session, and
+// the preview that shows, saves and prints both pages.
+#include "FilledReport.h"
+#include "PageRenderer.h"
+#include "PreviewWindow.h"
+#include "SessionChart.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace report;
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct TWord {
+    int Page;
+    double Y;
+    double X;
+    QString Text;
+};
+
+// Every word poppler finds, with its page (1-based) and its top in mm.
+std::vector<TWord> Words(const QString& pdf) {
+    const QString html =
+        RunTool(QStringLiteral(PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression token(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    std::vector<TWord> words;
+    int page = 0;
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, m.captured(2).toDouble() * MmPerInch / PointsPerInch,
+                         m.captured(1).toDouble() * MmPerInch / PointsPerInch, m.captured(3)});
+    }
+    return words;
+}
+
+int PageCount(const QString& pdf) {
+    const QString info = RunTool(QStringLiteral(PDFINFO), {pdf});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A session that visits every band: a minute each at 100, 137, 144, 150, 157, 165 and 190,
+// half a minute without heart rate, a two-minute pause.
+TSessionSheet Sheet() {
+    const zones::TZoneBounds z = zones::ComputeZones(190, 3, zones::GenderMale, 0);
+    sessions::TZoneTimer timer(z);
+    timer.Sport(sessions::SportRunning);
+    std::int64_t t = 1'725'000'000'000;
+    for (const int rate : {100, 137, 144, 150, 157, 165, 190}) {
+        for (int s = 0; s < 60; ++s, t += 1000)
+            timer.Sample({t, rate});
+        if (rate == 150) {
+            for (int s = 0; s < 30; ++s, t += 1000)
+                timer.Sample({t, sessions::NoHeartRate});
+            t += 120000;
+        }
+    }
+    timer.Sample({t, 100});
+    return {QStringLiteral("lauf.fit"), timer.Result(), z};
+}
+
+} // namespace
+
+class TestSessionPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void Pdf_SecondPageHoldsEveryBandOnItsRow() {
+        TRecommendationReport report = FilledReport();
+        const TSessionSheet sheet = Sheet();
+        report.SetSession(sheet);
+        const QString pdf = FDir.filePath(QStringLiteral("two.pdf"));
+        report.WritePdf(pdf);
+        QCOMPARE(PageCount(pdf), 2);
+        const std::vector<TWord> words = Words(pdf);
+
+        const std::vector<chart::TBandRow> rows = chart::BandRows(sheet.Time, sheet.Zones);
+        QCOMPARE(rows.size(), std::size_t(8)); // every band, "ohne Herzfrequenz" too
+        for (const chart::TBandRow& row : rows) {
+            const QString first = row.Label.section(u' ', 0, 0);
+            const QString share = row.Share.section(u' ', 0, 0);
+            // The label's first word, the time and the share on the same baseline, in
+            // this order from left to right.
+            bool found = false;
+            for (const TWord& label : words) {
+                if (label.Page != 2 || label.Text != first || label.X > 30)
+                    continue;
+                const auto on = [&](const QString& text) -> const TWord* {
+                    for (const TWord& w : words)
+                        if (w.Page == 2 && w.Text == text && std::abs(w.Y - label.Y) < 0.6)
+                            return &w;
+                    return nullptr;
+                };
+                const TWord* time = on(row.Duration);
+                const TWord* percent = on(share);
+                if (time && percent && label.X < time->X && time->X < percent->X) {
+                    found = true;
+                    break;
+                }
+            }
+            QVERIFY2(found, qPrintable(row.Label + u' ' + row.Duration + u' ' + row.Share));
+        }
+        // Known values: one minute of 7:29 moving in zone 1 (29 s without heart rate, the
+        // last of them opening the pause).
+        QCOMPARE(rows[1].Duration, QStringLiteral("0:01:00"));
+        QCOMPARE(rows[1].Share, QStringLiteral("13,4 %"));
+        QCOMPARE(rows[7].Duration, QStringLiteral("0:00:29"));
+        const auto has = [&](int page, const QString& text) {
+            return std::any_of(words.begin(), words.end(),
+                               [&](const TWord& w) { return w.Page == page && w.Text == text; });
+        };
+        QVERIFY(has(2, QStringLiteral("Trainingsauswertung")));
+        QVERIFY(has(2, QStringLiteral("Mustermann,")));
+        QVERIFY(has(2, QStringLiteral("0:02:01"))); // the pause
+        QVERIFY(!has(1, QStringLiteral("Trainingsauswertung")));
+    }
+
+    void WithoutSession_TheRecommendationStaysOnePage() {
+        TRecommendationReport report = FilledReport();
+        QCOMPARE(report.Pages().size(), std::size_t(1));
+        report.SetSession(Sheet());
+        report.SetSession(std::nullopt);
+        const QString pdf = FDir.filePath(QStringLiteral("one.pdf"));
+        report.WritePdf(pdf);
+        QCOMPARE(PageCount(pdf), 1);
+    }
+
+    void Preview_ShowsPrintsAndSavesBothPages() {
+        TRecommendationReport report = FilledReport();
+        report.SetSession(Sheet());
+        TPreviewWindow preview(report.Pages());
+        auto* outline = preview.findChild<QTreeWidget*>(QStringLiteral("outline"));
+        QVERIFY(outline);
+        QCOMPARE(outline->topLevelItem(0)->childCount(), 2);
+        // Search finds text on the second page.
+        QVERIFY(preview.Search(QStringLiteral("Bewegungszeit")) >= 1);
+
+        const QString all = FDir.filePath(QStringLiteral("printed.pdf"));
+        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+        preview.Printer().setOutputFileName(all);
+        preview.PrintNow();
+        QCOMPARE(PageCount(all), 2);
+        const QString second = FDir.filePath(QStringLiteral("second.pdf"));
+        preview.Printer().setOutputFileName(second);
+        preview.Printer().setPrintRange(QPrinter::PageRange);
+        preview.Printer().setFromTo(2, 2);
+        preview.PrintNow();
+        QCOMPARE(PageCount(second), 1);
+        const std::vector<TWord> words = Words(second);
+        QVERIFY(std::any_of(words.begin(), words.end(), [](const TWord& w) {
+            return w.Text == QStringLiteral("Trainingsauswertung");
+        }));
+    }
+
+    // The curve's page as pixels: zone bands in their colours behind the curve, with the
+    // gap between zone 1 and zone 2 left white.
+    void Page_ShowsTheZoneBandsInTheirColours() {
+        const TSessionSheet sheet = Sheet();
+        const TPage page = SessionPage(sheet, QStringLiteral("Muster"));
+        QImage image(QSize(840, 1188), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            RenderPage(page, painter, QRectF(0, 0, 840, 1188), 840 / (210 / MmPerInch),
+                       1188 / (297 / MmPerInch));
+        }
+        const TReportItem* chartItem = page.FindItem(QStringLiteral("ppSessionChart"));
+        QVERIFY(chartItem);
+        const QRectF box =
+            ItemPageRect(page, *page.BandOf(QStringLiteral("ppSessionChart")), *chartItem);
+        const QSizeF drawing(chartItem->DrawingSize);
+        const chart::TSessionChartGeometry g = chart::LayoutSessionChart(
+            sheet.Time, sheet.Zones, drawing, chart::SessionChartFont(15));
+        const auto pixel = [&](double rate) {
+            // A point near the plot's right end, in page pixels (4 px per mm).
+            const double x = box.left() + (g.Plot.right() - 3) / drawing.width() * box.width();
+            const double y = box.top() + g.Y(rate) / drawing.height() * box.height();
+            return image.pixelColor(qRound(x * 4), qRound(y * 4));
+        };
+        const QColor zone1 = pixel((sheet.Zones.Zone1Low + sheet.Zones.Zone1High) / 2.0);
+        QVERIFY2(zone1.green() > 200 && zone1.red() < 200 && zone1.blue() < 200,
+                 qPrintable(zone1.name()));
+        const QColor zone3 = pixel((sheet.Zones.Zone3Low + sheet.Zones.Zone3High) / 2.0);
+        QVERIFY2(zone3.red() > 200 && zone3.green() < 200, qPrintable(zone3.name()));
+        QCOMPARE(pixel((sheet.Zones.Zone1High + sheet.Zones.Zone2Low) / 2.0), QColor(Qt::white));
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+QTEST_MAIN(TestSessionPage)
+#include "test_session_page.moc"
