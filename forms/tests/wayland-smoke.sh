@@ -23,5 +23,6 @@ for _ in $(seq 1 100); do
 done
 [ -S "$XDG_RUNTIME_DIR/$SOCKET" ] || { echo "weston did not start"; cat "$XDG_RUNTIME_DIR/weston.log"; exit 1; }
 # A headless compositor has no keyboard; the text-input protocol would have nowhere to go.
+# Sanitizer runs preload what VZ_DRIVER_PRELOAD names into the driver alone.
 env -u DISPLAY WAYLAND_DISPLAY="$SOCKET" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none \
-  timeout 60 "$DRIVER" "$PICTURES"
+  timeout 60 env ${VZ_DRIVER_PRELOAD:+LD_PRELOAD="$VZ_DRIVER_PRELOAD"} "$DRIVER" "$PICTURES"
