@@ -954,6 +954,10 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
     if (area.isEmpty())
         return true;
     QImage mask(area.size(), QImage::Format_Grayscale8);
+    if (mask.isNull()) {
+        FDevice.FOutOfMemory = true;
+        return true;
+    }
     mask.fill(0);
     {
         QPainter painter(&mask);
@@ -964,6 +968,8 @@ bool TEmfEngine::EmitBlendedBands(const QPainterPath& devicePath, QRgb colour, d
     // border) is left out of the judgement and covered by the band; anything more varied
     // needs a bitmap.
     const QImage canvas = Canvas(area);
+    if (canvas.isNull())
+        return true;
     std::vector<std::optional<QRgb>> under(std::size_t(area.height()));
     for (int y = 0; y < area.height(); ++y) {
         const uchar* inside = mask.constScanLine(y);
@@ -1084,6 +1090,10 @@ QImage TEmfEngine::Canvas(const QRect& area, std::size_t count) const {
     // in memory); drawings that cannot reach the area are left out, state changes all kept
     // in order.
     QImage image(area.right() + 1, area.bottom() + 1, QImage::Format_RGB32);
+    if (image.isNull()) {
+        FDevice.FOutOfMemory = true;
+        return image;
+    }
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left(), area.width(),
                     qRgb(255, 255, 255)); // a metafile's untouched area shows as paper
@@ -1156,7 +1166,8 @@ void TEmfEngine::EmitArea(const QRect& area) {
     if (area.isEmpty())
         return;
     const QImage canvas = Canvas(area);
-    EmitBitmap({area, &canvas, area});
+    if (!canvas.isNull())
+        EmitBitmap({area, &canvas, area});
 }
 
 void TEmfEngine::EmitBitmap(const TBitmapOut& bitmap) {

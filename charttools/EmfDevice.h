@@ -29,6 +29,9 @@ public:
     QSize Size() const { return FSize; }
     // The whole metafile, complete once the painter on this device has ended.
     const QByteArray& Data() const { return FData; }
+    // Whether a picture of an area could not be made for want of memory: the metafile then
+    // lacks it and must not be written.
+    bool OutOfMemory() const { return FOutOfMemory; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override;
@@ -37,6 +40,7 @@ private:
     friend class TEmfEngine;
     QSize FSize;
     QByteArray FData;
+    bool FOutOfMemory = false;
     std::unique_ptr<TEmfEngine> FEngine;
 };
 

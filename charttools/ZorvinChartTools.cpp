@@ -91,6 +91,10 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
             QPainter painter(&emf);
             Chart.PaintTo(painter, emf.Size());
         }
+        if (emf.OutOfMemory())
+            platform::RaiseCreateError(FileName,
+                                       QStringLiteral("Für das Bild reicht der Arbeitsspeicher "
+                                                      "nicht"));
         SaveWith(FileName, Options,
                  [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
     }

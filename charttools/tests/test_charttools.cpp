@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 
 using namespace chart;
@@ -209,6 +213,45 @@ private slots:
         // Not even the directory check: a missing folder raises nothing either.
         ExportChart(f.Chart, 800, 600, Path("missing/nothing.bmp"), format);
         QVERIFY(f.Asked.isEmpty());
+    }
+
+    // A metafile whose pictures of see-through areas find no memory is refused with a
+    // German message, and no file is made (it used to end in a crash).
+    void Export_EmfWithoutMemory_RefusedWithMessage() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit would leave");
+#endif
+        TChartFixture f;
+        f.Chart.resize(6000, 6000); // a picture of an area takes up to 144 MB
+        const QString path = Path("gross.emf");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Room for what the process has and a little more, not for a big picture.
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (96u << 20);
+            const rlimit limit{room, room};
+            ::setrlimit(RLIMIT_AS, &limit);
+            int status = 5;
+            try {
+                ExportChart(f.Chart, 0, 0, path, "EMF");
+                status = 4;
+            } catch (const platform::EAppError& e) {
+                status = e.Message().contains(QStringLiteral("Arbeitsspeicher")) ? 3 : 6;
+            } catch (...) {
+            }
+            std::_Exit(status);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the export crashed");
+        QCOMPARE(WEXITSTATUS(status), 3);
+        QVERIFY(!QFile::exists(path));
     }
 
     void Export_EmfUsesTheChartsSizeAndKeepsTheTexts() {
