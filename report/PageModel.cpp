@@ -236,6 +236,20 @@ QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
 } // namespace
 
 void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize) {
+    // No line of a page holds this many characters at any size we print: a longer text is
+    // cut here, at a whole character, before anything is measured, so that a name of any
+    // length costs no more than this one.
+    constexpr qsizetype KLongestLine = 2000;
+    if (text.size() > KLongestLine && font.PointSize > 0) {
+        const QString head = text.left(KLongestLine + 64);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+        graphemes.setPosition(KLongestLine);
+        const qsizetype cut =
+            graphemes.isAtBoundary() ? KLongestLine : graphemes.toPreviousBoundary();
+        font.PointSize = std::min(font.PointSize, minPointSize);
+        text = ElideRight(head.left(cut), font, widthMm);
+        return;
+    }
     const double width = TextWidthMm(text, font);
     if (width <= widthMm || font.PointSize <= 0)
         return;
