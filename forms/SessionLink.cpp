@@ -38,6 +38,9 @@ const QString FolderKey = QStringLiteral("Aufzeichnungen/Ordner");
 TSessionLink::TSessionLink(TFMain* main) : QObject(main), FMain(main) {
     setObjectName(QStringLiteral("SessionLink"));
     QWidget* panel = main->sPanel3;
+    FWatchedMain = main;
+    FWatchedPanel = panel;
+    FPanel = panel;
     const auto button = [&](const char* name, const QString& text, int x) {
         auto* b = new platform::TsBitBtn(panel);
         b->setObjectName(QString::fromLatin1(name));
@@ -104,6 +107,7 @@ void TSessionLink::OpenSession(const QString& path) {
                                                               Zones(), name.toStdString());
     if (!FSession) {
         FSession = new TFSession(FMain);
+        FWatchedSession = FSession;
         FSession->installEventFilter(this);
     }
     FSession->ShowSession(name, time, Zones());
@@ -173,11 +177,11 @@ void TSessionLink::UpdateReport() {
 }
 
 bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FMain->sPanel3 && event->type() == QEvent::Resize) {
-        const int y = FMain->sPanel3->height() - (DesignPanelHeight - ButtonTop);
+    if (watched == FWatchedPanel && event->type() == QEvent::Resize) {
+        const int y = FPanel->height() - (DesignPanelHeight - ButtonTop);
         sBitBtn3->move(sBitBtn3->x(), y);
         sBitBtn4->move(sBitBtn4->x(), y);
-    } else if (watched == FMain &&
+    } else if (watched == FWatchedMain &&
                (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
         auto* drag = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drag->mimeData()->urls();
@@ -186,7 +190,7 @@ bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
             drag->acceptProposedAction();
             return true;
         }
-    } else if (watched == FMain && event->type() == QEvent::Drop) {
+    } else if (watched == FWatchedMain && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData()->urls();
         if (urls.size() == 1 && urls.front().isLocalFile()) {
@@ -199,7 +203,7 @@ bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
                 Qt::QueuedConnection);
             return true;
         }
-    } else if (watched == FSession &&
+    } else if (watched == FWatchedSession &&
                (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         UpdateReport();
     }

@@ -53,6 +53,12 @@ private:
     void UpdateReport();
 
     TFMain* FMain;
+    // What the event filter watches, kept as plain objects: the filter still sees events
+    // while the main window is being destroyed, when it is no main window any more.
+    const QObject* FWatchedMain = nullptr;
+    const QObject* FWatchedPanel = nullptr;
+    const QObject* FWatchedSession = nullptr;
+    QWidget* FPanel = nullptr;
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;
     bool FWorkoutSaved = false;
