@@ -24,6 +24,26 @@ template <class F> double BestSeconds(int runs, F&& f) {
     return best;
 }
 
+// The machine's load when the figures were taken, as /proc/loadavg gives it: figures from a
+// busy machine are read with it in mind.
+inline void PrintLoad() {
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double one = 0, five = 0, fifteen = 0;
+        if (std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen) == 3)
+            std::printf("load average: %.2f %.2f %.2f (1, 5, 15 min)\n", one, five, fifteen);
+        std::fclose(f);
+    }
+}
+
+// The median of the values (the mean of the middle two for an even count).
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 inline void Report(const char* what, double seconds, const char* floorName, double floorSeconds) {
     std::printf("%-44s %10.3f ms   floor (%s) %10.3f ms   ratio %.2f\n", what, seconds * 1e3,
                 floorName, floorSeconds * 1e3, floorSeconds > 0 ? seconds / floorSeconds : 0.0);

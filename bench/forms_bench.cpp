@@ -84,7 +84,7 @@ double SecondsToFirstPaint(const QString& program, const QStringList& args) {
 }
 
 void StartUp(const QString& self) {
-    constexpr int Rounds = 15;
+    constexpr int Rounds = 21;
     std::vector<double> program, bare, text;
     for (int i = 0; i < Rounds; ++i) { // interleaved, so drift hits all alike
         program.push_back(SecondsToFirstPaint(self, {QStringLiteral("--child")}));
@@ -96,7 +96,10 @@ void StartUp(const QString& self) {
                   Median(bare));
     bench::Report("process start to first paint (median)", Median(program),
                   "bare window, one label", Median(text));
-    std::printf("  goal: within 1.5x of the bare window\n");
+    std::printf("  goal: within 1.3x of the one-label window and 1.8x of the bare window "
+                "(medians of %d interleaved runs)\n",
+                Rounds);
+    bench::PrintLoad();
 }
 
 // Counts the chart's paints.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The squad overview on 10,000 athletes: rows per second of the real program writing the
 // PDF sheet, pinned to one core, against the floor of the same program reading the same table
-// and writing it as text; and the peak memory for 10,000 and 40,000 rows (rows are streamed,
-// so only the finished PDF's bytes grow with the table).
+// and writing it as text; and the peak memory for 10,000 rows against a squad of a million
+// (or as many as the first argument says): rows and pages are streamed into the file, so the
+// peak should not grow with the squad.
 
 #include "BenchUtil.h"
 
+#include <cstdlib>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -35,7 +37,7 @@ std::string MakeTable(int rows) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // One core: the program's children inherit the mask.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -55,11 +57,15 @@ int main() {
     bench::Report("pulszonen --csv --overview (PDF sheet)", sheet, "same table as text", floor);
     std::printf("rows per second: %.0f (floor %.0f)\n", rows / sheet, rows / floor);
 
-    const std::string big = MakeTable(4 * rows);
+    const int bigRows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const std::string big = MakeTable(bigRows);
     long rssBig = 0;
-    bench::RunCsv(PULSZONEN, big, rssBig, {"--overview", pdf.c_str()});
-    std::printf("peak memory: %ld KiB for %d rows, %ld KiB for %d rows (ratio %.2f)\n", rss, rows,
-                rssBig, 4 * rows, static_cast<double>(rssBig) / static_cast<double>(rss));
+    const double bigSeconds = bench::RunCsv(PULSZONEN, big, rssBig, {"--overview", pdf.c_str()});
+    std::printf("peak memory: %ld KiB for %d rows, %ld KiB for %d rows (ratio %.2f, goal <= 1.20; "
+                "%.0f rows/s)\n",
+                rss, rows, rssBig, bigRows, static_cast<double>(rssBig) / static_cast<double>(rss),
+                bigRows / bigSeconds);
+    bench::PrintLoad();
     std::remove(table.c_str());
     std::remove(big.c_str());
     std::remove(pdf.c_str());

@@ -38,7 +38,7 @@ void Recalculate(int i) {
 }
 
 void PrintOnce() {
-    QTimer::singleShot(0, qApp, [] { FStammdaten->accept(); });
+    QTimer::singleShot(0, qApp, [] { forms::StammdatenWindow()->accept(); });
     FMain->sBitBtn1Click(FMain->sBitBtn1);
 }
 

@@ -170,7 +170,11 @@ int RunOverview(const TOptions& o) {
                                            // The shares beside the zones need the width
                                            // of paper on its side.
                                            o.Landscape || table.HasSessions(), table.HasSessions());
-        report::TOverviewPdf pdf(sheet, good);
+        // What the companion writes may go to a pipe or standard output as well as a file;
+        // the pages go out as they are drawn, so a squad of any size holds one page.
+        platform::TWholeFileWriter out(QFile::decodeName(o.Overview->c_str()),
+                                       {platform::TSpecialFiles::WriteThrough});
+        report::TOverviewPdf pdf(sheet, good, &out);
         TAthlete a;
         std::string error;
         bool bad = false;
@@ -199,9 +203,8 @@ int RunOverview(const TOptions& o) {
             Complain("Lesefehler in " + *o.Csv + ": " + std::strerror(errno));
             bad = true;
         }
-        // What the companion writes may go to a pipe or standard output as well as a file.
-        platform::WriteWholeFile(QFile::decodeName(o.Overview->c_str()), pdf.Finish(),
-                                 {platform::TSpecialFiles::WriteThrough});
+        pdf.Finish();
+        out.Commit();
         return bad ? ExitFailed : ExitOk;
     } catch (const ETableError& e) {
         Complain(e.what());

@@ -28,9 +28,24 @@ void PrepareApplication(QApplication& app) {
 
 void CreateForms() {
     new TFMain();
-    new TFParameter(FMain);
-    new TFStammdaten(FMain);
-    new TFSplash(FMain);
+}
+
+TFParameter* ParameterWindow() {
+    if (!FParameter)
+        new TFParameter(FMain);
+    return FParameter;
+}
+
+TFStammdaten* StammdatenWindow() {
+    if (!FStammdaten)
+        new TFStammdaten(FMain);
+    return FStammdaten;
+}
+
+TFSplash* SplashWindow() {
+    if (!FSplash)
+        new TFSplash(FMain);
+    return FSplash;
 }
 
 void DestroyForms() {

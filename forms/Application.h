@@ -4,15 +4,25 @@
 // and its four windows created in their fixed order.
 
 class QApplication;
+class TFParameter;
+class TFStammdaten;
+class TFSplash;
 
 namespace forms {
 
 // Title "Vazazadizuzevevadurez", icon, the toolkit's German texts, Tahoma.
 void PrepareApplication(QApplication& app);
 
-// Creates FMain, FParameter, FStammdaten and FSplash, in this order. FMain becomes the main
-// window; the others belong to it and stay hidden until used.
+// Creates FMain, the main window. The other windows are made the first time they are
+// needed, so that nothing but the main window stands between start and its first paint.
 void CreateForms();
+
+// The age dialog, the athlete dialog and the splash: made on the first call (FParameter,
+// FStammdaten, FSplash are null until then), belonging to the main window, hidden until
+// shown, each made once and kept until the main window goes.
+TFParameter* ParameterWindow();
+TFStammdaten* StammdatenWindow();
+TFSplash* SplashWindow();
 
 // Destroys the four windows (FMain takes the others with it).
 void DestroyForms();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Main.h"
+#include "Application.h"
 
 #include "Parameter.h"
 #include "SessionLink.h"
@@ -336,7 +337,7 @@ void TFMain::sEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers /*Sh
 
 void TFMain::sBitBtn2Click(QObject* Sender) {
     // The dialog can only be left with a valid age: its close handler sees to that.
-    FParameter->ShowModal();
+    forms::ParameterWindow()->ShowModal();
     const std::int32_t hfmax = zones::EstimateHFmax(FParameter->Age());
     sEdit1->setText(platform::IntToStr(hfmax));
     Calculate(Sender);
@@ -348,7 +349,7 @@ QString TFMain::ChartPicturePath() {
 
 void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
     const QString path = ChartPicturePath();
-    if (FStammdaten->ShowModal() != QDialog::Accepted)
+    if (forms::StammdatenWindow()->ShowModal() != QDialog::Accepted)
         return;
     ExportChart(*Chart1, 800, 600, path, QStringLiteral("BMP"));
     ppReport1->SetNameAthlete(FStammdaten->sEdit1->text());
@@ -362,7 +363,7 @@ void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
 
 void TFMain::Timer1Timer(QObject* /*Sender*/) {
     Timer1->stop();
-    FSplash->ShowSplash();
+    forms::SplashWindow()->ShowSplash();
 }
 
 void TFMain::Series1GetMarkText(chart::TGanttSeries* /*Sender*/, int ValueIndex,
@@ -405,9 +406,6 @@ void TFMain::showEvent(QShowEvent* event) {
             sEdit1->setFocus(Qt::TabFocusReason);
             sEdit1->selectAll();
             FShownBefore = true;
-            // Told when the window is first on screen, to finish the other windows then.
-            if (QWindow* handle = windowHandle())
-                handle->installEventFilter(this);
         }
         // The zones are in the chart before the window is first painted.
         platform::Guard([this] { FormShow(); });
@@ -416,19 +414,6 @@ void TFMain::showEvent(QShowEvent* event) {
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        // Drawn right after this event; what the hidden windows left for later follows once
-        // the event loop is free again.
-        windowHandle()->removeEventFilter(this);
-        QTimer::singleShot(0, this, [] {
-            for (platform::TsDialog* window : {static_cast<platform::TsDialog*>(FParameter),
-                                               static_cast<platform::TsDialog*>(FStammdaten),
-                                               static_cast<platform::TsDialog*>(FSplash)})
-                if (window)
-                    window->EnsureSetUp();
-        });
-    }
     if (watched == sPanel3 && event->type() == QEvent::Resize)
         PlacePanelBottom();
     if (watched == FPanelScroll && event->type() == QEvent::Resize) {

@@ -50,8 +50,7 @@ TFStammdaten::TFStammdaten(QWidget* parent) : platform::TsDialog(parent) {
 
     Image2 = new platform::TImage(sPanel1);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->SetPictureSource(
-        [](const QSize&, qreal ratio) { return forms::PersonPicture(ratio); });
+    Image2->SetPictureSource([](const QSize&, qreal ratio) { return forms::PersonPicture(ratio); });
     Image2->setGeometry(16, 62, 32, 32);
 
     sEdit1 = new platform::TsEdit(sPanel1);

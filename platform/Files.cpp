@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -47,6 +48,15 @@ public:
     explicit TFd(int fd = -1) : FFd(fd) {}
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        if (this != &other) {
+            if (FFd >= 0)
+                ::close(FFd);
+            FFd = std::exchange(other.FFd, -1);
+        }
+        return *this;
+    }
     ~TFd() {
         if (FFd >= 0)
             ::close(FFd);
@@ -149,9 +159,8 @@ QString NoReaderReason() {
     return QStringLiteral("Die Pipe hat keinen Leser");
 }
 
-// Writes into a pipe, socket or character device that already stands at path.
-void WriteSpecial(const QString& path, const QByteArray& native, const QByteArray& bytes,
-                  const struct stat& target) {
+// Opens the pipe, socket or character device that already stands at path for writing.
+TFd OpenSpecial(const QString& path, const QByteArray& native, const struct stat& target) {
     if (S_ISBLK(target.st_mode) || S_ISDIR(target.st_mode))
         RaiseCreateError(path, S_ISDIR(target.st_mode) ? EISDIR : EPERM);
     // Never block in open: a pipe without a reader answers at once.
@@ -165,21 +174,7 @@ void WriteSpecial(const QString& path, const QByteArray& native, const QByteArra
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    if (const int err = WriteAll(fd.Get(), bytes, false))
-        RaiseCreateError(path, err);
-    if (const int err = fd.Close())
-        RaiseCreateError(path, err);
-}
-
-// Writes to one of the process's own descriptors (e.g. standard output).
-void WriteDescriptor(const QString& path, int fd, const QByteArray& bytes) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        RaiseCreateError(path, errno);
-    if (const int err = WriteAll(fd, bytes, false))
-        RaiseCreateError(path, err);
-    if (S_ISREG(st.st_mode) && ::fsync(fd) != 0 && errno != EINVAL)
-        RaiseCreateError(path, errno);
+    return fd;
 }
 
 // A new, unique file beside path that no one else can have opened or linked.
@@ -272,9 +267,15 @@ int StandardDescriptorFor(const struct stat& target) {
     return -1;
 }
 
+// Where a write goes straight into what stands at path instead of a new file put in place.
+struct TThrough {
+    TFd Owned;         // opened here, closed once written
+    int Fd = -1;       // where to write: Owned's, or one of the process's own descriptors
+    bool Sync = false; // a regular file someone else opened: synced once written
+};
+
 // An entry of the device folder: followed, written into, never replaced.
-void WriteDeviceEntry(const QString& path, const QByteArray& native, const QByteArray& bytes,
-                      bool writeThrough) {
+TThrough OpenDeviceEntry(const QString& path, const QByteArray& native, bool writeThrough) {
     struct stat target {};
     if (::stat(native.constData(), &target) != 0)
         RaiseCreateError(path, errno);
@@ -282,31 +283,42 @@ void WriteDeviceEntry(const QString& path, const QByteArray& native, const QByte
         RaiseCreateError(path, EISDIR);
     if (!writeThrough)
         RaiseCreateError(path, NotRegularReason());
-    if (const int fd = StandardDescriptorFor(target); fd >= 0)
-        return WriteDescriptor(path, fd, bytes);
-    if (!S_ISREG(target.st_mode))
-        return WriteSpecial(path, native, bytes, target);
+    TThrough through;
+    if (const int fd = StandardDescriptorFor(target); fd >= 0) {
+        through.Fd = fd;
+        through.Sync = S_ISREG(target.st_mode);
+        return through;
+    }
+    if (!S_ISREG(target.st_mode)) {
+        through.Owned = OpenSpecial(path, native, target);
+        through.Fd = through.Owned.Get();
+        return through;
+    }
     // A link to a file of someone else's (/dev/fd/5 of a shell's "5>file"): written as the
     // shell would, from the start.
-    TFd fd(::open(native.constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
+    through.Owned =
+        TFd(::open(native.constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (through.Owned.Get() < 0)
         RaiseCreateError(path, errno);
-    if (const int err = WriteAll(fd.Get(), bytes, false))
-        RaiseCreateError(path, err);
-    if (::fsync(fd.Get()) != 0 && errno != EINVAL)
-        RaiseCreateError(path, errno);
-    if (const int err = fd.Close())
-        RaiseCreateError(path, err);
+    through.Fd = through.Owned.Get();
+    through.Sync = true;
+    return through;
 }
 
-// What stands at path before a write: checked, and handled at once where it is no plain
-// new or regular file. Returns true when the write is done.
-bool WrittenSpecially(const QString& path, const QByteArray& native, const QByteArray& bytes,
-                      bool writeThrough, struct stat& st, bool& exists) {
+// What stands at path before a write: checked, and opened for writing straight into it
+// where it is no plain new or regular file. An empty answer (Fd < 0) means a new file is to
+// be put in place; without writeThrough that is the only answer, or the creation error.
+TThrough OpenThrough(const QString& path, const QByteArray& native, bool writeThrough,
+                     struct stat& st, bool& exists) {
     if (writeThrough) {
         if (const int fd = DescriptorOfName(native); fd >= 0) {
-            WriteDescriptor(path, fd, bytes);
-            return true;
+            struct stat own {};
+            if (::fstat(fd, &own) != 0)
+                RaiseCreateError(path, errno);
+            TThrough through;
+            through.Fd = fd;
+            through.Sync = S_ISREG(own.st_mode);
+            return through;
         }
     }
     exists = ::lstat(native.constData(), &st) == 0;
@@ -314,10 +326,9 @@ bool WrittenSpecially(const QString& path, const QByteArray& native, const QByte
         RaiseCreateError(path, errno);
     if (exists && S_ISDIR(st.st_mode))
         RaiseCreateError(path, EISDIR);
-    if (exists && InDeviceFolder(native)) {
-        WriteDeviceEntry(path, native, bytes, writeThrough);
-        return true;
-    }
+    if (exists && InDeviceFolder(native))
+        return OpenDeviceEntry(path, native, writeThrough);
+    TThrough through;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link to a pipe or device is written through where that is allowed, and never
         // replaced; a link to a file, or to nothing, is replaced below like a file, so what
@@ -328,17 +339,18 @@ bool WrittenSpecially(const QString& path, const QByteArray& native, const QByte
                 RaiseCreateError(path, EISDIR);
             if (!writeThrough)
                 RaiseCreateError(path, NotRegularReason());
-            WriteSpecial(path, native, bytes, target);
-            return true;
+            through.Owned = OpenSpecial(path, native, target);
+            through.Fd = through.Owned.Get();
         }
+        return through;
     }
-    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    if (exists && !S_ISREG(st.st_mode)) {
         if (!writeThrough)
             RaiseCreateError(path, NotRegularReason());
-        WriteSpecial(path, native, bytes, st);
-        return true;
+        through.Owned = OpenSpecial(path, native, st);
+        through.Fd = through.Owned.Get();
     }
-    return false;
+    return through;
 }
 
 // Writes the new content into a temporary file beside path, synced when asked. Returns its
@@ -380,27 +392,135 @@ QByteArray WriteTemporary(const QString& path, const QByteArray& native, const Q
 
 } // namespace
 
-void WriteWholeFile(const QString& path, const QByteArray& bytes, const TWriteOptions& options) {
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty())
+struct TWholeFileWriter::TState {
+    enum class TMode { Temporary, Through, InPlace };
+    QString Path;
+    QByteArray Native;
+    TMode Mode = TMode::Temporary;
+    TFd Owned;
+    int Fd = -1;
+    bool SyncThrough = false;
+    QByteArray Temp;     // the temporary file's name while it is ours to remove
+    struct stat Old {};  // what stood at path
+    int CreateErrno = 0; // why the folder refused the temporary file (InPlace)
+    QByteArray Held;     // the content, only for InPlace
+    int Error = 0;       // the first failed write's
+    bool Done = false;
+};
+
+TWholeFileWriter::TWholeFileWriter(const QString& path, const TWriteOptions& options)
+    : F(std::make_unique<TState>()) {
+    F->Path = path;
+    F->Native = QFile::encodeName(path);
+    if (F->Native.isEmpty())
         RaiseCreateError(path, ENOENT);
-    struct stat st {};
     bool exists = false;
-    if (WrittenSpecially(path, native, bytes, options.Special == TSpecialFiles::WriteThrough, st,
-                         exists))
-        return;
-    const QByteArray temp = WriteTemporary(path, native, bytes, st, exists, true);
-    if (temp.isEmpty())
-        return;
-    // rename() replaces a link at path itself, never the file it points to.
-    if (::rename(temp.constData(), native.constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        ClearPending();
-        RaiseCreateError(path, err);
+    TThrough through = OpenThrough(path, F->Native, options.Special == TSpecialFiles::WriteThrough,
+                                   F->Old, exists);
+    if (through.Fd >= 0) {
+        F->Mode = TState::TMode::Through;
+        F->Owned = std::move(through.Owned);
+        F->Fd = through.Fd;
+        F->SyncThrough = through.Sync;
+    } else {
+        F->Owned = CreateTemporary(F->Native, F->Temp);
+        if (F->Owned.Get() < 0) {
+            const int err = errno;
+            F->Temp.clear();
+            const bool refused = err == EACCES || err == EPERM;
+            if (!refused || !exists || !S_ISREG(F->Old.st_mode))
+                RaiseCreateError(path, err);
+            F->Mode = TState::TMode::InPlace;
+            F->CreateErrno = err;
+        } else {
+            SetPending(F->Temp);
+            F->Fd = F->Owned.Get();
+            // The new file keeps the old one's permissions, but never set-user, set-group or
+            // sticky bits: what we write is no program, and root rewriting a user's file must
+            // not hand out root's rights through it.
+            if (exists && S_ISREG(F->Old.st_mode) && ::fchmod(F->Fd, F->Old.st_mode & 0777) != 0) {
+                const int err = errno;
+                ::unlink(F->Temp.constData());
+                F->Temp.clear();
+                ClearPending();
+                RaiseCreateError(path, err);
+            }
+        }
     }
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+TWholeFileWriter::~TWholeFileWriter() {
+    if (!F->Temp.isEmpty()) {
+        F->Owned = TFd();
+        ::unlink(F->Temp.constData());
+        ClearPending();
+    }
+}
+
+qint64 TWholeFileWriter::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 TWholeFileWriter::writeData(const char* data, qint64 size) {
+    if (F->Done || F->Error)
+        return -1;
+    if (F->Mode == TState::TMode::InPlace) {
+        F->Held.append(data, size);
+        return size;
+    }
+    if (const int err = WriteAll(F->Fd, QByteArray::fromRawData(data, size), false)) {
+        F->Error = err;
+        return -1;
+    }
+    return size;
+}
+
+void TWholeFileWriter::Commit() {
+    if (F->Done)
+        RaiseCreateError(F->Path, EBADF);
+    F->Done = true;
+    QIODevice::close();
+    switch (F->Mode) {
+    case TState::TMode::Through:
+        if (F->Error)
+            RaiseCreateError(F->Path, F->Error);
+        if (F->SyncThrough && ::fsync(F->Fd) != 0 && errno != EINVAL)
+            RaiseCreateError(F->Path, errno);
+        if (F->Owned.Get() >= 0)
+            if (const int err = F->Owned.Close())
+                RaiseCreateError(F->Path, err);
+        return;
+    case TState::TMode::InPlace:
+        RewriteInPlace(F->Path, F->Native, F->Held, F->Old, F->CreateErrno, true);
+        F->Held.clear();
+        return;
+    case TState::TMode::Temporary:
+        break;
+    }
+    int err = F->Error;
+    if (!err && ::fsync(F->Fd) != 0)
+        err = errno;
+    if (const int closeErr = F->Owned.Close(); !err)
+        err = closeErr;
+    // rename() replaces a link at path itself, never the file it points to.
+    if (!err && ::rename(F->Temp.constData(), F->Native.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(F->Temp.constData());
+        F->Temp.clear();
+        ClearPending();
+        RaiseCreateError(F->Path, err);
+    }
+    F->Temp.clear();
     ClearPending();
-    SyncDirectoryOf(native);
+    SyncDirectoryOf(F->Native);
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes, const TWriteOptions& options) {
+    TWholeFileWriter writer(path, options);
+    writer.write(bytes);
+    writer.Commit();
 }
 
 bool RemovePendingTemporary() noexcept {
@@ -423,8 +543,8 @@ void TDeferredWrites::Write(const QString& path, const QByteArray& bytes) {
         RaiseCreateError(path, ENOENT);
     struct stat st {};
     bool exists = false;
-    if (WrittenSpecially(path, native, bytes, false, st, exists))
-        return;
+    // Without write-through, anything but a new or regular file is refused here.
+    OpenThrough(path, native, false, st, exists);
     QByteArray temp = WriteTemporary(path, native, bytes, st, exists, false);
     // Only one temporary is the handler's; the ones here are removed by their owner.
     ClearPending();

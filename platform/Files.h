@@ -3,7 +3,9 @@
 // Files the program writes and reads, with the system's own error texts.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,35 @@ struct TWriteOptions {
 // place only after room for the whole content has been reserved.
 void WriteWholeFile(const QString& path, const QByteArray& bytes,
                     const TWriteOptions& options = {});
+
+// WriteWholeFile for content that is made piece by piece, so that it never has to be held
+// whole: the object is the device the content is written into, and Commit puts it in place
+// with every promise of WriteWholeFile. Opening it checks path at once and raises the
+// creation error for what WriteWholeFile would refuse; the content goes into a temporary
+// file beside path (or straight into the pipe or device that write-through allows). A write
+// error is kept and raised by Commit. Destroyed without a successful Commit, it leaves the
+// old file as it was and removes the temporary one. Only where the folder refuses new files
+// and the old file is rewritten in place is the content held until Commit.
+class TWholeFileWriter : public QIODevice {
+public:
+    explicit TWholeFileWriter(const QString& path, const TWriteOptions& options = {});
+    TWholeFileWriter(const TWholeFileWriter&) = delete;
+    TWholeFileWriter& operator=(const TWholeFileWriter&) = delete;
+    ~TWholeFileWriter() override;
+
+    // Raises the creation error for the first failed write, or when the content cannot be
+    // synced or put in place; no write is accepted after it.
+    void Commit();
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
 
 // Removes the temporary file of the write in progress, if there is one, and says whether
 // there was; safe to call from a signal handler that is about to end the process.

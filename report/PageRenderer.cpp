@@ -204,9 +204,15 @@ struct TPdfDocument::TState {
 };
 
 TPdfDocument::TPdfDocument(const QSizeF& paperMm, const QString& title)
+    : TPdfDocument(paperMm, title, nullptr) {}
+
+TPdfDocument::TPdfDocument(const QSizeF& paperMm, const QString& title, QIODevice* out)
     : F(std::make_unique<TState>()) {
-    F->Buffer.open(QIODevice::WriteOnly);
-    F->Writer = std::make_unique<QPdfWriter>(&F->Buffer);
+    if (!out) {
+        F->Buffer.open(QIODevice::WriteOnly);
+        out = &F->Buffer;
+    }
+    F->Writer = std::make_unique<QPdfWriter>(out);
     F->Writer->setPageLayout(PaperLayout(paperMm));
     F->Writer->setResolution(static_cast<int>(LayoutDpi));
     F->Writer->setTitle(title);

@@ -30,6 +30,9 @@ void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page
 class TPdfDocument {
 public:
     TPdfDocument(const QSizeF& paperMm, const QString& title);
+    // The same, written into out as the pages are added instead of kept; out must be open
+    // for writing and outlive the document.
+    TPdfDocument(const QSizeF& paperMm, const QString& title, QIODevice* out);
     ~TPdfDocument();
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -38,7 +41,8 @@ public:
     // The same with an existing layout of the page.
     void AddPage(const std::vector<TPlacedItem>& placed, const TPage& page);
     int PageCount() const;
-    // Ends the document and returns its bytes; no page may be added after.
+    // Ends the document and returns its bytes (nothing when it was written into a device of
+    // the caller's); no page may be added after.
     QByteArray Finish();
 
 private:

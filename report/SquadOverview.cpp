@@ -421,8 +421,11 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
 }
 
 TOverviewPdf::TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount)
+    : TOverviewPdf(sheet, rowCount, nullptr) {}
+
+TOverviewPdf::TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount, QIODevice* out)
     : FSheet(sheet), FPageCount(sheet.PageCount(rowCount)),
-      FDocument(sheet.PaperMm(), QStringLiteral("Trainingsbereiche \u2013 \u00dcbersicht")) {
+      FDocument(sheet.PaperMm(), QStringLiteral("Trainingsbereiche \u2013 \u00dcbersicht"), out) {
     FRows.reserve(std::size_t(sheet.RowsPerPage()));
 }
 

@@ -87,9 +87,12 @@ class TOverviewPdf {
 public:
     // rowCount is the number of rows that will be added; it gives the "von M" of the footer.
     TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount);
+    // The same, written into out page by page, so that no more than a page is held; out
+    // must be open for writing and outlive the document.
+    TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount, QIODevice* out);
 
     void Add(const TOverviewRow& row);
-    // Draws the last page and returns the document.
+    // Draws the last page and returns the document (nothing when written into out).
     QByteArray Finish();
 
 private:

@@ -67,12 +67,12 @@ inline QImage Grab(QWidget* widget, const QRect& area = QRect()) {
 
 // The age edit's text carries the ink of its bold font, not of the regular one.
 inline void CheckAgeIsBold() {
-    FParameter->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FParameter));
-    platform::TsMaskEdit* edit = FParameter->sMaskEdit1;
+    forms::ParameterWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(forms::ParameterWindow()));
+    platform::TsMaskEdit* edit = forms::ParameterWindow()->sMaskEdit1;
     edit->SetText(QStringLiteral("30"));
     edit->deselect();
-    FParameter->sBitBtn1->setFocus(); // no cursor in the edit
+    forms::ParameterWindow()->sBitBtn1->setFocus(); // no cursor in the edit
     QTRY_VERIFY(!edit->hasFocus());
     const qreal ratio = edit->devicePixelRatioF();
     const QImage shot = Grab(edit);
@@ -92,7 +92,7 @@ inline void CheckAgeIsBold() {
         std::abs(ink - boldInk) < std::abs(ink - regularInk),
         qPrintable(
             QStringLiteral("ink %1, bold %2, regular %3").arg(ink).arg(boldInk).arg(regularInk)));
-    FParameter->hide();
+    forms::ParameterWindow()->hide();
 }
 
 // Share of the places along the widget's edge where, within depth device pixels inwards, the

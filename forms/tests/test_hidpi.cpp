@@ -21,8 +21,9 @@ private slots:
     void EveryWindow_FitsTheScreen() {
         QVERIFY(FMain->devicePixelRatioF() > 1.0);
         for (QWidget* window :
-             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
-              static_cast<QWidget*>(FStammdaten), static_cast<QWidget*>(FSplash)}) {
+             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(forms::ParameterWindow()),
+              static_cast<QWidget*>(forms::StammdatenWindow()),
+              static_cast<QWidget*>(forms::SplashWindow())}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const QRect available = window->screen()->availableGeometry();
@@ -37,10 +38,10 @@ private slots:
     }
 
     void Pictures_DrawnForTheScreensPixels() {
-        FStammdaten->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FStammdaten));
+        forms::StammdatenWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(forms::StammdatenWindow()));
         for (platform::TImage* image :
-             {FMain->Image1, FStammdaten->findChild<platform::TImage*>("Image2")}) {
+             {FMain->Image1, forms::StammdatenWindow()->findChild<platform::TImage*>("Image2")}) {
             QVERIFY(image);
             image->grab(); // painted even where the panel is scrolled out of view
             const qreal ratio = image->devicePixelRatioF();
@@ -48,7 +49,7 @@ private slots:
             // As many picture pixels as the screen shows, not one stretched.
             QVERIFY(image->Picture().width() >= qFloor(image->width() * ratio) - 1);
         }
-        FStammdaten->hide();
+        forms::StammdatenWindow()->hide();
     }
 
     // Sharp at this scale as at 1x: the age in bold, focus marks that stand out and keep

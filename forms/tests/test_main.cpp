@@ -52,8 +52,9 @@ private slots:
         const QString arial = QFontInfo(platform::PixelFont("Arial", 13)).family();
         const QString tahoma = QFontInfo(platform::PixelFont("Tahoma", 11)).family();
         for (QWidget* window :
-             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FParameter),
-              static_cast<QWidget*>(FStammdaten), static_cast<QWidget*>(FSplash)}) {
+             {static_cast<QWidget*>(FMain), static_cast<QWidget*>(forms::ParameterWindow()),
+              static_cast<QWidget*>(forms::StammdatenWindow()),
+              static_cast<QWidget*>(forms::SplashWindow())}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             for (QWidget* control : window->findChildren<QWidget*>()) {
@@ -79,16 +80,19 @@ private slots:
         }
     }
 
-    void Start_CreatesWindowsInOrderAndShowsDefaults() {
+    void Start_MakesMainWindowFirstAndShowsDefaults() {
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vazazadizuzevevadurez"));
         QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
-        QVERIFY(FParameter && FStammdaten && FSplash);
-        // Created in the order main window, age dialog, athlete dialog, splash.
-        const QObjectList children = FMain->children();
-        QVERIFY(children.indexOf(FParameter) < children.indexOf(FStammdaten));
-        QVERIFY(children.indexOf(FStammdaten) < children.indexOf(FSplash));
+        // Only the main window is made at start; each of the others when first needed,
+        // belonging to the main window, hidden, and made once.
+        QVERIFY(!FParameter && !FStammdaten && !FSplash);
+        QCOMPARE(forms::ParameterWindow()->parent(), FMain);
+        QCOMPARE(forms::StammdatenWindow()->parent(), FMain);
+        QCOMPARE(forms::SplashWindow()->parent(), FMain);
+        QCOMPARE(forms::ParameterWindow(), FParameter);
+        QCOMPARE(FMain->findChildren<TFParameter*>().size(), 1);
         QVERIFY(!FParameter->isVisible() && !FStammdaten->isVisible() && !FSplash->isVisible());
-        QCOMPARE(FParameter->Age(), 30);
+        QCOMPARE(forms::ParameterWindow()->Age(), 30);
 
         QCOMPARE(FMain->windowTitle(),
                  QStringLiteral("Vazazadizuzevevadurez nach Prof. Dr. Quillmaren Version 1.2"));
@@ -290,11 +294,13 @@ private slots:
             return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
         };
         QCOMPARE(name(FMain->sEdit1), QStringLiteral("Maximale Herzfrequenz (HFmax)"));
-        QCOMPARE(name(FParameter->sMaskEdit1), QStringLiteral("Alter"));
-        QCOMPARE(name(FStammdaten->sEdit1), QStringLiteral("Name und Vorname des Sportlers"));
-        QCOMPARE(name(FSplash), QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining"));
-        QCOMPARE(name(FStammdaten), QStringLiteral("Stammdaten"));
-        QVERIFY(!name(FParameter).isEmpty());
+        QCOMPARE(name(forms::ParameterWindow()->sMaskEdit1), QStringLiteral("Alter"));
+        QCOMPARE(name(forms::StammdatenWindow()->sEdit1),
+                 QStringLiteral("Name und Vorname des Sportlers"));
+        QCOMPARE(name(forms::SplashWindow()),
+                 QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining"));
+        QCOMPARE(name(forms::StammdatenWindow()), QStringLiteral("Stammdaten"));
+        QVERIFY(!name(forms::ParameterWindow()).isEmpty());
 
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(FMain->sTrackBar1);
         QCOMPARE(bar->role(), QAccessible::Slider);
@@ -337,12 +343,12 @@ private slots:
         FMain->sBitBtn2->setFocus(Qt::TabFocusReason);
         fixture::WhileModal([] { QTest::keyClick(FMain->sBitBtn2, Qt::Key_Return); },
                             [&] {
-                                opened = FParameter->isVisible();
-                                FParameter->sBitBtn1->setFocus(Qt::TabFocusReason);
-                                QTest::keyClick(FParameter->sBitBtn1, Qt::Key_Enter);
+                                opened = forms::ParameterWindow()->isVisible();
+                                forms::ParameterWindow()->sBitBtn1->setFocus(Qt::TabFocusReason);
+                                QTest::keyClick(forms::ParameterWindow()->sBitBtn1, Qt::Key_Enter);
                             });
         QVERIFY(opened);
-        QVERIFY(!FParameter->isVisible());
+        QVERIFY(!forms::ParameterWindow()->isVisible());
     }
 
     // Every focusable control shows that it has the focus.

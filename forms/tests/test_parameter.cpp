@@ -28,15 +28,15 @@ private slots:
         bool opened = false, focused = false;
         QString selected;
         WithAgeDialog([&] {
-            opened = FParameter->isVisible() && FParameter->isModal();
-            focused = QApplication::focusWidget() == FParameter->sMaskEdit1;
-            selected = FParameter->sMaskEdit1->selectedText();
-            QTest::keyClick(FParameter->sMaskEdit1, Qt::Key_Return);
+            opened = forms::ParameterWindow()->isVisible() && forms::ParameterWindow()->isModal();
+            focused = QApplication::focusWidget() == forms::ParameterWindow()->sMaskEdit1;
+            selected = forms::ParameterWindow()->sMaskEdit1->selectedText();
+            QTest::keyClick(forms::ParameterWindow()->sMaskEdit1, Qt::Key_Return);
         });
         QVERIFY(opened);
         QVERIFY(focused);
         QCOMPARE(selected, QStringLiteral("30"));
-        QVERIFY(!FParameter->isVisible());
+        QVERIFY(!forms::ParameterWindow()->isVisible());
         QCOMPARE(FMain->sEdit1->text(), QStringLiteral("187"));
         QCOMPARE(FMain->HFmax(), 187);
         // 187 * 0.7 * 1.03 = 134.827 for the first zone at level 3.
@@ -46,11 +46,11 @@ private slots:
     void AgeField_DrawsInBold() { pictures::CheckAgeIsBold(); }
 
     void Window_IsSmallFixedAndUntitled() {
-        QCOMPARE(FParameter->size(), QSize(209, 121));
-        QCOMPARE(FParameter->minimumSize(), FParameter->maximumSize());
-        QVERIFY(FParameter->windowTitle().isEmpty());
-        QVERIFY(FParameter->windowFlags() & Qt::WindowCloseButtonHint);
-        QVERIFY(!(FParameter->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QCOMPARE(forms::ParameterWindow()->size(), QSize(209, 121));
+        QCOMPARE(forms::ParameterWindow()->minimumSize(), forms::ParameterWindow()->maximumSize());
+        QVERIFY(forms::ParameterWindow()->windowTitle().isEmpty());
+        QVERIFY(forms::ParameterWindow()->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(forms::ParameterWindow()->windowFlags() & Qt::WindowMinimizeButtonHint));
     }
 
     // Typed over the selected "30"; then the way out. Every path ends with a valid age.
@@ -85,14 +85,14 @@ private slots:
         bool stayedOpen = false;
         int ageWhileOpen = -1;
         WithAgeDialog([&] {
-            platform::TsMaskEdit* edit = FParameter->sMaskEdit1;
+            platform::TsMaskEdit* edit = forms::ParameterWindow()->sMaskEdit1;
             edit->selectAll();
             for (int key : keys)
                 QTest::keyClick(edit, Qt::Key(key));
             shown = edit->Text();
             QTest::keyClick(edit, Qt::Key_Return);
-            stayedOpen = FParameter->isVisible();
-            ageWhileOpen = FParameter->Age();
+            stayedOpen = forms::ParameterWindow()->isVisible();
+            ageWhileOpen = forms::ParameterWindow()->Age();
             if (stayedOpen) {
                 // Only a valid age lets the dialog go.
                 fixture::TypeOver(edit, QStringLiteral("40"));
@@ -107,7 +107,7 @@ private slots:
         } else {
             QCOMPARE(answerer.Texts(), QStringList{NotAWholeNumber.arg(read)});
             QCOMPARE(ageWhileOpen, 30); // the failed close kept the previous age
-            QCOMPARE(FParameter->Age(), 40);
+            QCOMPARE(forms::ParameterWindow()->Age(), 40);
         }
     }
 
@@ -115,11 +115,11 @@ private slots:
         TBoxAnswerer answerer;
         bool openAfterFailedClose = false;
         WithAgeDialog([&] {
-            fixture::TypeOver(FParameter->sMaskEdit1, QString());
-            FParameter->close();
-            openAfterFailedClose = FParameter->isVisible();
-            fixture::TypeOver(FParameter->sMaskEdit1, QStringLiteral("35"));
-            FParameter->close();
+            fixture::TypeOver(forms::ParameterWindow()->sMaskEdit1, QString());
+            forms::ParameterWindow()->close();
+            openAfterFailedClose = forms::ParameterWindow()->isVisible();
+            fixture::TypeOver(forms::ParameterWindow()->sMaskEdit1, QStringLiteral("35"));
+            forms::ParameterWindow()->close();
         });
         QVERIFY(openAfterFailedClose);
         QCOMPARE(answerer.Texts(), QStringList{NotAWholeNumber.arg(QStringLiteral("  "))});
@@ -129,8 +129,8 @@ private slots:
 
     void SecondOpening_ShowsLastAge_CloseBoxStillApplies() {
         WithAgeDialog([&] {
-            fixture::TypeOver(FParameter->sMaskEdit1, QStringLiteral("45"));
-            QTest::mouseClick(FParameter->sBitBtn1, Qt::LeftButton);
+            fixture::TypeOver(forms::ParameterWindow()->sMaskEdit1, QStringLiteral("45"));
+            QTest::mouseClick(forms::ParameterWindow()->sBitBtn1, Qt::LeftButton);
         });
         QCOMPARE(FMain->sEdit1->text(), QStringLiteral("176"));
         // The user types something else into the main window meanwhile.
@@ -138,9 +138,9 @@ private slots:
         QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
         QString shown, selected;
         WithAgeDialog([&] {
-            shown = FParameter->sMaskEdit1->Text();
-            selected = FParameter->sMaskEdit1->selectedText();
-            FParameter->close();
+            shown = forms::ParameterWindow()->sMaskEdit1->Text();
+            selected = forms::ParameterWindow()->sMaskEdit1->selectedText();
+            forms::ParameterWindow()->close();
         });
         QCOMPARE(shown, QStringLiteral("45"));
         QCOMPARE(selected, QStringLiteral("45"));
@@ -149,7 +149,8 @@ private slots:
     }
 
     void Closing_GivesMainWindowBackItsActivation() {
-        WithAgeDialog([&] { QTest::keyClick(FParameter->sMaskEdit1, Qt::Key_Return); });
+        WithAgeDialog(
+            [&] { QTest::keyClick(forms::ParameterWindow()->sMaskEdit1, Qt::Key_Return); });
         QVERIFY(fixture::WaitActive(FMain));
         QCOMPARE(QApplication::focusWidget(), FMain->sBitBtn2);
     }

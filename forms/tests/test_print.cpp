@@ -123,11 +123,11 @@ private slots:
         QFETCH(int, how);
         Print([how] {
             if (how == 0)
-                QTest::mouseClick(FStammdaten->sBitBtn2, Qt::LeftButton);
+                QTest::mouseClick(forms::StammdatenWindow()->sBitBtn2, Qt::LeftButton);
             else if (how == 1)
-                QTest::keyClick(FStammdaten, Qt::Key_Escape);
+                QTest::keyClick(forms::StammdatenWindow(), Qt::Key_Escape);
             else
-                FStammdaten->close();
+                forms::StammdatenWindow()->close();
         });
         QVERIFY(!QFile::exists(PicturePath()));
         QCOMPARE(FPreviews, 0);
@@ -232,7 +232,7 @@ private slots:
     // A second print overwrites the picture, and its page shows the second chart.
     void PrintingTwice_SecondPageShowsSecondChart() {
         Print([] {
-            fixture::TypeOver(FStammdaten->sEdit1, QStringLiteral("Erste, Anna"));
+            fixture::TypeOver(forms::StammdatenWindow()->sEdit1, QStringLiteral("Erste, Anna"));
             PressOk();
         });
         const QImage first = FMain->ppReport1->ChartPicture();

@@ -22,58 +22,61 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(fixture::Start(true));
-        QVERIFY(!FSplash->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(FSplash->isVisible(), 3000);
+        // Made by its timer, not before.
+        QVERIFY(!FSplash);
+        QTRY_VERIFY_WITH_TIMEOUT(FSplash && FSplash->isVisible(), 3000);
         QVERIFY(clock.elapsed() >= 450);
         QVERIFY(!FMain->Timer1->isActive());
-        QVERIFY(fixture::WaitActive(FSplash));
-        QCOMPARE(QApplication::focusWidget(), FSplash->sBitBtn1);
+        QVERIFY(fixture::WaitActive(forms::SplashWindow()));
+        QCOMPARE(QApplication::focusWidget(), forms::SplashWindow()->sBitBtn1);
 
-        QTest::mouseClick(FSplash->sBitBtn1, Qt::LeftButton);
-        QVERIFY(!FSplash->isVisible());
+        QTest::mouseClick(forms::SplashWindow()->sBitBtn1, Qt::LeftButton);
+        QVERIFY(!forms::SplashWindow()->isVisible());
         QVERIFY(fixture::WaitActive(FMain));
         QTest::qWait(800);
-        QVERIFY(!FSplash->isVisible());
+        QVERIFY(!forms::SplashWindow()->isVisible());
     }
 
     void Enter_PressesOk() {
         QVERIFY(fixture::Start());
         FMain->Timer1Timer(FMain->Timer1);
-        QVERIFY(fixture::WaitActive(FSplash));
+        QVERIFY(fixture::WaitActive(forms::SplashWindow()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QVERIFY(!FSplash->isVisible());
+        QVERIFY(!forms::SplashWindow()->isVisible());
     }
 
     void MainWindowActivated_HidesSplash() {
         QVERIFY(fixture::Start());
         FMain->Timer1Timer(FMain->Timer1);
-        QVERIFY(fixture::WaitActive(FSplash));
+        QVERIFY(fixture::WaitActive(forms::SplashWindow()));
         FMain->activateWindow();
-        QTRY_VERIFY(!FSplash->isVisible());
+        QTRY_VERIFY(!forms::SplashWindow()->isVisible());
         // A later activation finds it hidden and changes nothing.
         FMain->FormActivate();
-        QVERIFY(!FSplash->isVisible());
+        QVERIFY(!forms::SplashWindow()->isVisible());
     }
 
     void Window_BorderlessWithAdviceAndLinksInPlace() {
         QVERIFY(fixture::Start());
-        QCOMPARE(FSplash->size(), QSize(421, 346));
-        QVERIFY(FSplash->windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(FSplash->sLabel3->text(),
+        QCOMPARE(forms::SplashWindow()->size(), QSize(421, 346));
+        QVERIFY(forms::SplashWindow()->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(forms::SplashWindow()->sLabel3->text(),
                  QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining"));
-        QCOMPARE(FSplash->sLabel9->text(),
+        QCOMPARE(forms::SplashWindow()->sLabel9->text(),
                  QStringLiteral("Die Formel zur Berechnung der Belastungsbereiche wurde nach "
                                 "neuesten wissenschaftlichen Erkenntnissen entwickelt. Sie kann "
                                 "dennoch nicht eine Laktatdiagnostik vollst\u00e4ndig ersetzen."));
-        QCOMPARE(FSplash->sLabel1->text(), report::AdviceParagraphs().value(1));
-        QCOMPARE(FSplash->sLabel2->text(), report::AdviceParagraphs().value(2));
-        QCOMPARE(FSplash->sWebLabel2->Url(), QUrl(report::InstituteUrl()));
-        QCOMPARE(FSplash->sWebLabel1->Url(), QUrl(report::ProductUrl()));
-        QCOMPARE(FSplash->sBitBtn1->text(), QStringLiteral("OK"));
+        QCOMPARE(forms::SplashWindow()->sLabel1->text(), report::AdviceParagraphs().value(1));
+        QCOMPARE(forms::SplashWindow()->sLabel2->text(), report::AdviceParagraphs().value(2));
+        QCOMPARE(forms::SplashWindow()->sWebLabel2->Url(), QUrl(report::InstituteUrl()));
+        QCOMPARE(forms::SplashWindow()->sWebLabel1->Url(), QUrl(report::ProductUrl()));
+        QCOMPARE(forms::SplashWindow()->sBitBtn1->text(), QStringLiteral("OK"));
 
         // Top to bottom, no text runs into the next one, and all fits above the button.
-        const QList<QWidget*> column{FSplash->sLabel9, FSplash->sLabel1,    FSplash->sWebLabel2,
-                                     FSplash->sLabel2, FSplash->sWebLabel1, FSplash->sBitBtn1};
+        const QList<QWidget*> column{
+            forms::SplashWindow()->sLabel9,    forms::SplashWindow()->sLabel1,
+            forms::SplashWindow()->sWebLabel2, forms::SplashWindow()->sLabel2,
+            forms::SplashWindow()->sWebLabel1, forms::SplashWindow()->sBitBtn1};
         for (int i = 0; i + 1 < column.size(); ++i) {
             const auto* label = qobject_cast<QLabel*>(column[i]);
             const int bottom =
@@ -81,15 +84,15 @@ private slots:
                                                              : column[i]->height());
             QVERIFY2(bottom <= column[i + 1]->y(), qPrintable(column[i]->objectName()));
         }
-        QCOMPARE(FSplash->sBitBtn1->geometry(), QRect(184, 313, 75, 25));
+        QCOMPARE(forms::SplashWindow()->sBitBtn1->geometry(), QRect(184, 313, 75, 25));
         // The paragraphs fit their boxes, so nothing had to move the links down.
-        QCOMPARE(FSplash->sWebLabel2->pos(), QPoint(21, 174));
-        QCOMPARE(FSplash->sWebLabel1->pos(), QPoint(21, 274));
+        QCOMPARE(forms::SplashWindow()->sWebLabel2->pos(), QPoint(21, 174));
+        QCOMPARE(forms::SplashWindow()->sWebLabel1->pos(), QPoint(21, 274));
     }
 
-    // The hidden windows measure their texts once the main window is on screen, without being
-    // shown.
-    void HiddenWindows_MeasureTheirTextsAfterTheMainWindow() {
+    // The other windows are not made with the main window; the splash is made by its timer
+    // and shows its texts measured.
+    void OtherWindows_MadeWhenNeeded_MeasuredBeforeShown() {
         const auto measured = [](const QList<QWidget*>& labels) {
             for (QWidget* label : labels)
                 if (label->size() != label->sizeHint())
@@ -97,9 +100,12 @@ private slots:
             return true;
         };
         QVERIFY(fixture::Start());
-        QTRY_VERIFY(measured({FSplash->sLabel3, FSplash->sWebLabel1, FSplash->sWebLabel2,
-                              FParameter->sLabel1, FParameter->sLabel2, FStammdaten->sLabel1}));
-        QVERIFY(!FSplash->isVisible() && !FParameter->isVisible() && !FStammdaten->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!FSplash && !FParameter && !FStammdaten);
+        FMain->Timer1Timer(FMain->Timer1);
+        QVERIFY(fixture::WaitActive(FSplash));
+        QVERIFY(measured({FSplash->sLabel3, FSplash->sWebLabel1, FSplash->sWebLabel2}));
+        QVERIFY(!FParameter && !FStammdaten);
     }
 
     void Link_OpensItsAddressOnPress() {
@@ -107,10 +113,10 @@ private slots:
         FMain->Timer1Timer(FMain->Timer1);
         TUrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-        QTest::mousePress(FSplash->sWebLabel2, Qt::LeftButton);
+        QTest::mousePress(forms::SplashWindow()->sWebLabel2, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.Urls, QList<QUrl>{QUrl(report::InstituteUrl())});
-        QVERIFY(FSplash->sWebLabel2->CurrentLook().Underline);
+        QVERIFY(forms::SplashWindow()->sWebLabel2->CurrentLook().Underline);
     }
 };
 

@@ -11,7 +11,7 @@ namespace {
 // Opens the athlete dialog and runs `script` inside it; returns the dialog's result.
 int WithAthleteDialog(const std::function<void()>& script) {
     int result = -1;
-    fixture::WhileModal([&] { result = FStammdaten->ShowModal(); }, script);
+    fixture::WhileModal([&] { result = forms::StammdatenWindow()->ShowModal(); }, script);
     return result;
 }
 } // namespace
@@ -23,12 +23,12 @@ private slots:
     void cleanup() { fixture::Stop(); }
 
     void Window_TitleSizeButtonsAndName() {
-        QCOMPARE(FStammdaten->windowTitle(), QStringLiteral("Stammdaten"));
-        QCOMPARE(FStammdaten->size(), QSize(346, 227));
-        QCOMPARE(FStammdaten->sBitBtn1->text(), QStringLiteral("OK"));
-        QCOMPARE(FStammdaten->sBitBtn2->text(), QStringLiteral("Abbrechen"));
-        QVERIFY(!FStammdaten->sBitBtn1->icon().isNull());
-        QCOMPARE(FStammdaten->sEdit1->text(), QStringLiteral("Name, Vorname"));
+        QCOMPARE(forms::StammdatenWindow()->windowTitle(), QStringLiteral("Stammdaten"));
+        QCOMPARE(forms::StammdatenWindow()->size(), QSize(346, 227));
+        QCOMPARE(forms::StammdatenWindow()->sBitBtn1->text(), QStringLiteral("OK"));
+        QCOMPARE(forms::StammdatenWindow()->sBitBtn2->text(), QStringLiteral("Abbrechen"));
+        QVERIFY(!forms::StammdatenWindow()->sBitBtn1->icon().isNull());
+        QCOMPARE(forms::StammdatenWindow()->sEdit1->text(), QStringLiteral("Name, Vorname"));
     }
 
     void Opening_FocusesOk_EnterConfirmsNameAsItIs() {
@@ -37,9 +37,9 @@ private slots:
             focused = QApplication::focusWidget();
             QTest::keyClick(focused, Qt::Key_Return);
         });
-        QCOMPARE(focused, FStammdaten->sBitBtn1);
+        QCOMPARE(focused, forms::StammdatenWindow()->sBitBtn1);
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(FStammdaten->sEdit1->text(), QStringLiteral("Name, Vorname"));
+        QCOMPARE(forms::StammdatenWindow()->sEdit1->text(), QStringLiteral("Name, Vorname"));
     }
 
     void WaysOut_GiveTheirResult_data() {
@@ -56,20 +56,20 @@ private slots:
         const int got = WithAthleteDialog([way] {
             switch (way) {
             case 0:
-                QTest::mouseClick(FStammdaten->sBitBtn1, Qt::LeftButton);
+                QTest::mouseClick(forms::StammdatenWindow()->sBitBtn1, Qt::LeftButton);
                 break;
             case 1:
-                QTest::mouseClick(FStammdaten->sBitBtn2, Qt::LeftButton);
+                QTest::mouseClick(forms::StammdatenWindow()->sBitBtn2, Qt::LeftButton);
                 break;
             case 2:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 break;
             default:
-                FStammdaten->close();
+                forms::StammdatenWindow()->close();
             }
         });
         QCOMPARE(got, result);
-        QVERIFY(!FStammdaten->isVisible());
+        QVERIFY(!forms::StammdatenWindow()->isVisible());
     }
 
     void TabOrder_ButtonsBeforeName_NameKeptBetweenUses() {
@@ -85,13 +85,14 @@ private slots:
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Muster, Max"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        const QList<QWidget*> expected{FStammdaten->sBitBtn2, FStammdaten->sEdit1,
-                                       FStammdaten->sBitBtn1};
+        const QList<QWidget*> expected{forms::StammdatenWindow()->sBitBtn2,
+                                       forms::StammdatenWindow()->sEdit1,
+                                       forms::StammdatenWindow()->sBitBtn1};
         QCOMPARE(visited, expected);
         QString shown;
         WithAthleteDialog([&] {
-            shown = FStammdaten->sEdit1->text();
-            FStammdaten->close();
+            shown = forms::StammdatenWindow()->sEdit1->text();
+            forms::StammdatenWindow()->close();
         });
         QCOMPARE(shown, QStringLiteral("Muster, Max"));
     }

@@ -176,6 +176,44 @@ private slots:
         QCOMPARE(entries(), (QStringList{"a.pdf", "b.pdf"}));
     }
 
+    // Written piece by piece: the old file stays as it was until the commit, which puts
+    // the whole new content in place; one abandoned or failed on the way leaves the old file
+    // and nothing beside it, and its write error comes out of the commit.
+    void Streamed_PlacedWholeOnlyOnCommit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Kader.pdf");
+        const auto entries = [&] {
+            return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        };
+        Put(path, "alt");
+        {
+            TWholeFileWriter writer(path);
+            for (int i = 0; i < 64; ++i)
+                QCOMPARE(writer.write(Pattern(4096 + i)), qint64(4096 + i));
+            QCOMPARE(Read(path), QByteArray("alt"));
+            QCOMPARE(entries().size(), 2);
+            writer.Commit();
+        }
+        QByteArray whole;
+        for (int i = 0; i < 64; ++i)
+            whole += Pattern(4096 + i);
+        QCOMPARE(Read(path), whole);
+        QCOMPARE(entries(), QStringList{"Kader.pdf"});
+        {
+            TWholeFileWriter abandoned(path);
+            abandoned.write("halb");
+            QCOMPARE(entries().size(), 2);
+        }
+        QCOMPARE(Read(path), whole);
+        QCOMPARE(entries(), QStringList{"Kader.pdf"});
+
+        if (QFileInfo::exists("/dev/full")) {
+            TWholeFileWriter full("/dev/full", {TSpecialFiles::WriteThrough});
+            QCOMPARE(full.write(QByteArray(1 << 16, 'x')), qint64(-1));
+            QVERIFY(Failure([&] { full.Commit(); }).contains(SystemErrorText(ENOSPC)));
+        }
+    }
+
     // The final part of the path is never followed: links are replaced, never written
     // through, and a dangling one creates nothing where it points.
     void Links_AreReplaced_TargetsUntouched() {
