@@ -350,12 +350,20 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
 
     painter.setFont(font);
     painter.setPen(Qt::black);
+    // Every text's box is as wide as the text and one line high: each goes on its box's
+    // baseline as it is, without laying it out into the box again.
+    const QFontMetricsF metrics(font);
+    const auto text = [&](const QRectF& box, const QString& t) {
+        painter.drawText(QPointF(box.left(), box.top() + (box.height() - metrics.height()) / 2 +
+                                                 metrics.ascent()),
+                         t);
+    };
     for (const TAxisLabel& l : g.RateLabels)
-        painter.drawText(l.Rect, Qt::AlignRight | Qt::AlignVCenter, l.Text);
+        text(l.Rect, l.Text);
     for (const TAxisLabel& l : g.TimeLabels)
-        painter.drawText(l.Rect, Qt::AlignCenter, l.Text);
-    painter.drawText(g.RateTitleRect, Qt::AlignLeft | Qt::AlignVCenter, RateAxisTitle);
-    painter.drawText(g.TimeTitleRect, Qt::AlignCenter, TimeAxisTitle);
+        text(l.Rect, l.Text);
+    text(g.RateTitleRect, RateAxisTitle);
+    text(g.TimeTitleRect, TimeAxisTitle);
     painter.restore();
 }
 

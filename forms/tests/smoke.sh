@@ -80,10 +80,10 @@ if [ -n "$PICTURE" ]; then
 fi
 if [ -n "$SESSION" ]; then
   # Without a window manager the keyboard goes where the focus is put.
-  xdotool windowfocus --sync "$MAIN"
+  timeout 10 xdotool windowfocus --sync "$MAIN" || echo "focus on the main window not confirmed"
   xdotool key ctrl+o
   DIALOG=$(await "^Training auswerten$")
-  xdotool windowfocus --sync "$DIALOG"
+  timeout 10 xdotool windowfocus --sync "$DIALOG" || echo "focus on the file dialog not confirmed"
   sleep 0.5
   xdotool type --delay 10 "$SESSION"
   xdotool key Return
