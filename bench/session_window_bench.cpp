@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The session window: a 10-hour 1 Hz recording opened until the window's first paint, against
-// the same window shown empty, in one run; and its repaint at 1920 x 1080. Pinned to one core
-// (Qt's raster engine would otherwise hand large fills to a second one).
+// The session window: a 10-hour 1 Hz recording shown until the window's first paint, against
+// the same window shown empty (the zones' bands, the axes and the bar list as they stand
+// before a file is read), in one run: once for a recording already read, once with reading
+// and counting; and its repaint at 1920 x 1080. Pinned to one core (Qt's raster engine would
+// otherwise hand large fills to a second one).
 #include "BenchUtil.h"
 #include "SessionWindow.h"
 
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
     const QString name = QFileInfo(QString::fromStdString(file)).fileName();
 
-    const double empty = bench::BestSeconds(15, [] { ShowUntilPainted([](TFSession&) {}); });
+    const double empty =
+        bench::BestSeconds(15, [&] { ShowUntilPainted([&](TFSession& w) { w.SetZones(z); }); });
     const double opened = bench::BestSeconds(15, [&] {
         ShowUntilPainted(
             [&](TFSession& w) { w.ShowSession(name, sessions::ZoneTimeOfFile(file, z), z); });
@@ -63,8 +66,8 @@ int main(int argc, char** argv) {
     const sessions::TZoneTime read = sessions::ZoneTimeOfFile(file, z);
     const double shown = bench::BestSeconds(
         15, [&] { ShowUntilPainted([&](TFSession& w) { w.ShowSession(name, read, z); }); });
-    bench::Report("open 10 h 1 Hz (read + count) to first paint", opened, "empty window", empty);
     bench::Report("show 10 h 1 Hz (already read) to first paint", shown, "empty window", empty);
+    bench::Report("open 10 h 1 Hz (read + count + show)", opened, "empty window", empty);
 
     TFSession window;
     window.ShowSession(name, read, z);
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
     TFSession bare;
+    bare.SetZones(z);
     bare.resize(1920, 1080);
     bare.show();
     QCoreApplication::processEvents();
@@ -84,5 +88,6 @@ int main(int argc, char** argv) {
     const double full = bench::BestSeconds(40, [&] { resize(window); });
     const double floor = bench::BestSeconds(40, [&] { resize(bare); });
     bench::Report("resize repaint 1920x1080 with 10 h session", full, "empty window", floor);
+    std::printf("resize repaint 1920x1080 on one core: %.2f ms (goal 4 ms)\n", full * 1e3);
     return 0;
 }

@@ -4,10 +4,12 @@
 #include "ChartSeries.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace chart {
 
@@ -74,6 +76,119 @@ std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds
         high = low + 20;
     return {low, high};
 }
+
+const QColor CurveColor(0x1B, 0x3A, 0x6B);
+constexpr double CurveWidth = 1.5;
+
+// A curve on a pixel device, drawn as one vertical span per device pixel column: from the
+// lowest to the highest point the line passes in that column, widened by half the pen's width
+// above and below, with the partly covered pixels at both ends blended by their share. For a
+// line that is the same ink as stroking it with antialiasing, at a fraction of the cost: the
+// raster engine strokes every short segment as a polygon of its own.
+class TColumnCurve {
+public:
+    TColumnCurve(QPainter& painter, const QRectF& plot) : FPainter(painter) {
+        const QTransform& m = painter.deviceTransform();
+        FScaleX = m.m11();
+        FScaleY = m.m22();
+        FDx = m.dx();
+        FDy = m.dy();
+        FHalf = CurveWidth / 2 * std::abs(FScaleY);
+        FReachX = std::max(0.0, CurveWidth / 2 * FScaleX - 0.5);
+        const QRectF device = m.mapRect(plot);
+        FFirst = int(std::floor(device.left()));
+        FLow.assign(std::size_t(std::max(1.0, std::ceil(device.right()) - FFirst + 1)), 0);
+        FHigh.assign(FLow.size(), -1);
+    }
+
+    // Whether the painter draws into pixels with only a scale and a shift: then the columns
+    // are its device's.
+    static bool Suits(const QPainter& painter) {
+        return painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+               painter.deviceTransform().type() <= QTransform::TxScale &&
+               painter.deviceTransform().m11() > 0;
+    }
+
+    // Draws the line through points (in the painter's coordinates).
+    void Draw(const std::vector<QPointF>& points) {
+        if (points.empty())
+            return;
+        std::size_t from = FLow.size(), to = 0;
+        // A point widens the spans of the columns within the pen's reach on either side,
+        // less half a pixel: the columns it only grazes stay clear.
+        const auto extend = [&](double x, double y) {
+            const long first = std::max(0L, std::lround(std::floor(x - FReachX)) - FFirst);
+            const long last =
+                std::min(long(FLow.size()) - 1, std::lround(std::floor(x + FReachX)) - FFirst);
+            for (long c = first; c <= last; ++c) {
+                const auto i = std::size_t(c);
+                if (FHigh[i] < FLow[i]) {
+                    FLow[i] = FHigh[i] = y;
+                } else {
+                    FLow[i] = std::min(FLow[i], y);
+                    FHigh[i] = std::max(FHigh[i], y);
+                }
+                from = std::min(from, i);
+                to = std::max(to, i);
+            }
+        };
+        QPointF a(points.front().x() * FScaleX + FDx, points.front().y() * FScaleY + FDy);
+        extend(a.x(), a.y());
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            const QPointF b(points[k].x() * FScaleX + FDx, points[k].y() * FScaleY + FDy);
+            // Where the segment crosses from one column into the next, it is in both.
+            const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+            for (double edge = std::floor(left) + 1; edge <= right; edge += 1) {
+                const double y = a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x());
+                extend(edge - 0.5, y);
+                extend(edge + 0.5, y);
+            }
+            extend(b.x(), b.y());
+            a = b;
+        }
+        if (from > to)
+            return;
+        FPainter.save();
+        // What remains after resetting is the device's own scale (a high-density screen's):
+        // undone, so that a pixel here is one of the device's.
+        FPainter.resetTransform();
+        FPainter.setWorldTransform(FPainter.deviceTransform().inverted());
+        FPainter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t i = from; i <= to; ++i) {
+            if (FHigh[i] < FLow[i])
+                continue;
+            const int x = FFirst + int(i);
+            const double top = FLow[i] - FHalf, bottom = FHigh[i] + FHalf;
+            FLow[i] = 0;
+            FHigh[i] = -1;
+            const int firstRow = int(std::floor(top)), lastRow = int(std::floor(bottom));
+            if (firstRow == lastRow) {
+                Blend(x, firstRow, bottom - top);
+                continue;
+            }
+            Blend(x, firstRow, firstRow + 1 - top);
+            if (lastRow > firstRow + 1)
+                FPainter.fillRect(QRect(x, firstRow + 1, 1, lastRow - firstRow - 1), CurveColor);
+            Blend(x, lastRow, bottom - lastRow);
+        }
+        FPainter.restore();
+    }
+
+private:
+    // A pixel the line covers partly: the line's colour by the share it covers.
+    void Blend(int x, int y, double share) {
+        if (share <= 0)
+            return;
+        QColor c = CurveColor;
+        c.setAlphaF(float(std::min(1.0, share)));
+        FPainter.fillRect(QRect(x, y, 1, 1), c);
+    }
+
+    QPainter& FPainter;
+    double FScaleX = 1, FScaleY = 1, FDx = 0, FDy = 0, FHalf = 0.75, FReachX = 0.5;
+    int FFirst = 0;
+    std::vector<double> FLow, FHigh; // per column; empty where FHigh < FLow
+};
 
 } // namespace
 
@@ -178,19 +293,27 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     // and last point, which draws the same ink at a fraction of the cost.
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(g.Plot.adjusted(-1, -1, 1, 1));
-    painter.setPen(QPen(QColor(0x1B, 0x3A, 0x6B), 1.5));
+    painter.setPen(QPen(CurveColor, CurveWidth));
     painter.setBrush(Qt::NoBrush);
     std::vector<QPointF> run;
     run.reserve(std::min<std::size_t>(t.Curve.size(), 4 * std::size_t(g.Plot.width() + 2)));
-    // Segments one by one: the raster engine strokes a long polyline as one polygon across
-    // the whole plot, which costs a hundred times more than its short pieces.
+    // On paper and in vector files: segments one by one (a long polyline is stroked as one
+    // polygon across the whole plot, which costs a hundred times more than its short pieces).
+    // On pixels: columns.
     std::vector<QLineF> segments;
+    std::optional<TColumnCurve> columns;
+    if (TColumnCurve::Suits(painter))
+        columns.emplace(painter, g.Plot);
     const auto flush = [&] {
-        segments.clear();
-        for (std::size_t i = 1; i < run.size(); ++i)
-            segments.emplace_back(run[i - 1], run[i]);
-        if (!segments.empty())
-            painter.drawLines(segments.data(), int(segments.size()));
+        if (columns) {
+            columns->Draw(run);
+        } else {
+            segments.clear();
+            for (std::size_t i = 1; i < run.size(); ++i)
+                segments.emplace_back(run[i - 1], run[i]);
+            if (!segments.empty())
+                painter.drawLines(segments.data(), int(segments.size()));
+        }
         run.clear();
     };
     long column = LONG_MIN;
@@ -227,12 +350,20 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
 
     painter.setFont(font);
     painter.setPen(Qt::black);
+    // Every text's box is as wide as the text and one line high: each goes on its box's
+    // baseline as it is, without laying it out into the box again.
+    const QFontMetricsF metrics(font);
+    const auto text = [&](const QRectF& box, const QString& t) {
+        painter.drawText(QPointF(box.left(), box.top() + (box.height() - metrics.height()) / 2 +
+                                                 metrics.ascent()),
+                         t);
+    };
     for (const TAxisLabel& l : g.RateLabels)
-        painter.drawText(l.Rect, Qt::AlignRight | Qt::AlignVCenter, l.Text);
+        text(l.Rect, l.Text);
     for (const TAxisLabel& l : g.TimeLabels)
-        painter.drawText(l.Rect, Qt::AlignCenter, l.Text);
-    painter.drawText(g.RateTitleRect, Qt::AlignLeft | Qt::AlignVCenter, RateAxisTitle);
-    painter.drawText(g.TimeTitleRect, Qt::AlignCenter, TimeAxisTitle);
+        text(l.Rect, l.Text);
+    text(g.RateTitleRect, RateAxisTitle);
+    text(g.TimeTitleRect, TimeAxisTitle);
     painter.restore();
 }
 

@@ -16,6 +16,10 @@ namespace {
 constexpr int RowHeight = 24;
 constexpr int RowGap = 4;
 
+QString NoSessionText() {
+    return QStringLiteral("Keine Aufzeichnung ge\u00f6ffnet");
+}
+
 QString Rate(double rate) {
     return QStringLiteral("%1 s/min").arg(qRound(rate));
 }
@@ -39,14 +43,20 @@ void TSessionChartWidget::SetSession(const sessions::TZoneTime* time,
 
 void TSessionChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!FTime) {
+    if (!FTime && FZones == zones::TZoneBounds{}) {
         painter.fillRect(rect(), Qt::white);
         painter.setPen(Qt::darkGray);
-        painter.drawText(rect(), Qt::AlignCenter,
-                         QStringLiteral("Keine Aufzeichnung ge\u00f6ffnet"));
+        painter.drawText(rect(), Qt::AlignCenter, NoSessionText());
         return;
     }
-    chart::PaintSessionChart(painter, QSizeF(size()), *FTime, FZones, chart::SessionChartFont(12));
+    // Before a file is read the zones are known: their bands and the axes, without a curve.
+    static const sessions::TZoneTime none;
+    chart::PaintSessionChart(painter, QSizeF(size()), FTime ? *FTime : none, FZones,
+                             chart::SessionChartFont(12));
+    if (!FTime) {
+        painter.setPen(Qt::darkGray);
+        painter.drawText(rect(), Qt::AlignCenter, NoSessionText());
+    }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -177,8 +187,11 @@ void TFSession::Refresh() {
                          : QStringLiteral("Trainingsauswertung"));
     Chart->SetSession(FTime ? &*FTime : nullptr, FZones);
     if (!FTime) {
-        Bars->SetRows({});
-        StartLabel->setText(QStringLiteral("Keine Aufzeichnung ge\u00f6ffnet"));
+        // The bands as they will be counted, all still empty.
+        Bars->SetRows(FZones == zones::TZoneBounds{}
+                          ? std::vector<chart::TBandRow>{}
+                          : chart::BandRows(sessions::TZoneTime{}, FZones));
+        StartLabel->setText(NoSessionText());
         for (QLabel* l : {MovingLabel, PausedLabel, AverageLabel, MaximumLabel})
             l->clear();
         Chart->setAccessibleDescription(QString());

@@ -55,7 +55,7 @@ public:
     // Shows a session as read (counted against zones); the title names the file.
     void ShowSession(const QString& fileName, const sessions::TZoneTime& time,
                      const zones::TZoneBounds& zones);
-    // Counts the session again for new zones; without a session nothing happens.
+    // Counts the session again for new zones; without a session the bands are shown empty.
     void SetZones(const zones::TZoneBounds& zones);
 
     bool HasSession() const { return FTime.has_value(); }

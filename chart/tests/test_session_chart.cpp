@@ -4,6 +4,8 @@
 #include "SessionChart.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPicture>
 #include <QTest>
 
 using namespace chart;
@@ -20,6 +22,41 @@ sessions::TZoneTime Session(const zones::TZoneBounds& z) {
         timer.Sample({t, 100 + s * 80 / 2400});
     }
     return timer.Result();
+}
+
+// Ten hours at 1 Hz wavering by ten beats within a minute, over a slow climb: many points
+// to every pixel column, and steep steps between them.
+sessions::TZoneTime Wavering(const zones::TZoneBounds& z) {
+    sessions::TZoneTimer timer(z);
+    for (int s = 0; s < 36000; ++s)
+        timer.Sample({std::int64_t(s) * 1000,
+                      110 + s / 600 + int(10 * std::sin(s / 9.0)) + (s / 1800 % 2) * 15});
+    return timer.Result();
+}
+
+// The chart painted straight into pixels, and as recorded vector drawing replayed into the
+// same pixels (which strokes the curve as segments).
+std::pair<QImage, QImage> PixelsAndVectors(const sessions::TZoneTime& t,
+                                           const zones::TZoneBounds& z, QSize size, double ratio) {
+    const auto image = [&] {
+        QImage i(size * ratio, QImage::Format_RGB32);
+        i.setDevicePixelRatio(ratio);
+        i.fill(Qt::white);
+        return i;
+    };
+    QImage pixels = image(), vectors = image();
+    {
+        QPainter painter(&pixels);
+        PaintSessionChart(painter, QSizeF(size), t, z, SessionChartFont(12));
+    }
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        PaintSessionChart(painter, QSizeF(size), t, z, SessionChartFont(12));
+    }
+    QPainter painter(&vectors);
+    picture.play(&painter);
+    return {pixels, vectors};
 }
 
 } // namespace
@@ -114,6 +151,109 @@ private slots:
         QVERIFY(all.contains(g.TimeTitleRect));
         // The time axis reaches the session's end.
         QVERIFY(g.Minutes >= minutes);
+    }
+
+    // On a pixel device the curve is filled column by column; it must leave the ink a
+    // stroked line leaves: in every column of the plot the same rows darkened (within what
+    // the stroke's caps and edges add) and about as much darkness.
+    void Curve_OnPixels_SameInkAsStrokedLine_data() {
+        QTest::addColumn<bool>("wavering");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("climb with pause, 1x") << false << 1.0;
+        QTest::newRow("climb with pause, 2x") << false << 2.0;
+        QTest::newRow("10 h wavering, 1x") << true << 1.0;
+        QTest::newRow("10 h wavering, 1.5x") << true << 1.5;
+    }
+    void Curve_OnPixels_SameInkAsStrokedLine() {
+        QFETCH(bool, wavering);
+        QFETCH(double, ratio);
+        // Zones below any heart rate: no tinted bands, the curve over white and grid lines.
+        const zones::TZoneBounds z = zones::ComputeZones(0, 3, 0, 0);
+        const sessions::TZoneTime t = wavering ? Wavering(z) : Session(z);
+        const QSize size(700, 300);
+        const auto [pixels, vectors] = PixelsAndVectors(t, z, size, ratio);
+        const TSessionChartGeometry g =
+            LayoutSessionChart(t, z, QSizeF(size), SessionChartFont(12));
+        // Device pixels inside the plot, away from its frame and the grid lines.
+        const QRect plot = QRectF(g.Plot.topLeft() * ratio, g.Plot.bottomRight() * ratio)
+                               .toAlignedRect()
+                               .adjusted(3, 3, -3, -3);
+        std::vector<bool> gridRow(std::size_t(pixels.height()), false);
+        for (const TAxisLabel& l : g.RateLabels)
+            for (int d = -1; d <= 2; ++d) {
+                const int y = int(std::round(g.Y(l.Value)) * ratio) + d;
+                if (y >= 0 && y < pixels.height())
+                    gridRow[std::size_t(y)] = true;
+            }
+        std::vector<bool> gridColumn(std::size_t(pixels.width()), false);
+        for (const TAxisLabel& l : g.TimeLabels)
+            for (int d = -1; d <= 2; ++d) {
+                const int x = int(std::round(g.X(l.Value)) * ratio) + d;
+                if (x >= 0 && x < pixels.width())
+                    gridColumn[std::size_t(x)] = true;
+            }
+        // Per column the first and last darkened row (none: -1), and all darkness.
+        const auto ink = [](QRgb c) { return 255 - qGray(c); };
+        struct TSpan {
+            int Top = -1, Bottom = -1;
+        };
+        const auto spans = [&](const QImage& image, double& total) {
+            std::vector<TSpan> result(std::size_t(image.width()));
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                TSpan& s = result[std::size_t(x)];
+                for (int y = plot.top(); y <= plot.bottom(); ++y) {
+                    // The grid's grey stays below the threshold; its lines count for no ink.
+                    const int i = ink(image.pixel(x, y));
+                    if (!gridRow[std::size_t(y)] && !gridColumn[std::size_t(x)])
+                        total += i;
+                    if (i > 60) {
+                        s.Top = s.Top < 0 ? y : s.Top;
+                        s.Bottom = y;
+                    }
+                }
+            }
+            return result;
+        };
+        double inkPixels = 0, inkVectors = 0;
+        const std::vector<TSpan> p = spans(pixels, inkPixels), v = spans(vectors, inkVectors);
+        // A stroke of a steep piece darkens the columns beside it too, its caps and
+        // antialiased edges reach a pixel further: each column's darkened rows lie within the
+        // other drawing's rows of the columns that near, give or take as much.
+        const int reach = 1 + int(std::ceil(ratio));
+        const auto near = [&](const std::vector<TSpan>& other, int x) {
+            TSpan u;
+            for (int n = std::max(0, x - reach); n <= std::min(int(other.size()) - 1, x + reach);
+                 ++n) {
+                const TSpan& o = other[std::size_t(n)];
+                if (o.Top < 0)
+                    continue;
+                u.Top = u.Top < 0 ? o.Top : std::min(u.Top, o.Top);
+                u.Bottom = std::max(u.Bottom, o.Bottom);
+            }
+            return u;
+        };
+        int columns = 0;
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            for (const auto& [mine, other] : {std::pair{&p, &v}, std::pair{&v, &p}}) {
+                const TSpan s = (*mine)[std::size_t(x)];
+                if (s.Top < 0)
+                    continue;
+                ++columns;
+                const TSpan u = near(*other, x);
+                QVERIFY2(u.Top >= 0 && s.Top >= u.Top - reach && s.Bottom <= u.Bottom + reach,
+                         qPrintable(QStringLiteral("column %1: %2-%3 beside %4-%5")
+                                        .arg(x)
+                                        .arg(s.Top)
+                                        .arg(s.Bottom)
+                                        .arg(u.Top)
+                                        .arg(u.Bottom)));
+            }
+        QVERIFY(columns > plot.width());
+        qInfo("ink of the columns against the strokes: %.3f", inkPixels / inkVectors);
+        // Short strokes overlap where they meet and darken the line beyond its pen's width
+        // (most where it runs flat); the columns lay the width down once.
+        QVERIFY2(inkPixels / inkVectors > 0.6 && inkPixels / inkVectors < 1.15,
+                 qPrintable(QString::number(inkPixels / inkVectors)));
     }
 
     void AxisStep_SmallestThatFits() {

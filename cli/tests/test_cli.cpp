@@ -577,6 +577,95 @@ private slots:
         QVERIFY2(rows[2].contains(QStringLiteral(" 160    48 ")), qPrintable(rows[2]));
     }
 
+    // The recommendation with a recorded session: the session's page second, every band on its
+    // own row with time and share; a broken file stops before anything is written.
+    void Report_WithSession_SecondPageHasEveryBand() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        // 1 s apart; each point's second counts for its own heart rate, the last has none.
+        // Zones for HFmax 190, level 3, men: 132-142, 146-156, 159-169.
+        const std::pair<int, int> runs[] = {{120, 10}, {140, 10}, {144, 5}, {150, 10},
+                                            {158, 5},  {165, 10}, {180, 10}};
+        QByteArray data = fitbytes::RecordDefinition();
+        std::uint32_t at = 1094000000u;
+        for (const auto& [rate, count] : runs)
+            for (int i = 0; i < count; ++i)
+                data.append(fitbytes::Record(at++, rate));
+        const QString session = dir.filePath("lauf.fit");
+        QVERIFY(WriteFile(session, fitbytes::Wrap(data)));
+        const QString pdf = dir.filePath("r.pdf");
+        const TRun r = Run({"--report", pdf, "--name", "Muster, Max", "--hfmax", "190", "--level",
+                            "3", "--gender", "m", "--session", session});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Code, 0);
+
+        const TPdfWords words = ReadWords(pdf);
+        QCOMPARE(words.Pages.size(), 2);
+        // 59 s in all: shares by largest remainder, so that they add up to 100,0 %.
+        const struct {
+            const char* Label;
+            const char* Time;
+            const char* Share;
+        } rows[] = {{"unter Zone 1", "0:00:10", "17,0"},
+                    {"Zone 1 (132-142 s/min)", "0:00:10", "16,9"},
+                    {"zwischen Zone 1 und 2", "0:00:05", "8,5"},
+                    {"Zone 2 (146-156 s/min)", "0:00:10", "16,9"},
+                    {"zwischen Zone 2 und 3", "0:00:05", "8,5"},
+                    {"Zone 3 (159-169 s/min)", "0:00:10", "16,9"},
+                    {"\u00fcber Zone 3", "0:00:09", "15,3"}};
+        double lastRow = 0;
+        for (const auto& row : rows) {
+            const QString label = QString::fromUtf8(row.Label);
+            // The label at the row's start (a phrase inside a longer label does not count).
+            QRectF labelBox;
+            for (const auto& [page, box] : words.Find(label)) {
+                const bool inside = std::any_of(
+                    words.Words.begin(), words.Words.end(), [&, box = box](const TWord& w) {
+                        return w.Page == 2 && SameRow(w.Box, box) && w.Box.right() < box.left() &&
+                               box.left() - w.Box.right() < 8;
+                    });
+                if (page == 2 && !inside)
+                    labelBox = box;
+            }
+            QVERIFY2(!labelBox.isNull(), row.Label);
+            const auto right = [&](const QString& text) {
+                return std::find_if(words.Words.begin(), words.Words.end(), [&](const TWord& w) {
+                    return w.Page == 2 && w.Text == text && SameRow(w.Box, labelBox) &&
+                           w.Box.left() > labelBox.right();
+                });
+            };
+            const auto time = right(QString::fromUtf8(row.Time));
+            const auto share = right(QString::fromUtf8(row.Share));
+            QVERIFY2(time != words.Words.end() && share != words.Words.end(), row.Label);
+            QVERIFY2(time->Box.left() < share->Box.left(), row.Label);
+            QVERIFY2(right(QStringLiteral("%")) != words.Words.end(), row.Label);
+            QVERIFY2(labelBox.top() > lastRow, row.Label); // in the bands' order, downwards
+            lastRow = labelBox.top();
+        }
+        QVERIFY(words.Find(QStringLiteral("ohne Herzfrequenz")).isEmpty());
+        // The athlete named on both pages.
+        const auto named = words.Find(QStringLiteral("Muster, Max"));
+        QCOMPARE(named.size(), 2);
+        QCOMPARE(named[0].first, 1);
+        QCOMPARE(named[1].first, 2);
+        QVERIFY(std::any_of(words.Words.begin(), words.Words.end(),
+                            [](const TWord& w) { return w.Page == 2 && w.Text == u"lauf.fit"; }));
+
+        QByteArray broken = fitbytes::Wrap(data);
+        broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 1);
+        const QString kaputt = dir.filePath("kaputt.fit");
+        QVERIFY(WriteFile(kaputt, broken));
+        const QString none = dir.filePath("nicht.pdf");
+        const TRun bad = Run({"--report", none, "--session", kaputt});
+        QCOMPARE(bad.Code, 1);
+        QCOMPARE(bad.Out, QString());
+        QCOMPARE(bad.Err, QStringLiteral("pulszonen: Datei \"kaputt.fit\" ist keine g\u00fcltige "
+                                         "FIT-Datei (Pr\u00fcfsumme falsch).\n"));
+        QVERIFY(!QFile::exists(none));
+        QCOMPARE(QDir(dir.path()).entryList({"*.pdf"}), QStringList{"r.pdf"});
+    }
+
     // One PDF per good row, names made safe and unique, bad rows reported and skipped; with
     // several workers the same files and the same messages in the same order.
     void Squad_OnePdfPerGoodRow_data() {

@@ -4,25 +4,41 @@
 # screenshot of the screen and checks that something was drawn.
 # Usage: smoke.sh <program> [<chart picture>]. With a chart picture, the run also closes the
 # splash, prints a recommendation through the athlete dialog and expects the print preview and
-# the chart picture at that path.
+# the chart picture at that path. Without one, and with VZ_FIT_NODE_DIR naming the folder the
+# FIT SDK was installed into, the run opens a recorded session the SDK wrote (Ctrl+O, typed
+# into the file dialog) and checks the session window and its zone bands on the screen.
 # Exit 77 (skipped) when no virtual display is available.
 set -euo pipefail
 APP=$1
 PICTURE=${2:-}
 TOOLS=(xvfb-run import xwininfo convert)
 [ -z "$PICTURE" ] || TOOLS+=(xdotool identify)
+SESSION=
+if [ -z "$PICTURE" ] && [ -n "${VZ_FIT_NODE_DIR:-}" ]; then
+  TOOLS+=(xdotool node)
+fi
 for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+if [ -z "$PICTURE" ] && [ -n "${VZ_FIT_NODE_DIR:-}" ]; then
+  # Half an hour at 1 Hz through every band, written by the SDK's encoder.
+  SESSION=$WORK/lauf.fit
+  node "$VZ_FIT_NODE_DIR/fit_tool.mjs" long "$SESSION" 1800
+fi
 
 cat >"$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
-APP=$1; SHOT=$2; PICTURE=$3
+APP=$1; SHOT=$2; PICTURE=$3; SESSION=$4
 unset QT_QPA_PLATFORM
-"$APP" &
+if [ -n "$SESSION" ]; then
+  # A home of its own: the file dialog's last folder is not left in the user's settings.
+  export HOME=$(dirname "$SHOT")/home XDG_CONFIG_HOME=$(dirname "$SHOT")/home/.config
+  mkdir -p "$XDG_CONFIG_HOME"
+fi
+"$APP" </dev/null &
 PID=$!
 TITLE="Vazazadizuzevevadurez nach Prof. Dr. Quillmaren Version 1.2"
 for _ in $(seq 1 100); do
@@ -32,7 +48,7 @@ for _ in $(seq 1 100); do
 done
 xwininfo -root -tree | grep -q "$TITLE" || { echo "main window did not appear"; kill "$PID"; exit 1; }
 sleep 1.5   # past the splash's half second
-if [ -n "$PICTURE" ]; then
+if [ -n "$PICTURE$SESSION" ]; then
   # Windows are found by title and size, buttons clicked where the windows lay them out.
   window() {   # window <title regex> [<width>x<height>]: the visible window of the program
     local id
@@ -54,11 +70,27 @@ if [ -n "$PICTURE" ]; then
   SPLASH=$(await "" 421x346)
   click "$SPLASH" 221 325                    # the splash's OK
   MAIN=$(window "Quillmaren")
+fi
+if [ -n "$PICTURE" ]; then
   click "$MAIN" 158 436                      # "Empfehlung drucken"
   DIALOG=$(await "^Stammdaten$")
   click "$DIALOG" 53 204                     # the athlete dialog's OK
   await "^Druckvorschau$" >/dev/null
   sleep 1
+fi
+if [ -n "$SESSION" ]; then
+  # Without a window manager the keyboard goes where the focus is put.
+  timeout 10 xdotool windowfocus --sync "$MAIN" || echo "focus on the main window not confirmed"
+  xdotool key ctrl+o
+  DIALOG=$(await "^Training auswerten$")
+  timeout 10 xdotool windowfocus --sync "$DIALOG" || echo "focus on the file dialog not confirmed"
+  sleep 0.5
+  xdotool type --delay 10 "$SESSION"
+  xdotool key Return
+  WINDOW=$(await "^Trainingsauswertung .* lauf\.fit$")
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  echo "${WIDTH}x${HEIGHT}+${X}+${Y}" >"$(dirname "$SHOT")/session-window"
 fi
 import -window root "$SHOT"
 kill -0 "$PID" 2>/dev/null || { echo "program ended while running"; exit 1; }
@@ -68,7 +100,8 @@ exit 0
 INNER
 chmod +x "$WORK/inner.sh"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$WORK/shot.png" "$PICTURE"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$WORK/shot.png" "$PICTURE" \
+  "$SESSION" </dev/null
 
 # A blank screen has one colour; the program's windows bring many.
 COLOURS=$(convert "$WORK/shot.png" -format "%k" info:)
@@ -85,4 +118,20 @@ if [ -n "$PICTURE" ]; then
   FORMAT=$(identify -format "%m %wx%h" "$PICTURE")
   echo "chart picture: $PICTURE ($FORMAT)"
   [[ $FORMAT == BMP*" 800x600" ]] || { echo "the chart picture is not an 800 x 600 BMP"; exit 1; }
+fi
+
+if [ -n "$SESSION" ]; then
+  # The session window on the screen shows the three zones as light tints of their colours
+  # behind the curve (green, yellow, red at 90 of 255 over white).
+  GEOMETRY=$(cat "$WORK/session-window")
+  echo "session window: $GEOMETRY"
+  convert "$WORK/shot.png" -crop "$GEOMETRY" +repage "$WORK/session.png"
+  for tint in "zone 1:165,255,165" "zone 2:255,255,165" "zone 3:255,165,165"; do
+    IFS=, read -r R G B <<<"${tint#*:}"
+    SHARE=$(convert "$WORK/session.png" -fx \
+      "(abs(r*255-$R) < 6 && abs(g*255-$G) < 6 && abs(b*255-$B) < 6) ? 1 : 0" \
+      -format "%[fx:mean]" info:)
+    echo "share of the ${tint%%:*} band: $SHARE"
+    awk -v s="$SHARE" 'BEGIN { exit !(s > 0.01) }' || { echo "no ${tint%%:*} band drawn"; exit 1; }
+  done
 fi

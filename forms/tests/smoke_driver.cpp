@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's windows driven as a user would, on whatever window system Qt is given
 // (a Wayland compositor, an X server): start, type an HFmax, calculate, print through the
-// athlete dialog to the preview, close, quit. Any warning from Qt fails the run.
-//   smoke_driver <folder for the chart picture>
+// athlete dialog to the preview, open a recorded session and look at its window,
+// close, quit. Any warning from Qt fails the run.
+//   smoke_driver <folder for the chart picture> [<session file>]
 
 #include "Application.h"
 #include "Main.h"
+#include "SessionLink.h"
+#include "SessionWindow.h"
 #include "Splash.h"
 #include "Stammdaten.h"
 
@@ -18,7 +21,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -37,9 +43,71 @@ void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int GFailures = 0;
 
+// Pixels of an image within 6 of a colour in each channel.
+int PixelsNear(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) < 6 &&
+                     std::abs(c.green() - colour.green()) < 6 &&
+                     std::abs(c.blue() - colour.blue()) < 6;
+        }
+    return count;
+}
+
 void Check(bool ok, const char* what) {
     std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what);
     GFailures += ok ? 0 : 1;
+}
+
+// Opens a session through "Training auswerten…" and Qt's file dialog, as a user would (a
+// headless compositor has no keyboard, so no window becomes active for Ctrl+O), and looks at the
+// session window: shown, named, its bands readable and the zones drawn in their colours.
+void CheckSession(const QString& path) {
+    QTimer::singleShot(500, FMain, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        Check(dialog != nullptr, "file dialog open");
+        if (!dialog)
+            return;
+        // Typed as a user types it: the whole path into the name field, then Return.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        Check(edit != nullptr, "file name field found");
+        if (!edit)
+            return dialog->reject();
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(FMain->Sessions->sBitBtn3, Qt::LeftButton);
+    TFSession* window = FMain->Sessions->SessionWindow();
+    Check(window && QTest::qWaitForWindowExposed(window), "session window shown");
+    if (!window)
+        return;
+    Check(window->windowTitle() ==
+              QStringLiteral("Trainingsauswertung \u2013 ") + QFileInfo(path).fileName(),
+          "session window names the file");
+    // Every band the bars list is in the chart's description, with its time and share.
+    const QString description = window->Chart->accessibleDescription();
+    std::fprintf(stderr, "session chart: %s\n", qPrintable(description));
+    bool described = window->Bars->Rows().size() >= 3;
+    for (const chart::TBandRow& r : window->Bars->Rows())
+        described = described && description.contains(r.Label + QStringLiteral(": ") + r.Duration +
+                                                      QStringLiteral(", ") + r.Share);
+    Check(described, "every band described for screen readers");
+    // The zones as light tints behind the curve, as the window shows them.
+    QTest::qWait(200);
+    const QImage shot = window->grab().toImage();
+    bool tinted = true;
+    for (int zone = 0; zone < 3; ++zone) {
+        QColor tint = chart::BandColor(zone == 0   ? sessions::BandZone1
+                                       : zone == 1 ? sessions::BandZone2
+                                                   : sessions::BandZone3);
+        // 90 of 255 over white.
+        const auto over = [](int c) { return 255 - (255 - c) * 90 / 255; };
+        tint.setRgb(over(tint.red()), over(tint.green()), over(tint.blue()));
+        tinted = tinted && PixelsNear(shot, tint) > shot.width() * shot.height() / 100;
+    }
+    Check(tinted, "the three zones drawn in their colours");
 }
 
 } // namespace
@@ -47,9 +115,10 @@ void Check(bool ok, const char* what) {
 int main(int argc, char** argv) {
     qInstallMessageHandler(CollectWarnings);
     QApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString session = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     platform::OverrideProgramDir(folder);
     forms::PrepareApplication(app);
     forms::CreateForms();
@@ -85,6 +154,8 @@ int main(int argc, char** argv) {
         Check(previewName == QStringLiteral("Smoke, Sam"), "preview showed the athlete");
         Check(QImage(QDir(folder).filePath(QStringLiteral("Chart.bmp"))).size() == QSize(800, 600),
               "chart picture written");
+        if (!session.isEmpty())
+            CheckSession(session);
         FMain->close();
     });
     const int result = QApplication::exec();
