@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
               "zones of 175 in the chart");
 
         // The athlete dialog is answered from inside its own loop.
-        QTimer::singleShot(500, FStammdaten, [] {
+        QTimer::singleShot(500, forms::StammdatenWindow(), [] {
             Check(FStammdaten->isVisible(), "athlete dialog open");
             FStammdaten->sEdit1->setText(QStringLiteral("Smoke, Sam"));
             QTest::keyClick(FStammdaten->sBitBtn1, Qt::Key_Return);
