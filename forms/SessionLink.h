@@ -53,6 +53,10 @@ private:
     void UpdateReport();
 
     TFMain* FMain;
+    // The same windows as plain objects, for telling whose event the filter sees.
+    QObject* FMainObject;
+    QWidget* FPanel;
+    QObject* FSessionObject = nullptr;
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;
     bool FWorkoutSaved = false;
