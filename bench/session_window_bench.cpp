@@ -57,15 +57,23 @@ int main(int argc, char** argv) {
     const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
     const QString name = QFileInfo(QString::fromStdString(file)).fileName();
 
-    const double empty =
-        bench::BestSeconds(15, [&] { ShowUntilPainted([&](TFSession& w) { w.SetZones(z); }); });
-    const double opened = bench::BestSeconds(15, [&] {
+    const sessions::TZoneTime read = sessions::ZoneTimeOfFile(file, z);
+    const auto showEmpty = [&] { ShowUntilPainted([&](TFSession& w) { w.SetZones(z); }); };
+    const auto showRead = [&] {
+        ShowUntilPainted([&](TFSession& w) { w.ShowSession(name, read, z); });
+    };
+    const auto open = [&] {
         ShowUntilPainted(
             [&](TFSession& w) { w.ShowSession(name, sessions::ZoneTimeOfFile(file, z), z); });
-    });
-    const sessions::TZoneTime read = sessions::ZoneTimeOfFile(file, z);
-    const double shown = bench::BestSeconds(
-        15, [&] { ShowUntilPainted([&](TFSession& w) { w.ShowSession(name, read, z); }); });
+    };
+    // Taken in turns, the best of each: the machine is shared, and a stretch of load then
+    // slows all three alike instead of the one measured during it.
+    double empty = 1e300, shown = 1e300, opened = 1e300;
+    for (int round = 0; round < 40; ++round) {
+        empty = std::min(empty, bench::BestSeconds(1, showEmpty));
+        shown = std::min(shown, bench::BestSeconds(1, showRead));
+        opened = std::min(opened, bench::BestSeconds(1, open));
+    }
     bench::Report("show 10 h 1 Hz (already read) to first paint", shown, "empty window", empty);
     bench::Report("open 10 h 1 Hz (read + count + show)", opened, "empty window", empty);
 

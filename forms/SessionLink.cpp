@@ -35,12 +35,10 @@ const QString FolderKey = QStringLiteral("Aufzeichnungen/Ordner");
 
 } // namespace
 
-TSessionLink::TSessionLink(TFMain* main) : QObject(main), FMain(main) {
+TSessionLink::TSessionLink(TFMain* main)
+    : QObject(main), FMain(main), FMainObject(main), FPanel(main->sPanel3) {
     setObjectName(QStringLiteral("SessionLink"));
     QWidget* panel = main->sPanel3;
-    FWatchedMain = main;
-    FWatchedPanel = panel;
-    FPanel = panel;
     const auto button = [&](const char* name, const QString& text, int x) {
         auto* b = new platform::TsBitBtn(panel);
         b->setObjectName(QString::fromLatin1(name));
@@ -107,7 +105,7 @@ void TSessionLink::OpenSession(const QString& path) {
                                                               Zones(), name.toStdString());
     if (!FSession) {
         FSession = new TFSession(FMain);
-        FWatchedSession = FSession;
+        FSessionObject = FSession;
         FSession->installEventFilter(this);
     }
     FSession->ShowSession(name, time, Zones());
@@ -177,35 +175,52 @@ void TSessionLink::UpdateReport() {
 }
 
 bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FWatchedPanel && event->type() == QEvent::Resize) {
-        const int y = FPanel->height() - (DesignPanelHeight - ButtonTop);
-        sBitBtn3->move(sBitBtn3->x(), y);
-        sBitBtn4->move(sBitBtn4->x(), y);
-    } else if (watched == FWatchedMain &&
-               (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        const QList<QUrl> urls = drag->mimeData()->urls();
-        if (urls.size() == 1 && urls.front().isLocalFile() &&
-            IsSessionFileName(urls.front().toLocalFile())) {
-            drag->acceptProposedAction();
-            return true;
+    // The kind of event first, and the windows compared as the objects they were: while the
+    // main window is taken down it still sends events (children leaving) but is no longer a
+    // main window to look into.
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == FPanel) {
+            const int y = FPanel->height() - (DesignPanelHeight - ButtonTop);
+            sBitBtn3->move(sBitBtn3->x(), y);
+            sBitBtn4->move(sBitBtn4->x(), y);
         }
-    } else if (watched == FWatchedMain && event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.size() == 1 && urls.front().isLocalFile()) {
-            drop->acceptProposedAction();
-            const QString path = urls.front().toLocalFile();
-            // Opened once the drop is over, so that the error box does not run inside the
-            // drag's own loop.
-            QMetaObject::invokeMethod(
-                this, [this, path] { platform::Guard([&] { OpenSession(path); }); },
-                Qt::QueuedConnection);
-            return true;
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (watched == FMainObject) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drag->mimeData()->urls();
+            if (urls.size() == 1 && urls.front().isLocalFile() &&
+                IsSessionFileName(urls.front().toLocalFile())) {
+                drag->acceptProposedAction();
+                return true;
+            }
         }
-    } else if (watched == FWatchedSession &&
-               (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        UpdateReport();
+        break;
+    case QEvent::Drop:
+        if (watched == FMainObject) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            if (urls.size() == 1 && urls.front().isLocalFile()) {
+                drop->acceptProposedAction();
+                const QString path = urls.front().toLocalFile();
+                // Opened once the drop is over, so that the error box does not run inside
+                // the drag's own loop.
+                QMetaObject::invokeMethod(
+                    this, [this, path] { platform::Guard([&] { OpenSession(path); }); },
+                    Qt::QueuedConnection);
+                return true;
+            }
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == FSessionObject)
+            UpdateReport();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

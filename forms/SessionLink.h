@@ -53,12 +53,10 @@ private:
     void UpdateReport();
 
     TFMain* FMain;
-    // What the event filter watches, kept as plain objects: the filter still sees events
-    // while the main window is being destroyed, when it is no main window any more.
-    const QObject* FWatchedMain = nullptr;
-    const QObject* FWatchedPanel = nullptr;
-    const QObject* FWatchedSession = nullptr;
-    QWidget* FPanel = nullptr;
+    // The same windows as plain objects, for telling whose event the filter sees.
+    QObject* FMainObject;
+    QWidget* FPanel;
+    QObject* FSessionObject = nullptr;
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;
     bool FWorkoutSaved = false;

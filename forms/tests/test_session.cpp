@@ -211,7 +211,9 @@ private slots:
         const QString broken = dir.filePath(QStringLiteral("kaputt.fit"));
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\x0e\x10\x00\x00\x10\x00\x00\x00.FIT\x00\x00 not a recording at all", 40);
+        static const char bytes[] =
+            "\x0e\x10\x00\x00\x10\x00\x00\x00.FIT\x00\x00 not a recording at all";
+        QCOMPARE(file.write(bytes, sizeof bytes - 1), qint64(sizeof bytes - 1));
         file.close();
         QString expected;
         try {
