@@ -197,7 +197,7 @@ TFd CreateTemporary(const QByteArray& native, QByteArray& tempName) {
 // Rewrites a regular file in place, for a folder that refuses new files: the whole length
 // is reserved first, so a disk too full for the new content leaves the old one untouched.
 void RewriteInPlace(const QString& path, const QByteArray& native, const QByteArray& bytes,
-                    const struct stat& old, int createErrno, bool sync) {
+                    const struct stat& old, int createErrno) {
     // Between the first write and the last the old content is gone and the new one not yet
     // there: an interrupt must wait until the file is whole again.
     const TDeferInterrupts deferred;
@@ -223,7 +223,7 @@ void RewriteInPlace(const QString& path, const QByteArray& native, const QByteAr
         RaiseCreateError(path, err);
     if (::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
         RaiseCreateError(path, errno);
-    if (sync && ::fsync(fd.Get()) != 0)
+    if (::fsync(fd.Get()) != 0)
         RaiseCreateError(path, errno);
     if (const int err = fd.Close())
         RaiseCreateError(path, err);
@@ -353,23 +353,22 @@ TThrough OpenThrough(const QString& path, const QByteArray& native, bool writeTh
     return through;
 }
 
-// Writes the new content into a temporary file beside path, synced when asked. Returns its
-// name, or an empty name when the folder refused new files and the old file was rewritten
-// in place instead.
+// Writes the new content into a temporary file beside path, not yet synced: its owner syncs
+// it with others and removes it should it never be put in place. Returns its name, or an
+// empty name when the folder refused new files and the old file was rewritten in place.
 QByteArray WriteTemporary(const QString& path, const QByteArray& native, const QByteArray& bytes,
-                          const struct stat& st, bool exists, bool sync) {
+                          const struct stat& st, bool exists) {
     QByteArray temp;
     TFd fd = CreateTemporary(native, temp);
     if (fd.Get() < 0) {
         const int err = errno;
         const bool refused = err == EACCES || err == EPERM || err == EROFS;
         if (refused && exists && S_ISREG(st.st_mode) && err != EROFS) {
-            RewriteInPlace(path, native, bytes, st, err, true);
+            RewriteInPlace(path, native, bytes, st, err);
             return {};
         }
         RaiseCreateError(path, err);
     }
-    SetPending(temp);
     int err = 0;
     // The new file keeps the old one's permissions, but never set-user, set-group or sticky
     // bits: what we write is no program, and root rewriting a user's file must not hand out
@@ -378,13 +377,10 @@ QByteArray WriteTemporary(const QString& path, const QByteArray& native, const Q
         err = errno;
     if (!err)
         err = WriteAll(fd.Get(), bytes, false);
-    if (!err && sync && ::fsync(fd.Get()) != 0)
-        err = errno;
     if (const int closeErr = fd.Close(); !err)
         err = closeErr;
     if (err) {
         ::unlink(temp.constData());
-        ClearPending();
         RaiseCreateError(path, err);
     }
     return temp;
@@ -492,7 +488,7 @@ void TWholeFileWriter::Commit() {
                 RaiseCreateError(F->Path, err);
         return;
     case TState::TMode::InPlace:
-        RewriteInPlace(F->Path, F->Native, F->Held, F->Old, F->CreateErrno, true);
+        RewriteInPlace(F->Path, F->Native, F->Held, F->Old, F->CreateErrno);
         F->Held.clear();
         return;
     case TState::TMode::Temporary:
@@ -545,9 +541,7 @@ void TDeferredWrites::Write(const QString& path, const QByteArray& bytes) {
     bool exists = false;
     // Without write-through, anything but a new or regular file is refused here.
     OpenThrough(path, native, false, st, exists);
-    QByteArray temp = WriteTemporary(path, native, bytes, st, exists, false);
-    // Only one temporary is the handler's; the ones here are removed by their owner.
-    ClearPending();
+    QByteArray temp = WriteTemporary(path, native, bytes, st, exists);
     if (!temp.isEmpty())
         FPending.push_back({path, native, std::move(temp)});
 }
