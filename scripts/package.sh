@@ -74,7 +74,7 @@ echo "== desktop program from /usr/bin"
 HOME_DIR=$WORK/home
 mkdir -p "$HOME_DIR" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
-cp forms/tests/smoke.sh "$WORK/smoke.sh"
+cp forms/tests/smoke.sh forms/tests/virtual-display.sh "$WORK/"
 chown -R nobody:nogroup "$HOME_DIR" "$WORK/runtime"
 runuser -u nobody -- env -u XDG_CACHE_HOME XDG_RUNTIME_DIR="$WORK/runtime" HOME="$HOME_DIR" \
   bash "$WORK/smoke.sh" "/usr/bin/$PACKAGE" "$HOME_DIR/.cache/Vazazadizuzevevadurez/Chart.bmp" ||

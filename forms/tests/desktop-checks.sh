@@ -11,7 +11,7 @@ set -euo pipefail
 APP=$1
 TREE=${2:-/dev/null}
 HERE=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run openbox xdotool xwininfo xprop dbus-run-session; do
+for tool in Xvfb openbox xdotool xwininfo xprop dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: python3-pyatspi missing"; exit 77; }
@@ -118,4 +118,4 @@ cat "$TREE.part"; mv "$TREE.part" "$TREE" 2>/dev/null || true
 exit $status
 INNER
 chmod +x "$WORK/inner.sh"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$HERE" "$TREE"
+bash "$(dirname "$0")/virtual-display.sh" "$WORK/inner.sh" "$APP" "$HERE" "$TREE"

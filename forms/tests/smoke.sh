@@ -11,7 +11,7 @@
 set -euo pipefail
 APP=$1
 PICTURE=${2:-}
-TOOLS=(xvfb-run import xwininfo convert)
+TOOLS=(Xvfb import xwininfo convert)
 [ -z "$PICTURE" ] || TOOLS+=(xdotool identify)
 SESSION=
 if [ -z "$PICTURE" ] && [ -n "${VZ_FIT_NODE_DIR:-}" ]; then
@@ -100,7 +100,7 @@ exit 0
 INNER
 chmod +x "$WORK/inner.sh"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/inner.sh" "$APP" "$WORK/shot.png" "$PICTURE" \
+bash "$(dirname "$0")/virtual-display.sh" "$WORK/inner.sh" "$APP" "$WORK/shot.png" "$PICTURE" \
   "$SESSION" </dev/null
 
 # A blank screen has one colour; the program's windows bring many.
