@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6
   libgif-dev libcups2-dev
   fonts-liberation2 fonts-wine fontconfig
-  poppler-utils emf2svg librsvg2-bin pngquant xvfb xauth x11-utils imagemagick
+  poppler-utils emf2svg librsvg2-bin pngquant xvfb faketime xauth x11-utils imagemagick
   cups-daemon cups-client
   libbenchmark-dev
   clang libclang-rt-14-dev
