@@ -7,6 +7,7 @@
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Files.h"
+#include "OneThreadPaint.h"
 #include "VectorExport.h"
 #include "ZorvinChartTools.h"
 
@@ -170,9 +171,7 @@ int main(int argc, char** argv) {
             if (oneThread)
                 chart.PaintTo(painter, size);
             else
-                chart::PaintChart(
-                    painter, size,
-                    chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+                chart::PaintChart(painter, size, chart.Model());
         };
         // What the window does on every repaint: the back layer from its cache, the bars and
         // texts drawn afresh, into a picture of the backing store's format.
@@ -180,10 +179,7 @@ int main(int argc, char** argv) {
         chart::TChartLayerCache layers;
         const auto window = [&](bool oneThread) {
             QPainter painter(&screen);
-            const auto paint = [&] {
-                layers.Paint(painter, size, 1.0,
-                             chart::TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
-            };
+            const auto paint = [&] { layers.Paint(painter, size, 1.0, chart.Model()); };
             if (oneThread)
                 chart::PaintOnOneThread(painter, paint);
             else

@@ -3,16 +3,11 @@
 
 #include "ChartGeometry.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 
 namespace chart {
 
@@ -277,32 +272,21 @@ void PaintLegend(QPainter& painter, const TChartLayout& layout, const TChartSett
     }
 }
 
-const TChartSettings& SettingsOf(const TChartModel& model) {
-    static const TChartSettings defaults;
-    return model.Settings ? *model.Settings : defaults;
-}
-
-const std::vector<TGanttBar>& BarsOf(const TChartModel& model) {
-    static const std::vector<TGanttBar> none;
-    return model.Series ? model.Series->Bars() : none;
-}
-
 constexpr QPainter::RenderHints ChartHints =
     QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
 
 // What changes with the data: everything in front of the walls and floor, the grid and axis
 // unless a back layer holds them already.
-void PaintFront(QPainter& painter, const TChartLayout& layout, const TChartModel& model,
+void PaintFront(QPainter& painter, const TChartLayout& layout, TChartModel& model,
                 bool withAxis = true) {
-    const TChartSettings& s = SettingsOf(model);
-    const std::vector<TGanttBar>& bars = BarsOf(model);
+    const TChartSettings& s = model.Settings;
+    const std::vector<TGanttBar>& bars = model.Series.Bars();
     if (withAxis) {
         PaintGrid(painter, layout, s);
         PaintAxis(painter, layout, s);
     }
     PaintBars(painter, layout, s, bars);
-    if (model.Series)
-        PaintMarks(painter, layout, s, *model.Series);
+    PaintMarks(painter, layout, s, model.Series);
     DrawText(painter, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
              Qt::AlignHCenter | Qt::AlignTop, s.Title, s.TextShadow);
     PaintLegend(painter, layout, s, bars);
@@ -314,88 +298,47 @@ bool Drawable(const QSize& size) {
 
 } // namespace
 
-void PaintChart(QPainter& painter, const QSize& size, const TChartModel& model) {
-    const TChartSettings& s = SettingsOf(model);
+void PaintChart(QPainter& painter, const QSize& size, TChartModel& model) {
+    const TChartSettings& s = model.Settings;
     painter.save();
     painter.setRenderHints(ChartHints);
     PaintBackground(painter, size, s);
     if (Drawable(size)) {
         const TChartLayout layout =
-            ComputeLayout(s, size, BarsOf(model), model.Pan, FontMeasure(s.FontFamily));
+            ComputeLayout(s, size, model.Series.Bars(), model.Pan, FontMeasure(s.FontFamily));
         PaintWalls(painter, layout, s);
         PaintFront(painter, layout, model);
     }
     painter.restore();
 }
 
-bool PaintOnOneThread(QPainter& painter, const std::function<void()>& paint) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const QPaintDevice* device = painter.device();
-    const bool splits = painter.paintEngine() &&
-                        painter.paintEngine()->type() == QPaintEngine::Raster && device &&
-                        device->height() * device->devicePixelRatioF() >= FillSplitRows;
-    if (!splits || !pool || pool->contains(QThread::currentThread())) {
-        paint();
-        return false;
-    }
-    // Each pool thread keeps its own font cache, rendered glyphs included. Qt retires a thread
-    // after 30 s without work, and the first paint on its successor renders them all anew (as
-    // long as a frame); so the few pool threads are kept.
-    static const bool kept = [pool] {
-        pool->setExpiryTimeout(-1);
-        return true;
-    }();
-    Q_UNUSED(kept);
-    QSemaphore done;
-    std::exception_ptr failure;
-    const bool started = pool->tryStart([&] {
-        try {
-            paint();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done.release();
-    });
-    if (!started) {
-        paint();
-        return false;
-    }
-    done.acquire();
-    if (failure)
-        std::rethrow_exception(failure);
-    return true;
-}
-
 bool TChartLayerCache::TKey::operator==(const TKey& other) const {
     return Size == other.Size && Ratio == other.Ratio && Walls == other.Walls &&
-           Colours == other.Colours && Transparencies == other.Transparencies;
+           Settings == other.Settings;
 }
 
 bool TChartLayerCache::TGridKey::operator==(const TGridKey& other) const {
-    return X == other.X && Labels == other.Labels && Colours == other.Colours &&
-           Family == other.Family && LabelPixels == other.LabelPixels &&
-           TickLength == other.TickLength;
+    return X == other.X && Labels == other.Labels && TickLength == other.TickLength &&
+           Settings == other.Settings;
 }
 
 void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
-                             const TChartModel& model) {
-    const TChartSettings& s = SettingsOf(model);
+                             TChartModel& model) {
+    const TChartSettings& s = model.Settings;
     if (!Drawable(size)) {
         PaintChart(painter, size, model);
         return;
     }
     const TChartLayout layout =
-        ComputeLayout(s, size, BarsOf(model), model.Pan, FontMeasure(s.FontFamily));
-    // The back layer depends on the size, the colours and where the box stands: its corners.
+        ComputeLayout(s, size, model.Series.Bars(), model.Pan, FontMeasure(s.FontFamily));
+    // The back layer depends on the size, the look and where the box stands: its corners.
     const TProjection& v = layout.View;
     TKey key{size,
              ratio,
              {v.Project(0, 0, 0), v.Project(v.Width, 0, 0), v.Project(0, v.Height, 0),
               v.Project(0, 0, v.Depth), v.Project(v.Width, 0, v.Depth),
               v.Project(0, v.Height, v.Depth), v.Project(v.Width, v.Height, v.Depth)},
-             {s.BackTop, s.BackMiddle, s.BackBottom, s.BackWall, s.LeftWall, s.FloorLeft,
-              s.FloorMiddle, s.FloorRight, s.WallBorder},
-             {s.BackWallTransparency, s.LeftWallTransparency}};
+             s};
     const bool redrawn = FBack.isNull() || !(key == FKey);
     if (redrawn) {
         // Opaque, as the background is: copied onto the screen without blending.
@@ -409,12 +352,7 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         ++FRedraws;
     }
 
-    TGridKey grid{{},
-                  {},
-                  {s.AxisGrid, s.AxisLine, s.AxisTicks, s.AxisLabelColour, s.TextShadow},
-                  s.FontFamily,
-                  s.AxisLabelPixels,
-                  layout.AxisTickLength};
+    TGridKey grid{{}, {}, layout.AxisTickLength, s};
     for (const TAxisTick& tick : layout.Ticks) {
         grid.X.push_back(layout.ValueToX(tick.Value));
         grid.Labels.push_back(tick.Label);

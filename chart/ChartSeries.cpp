@@ -16,6 +16,12 @@ void TGanttSeries::Clear() {
     emit Changed();
 }
 
+void TGanttSeries::Assign(const TGanttSeries& other) {
+    FBars = other.FBars;
+    OnGetMarkText = other.OnGetMarkText;
+    emit Changed();
+}
+
 int TGanttSeries::AddGanttColor(double start, double end, double y, const QString& label,
                                 const QColor& colour) {
     // upper_bound puts a bar after every bar with the same start, so ties keep adding order.

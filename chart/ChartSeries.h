@@ -33,6 +33,8 @@ public:
 
     // Removes every bar.
     void Clear();
+    // Takes the other series' bars and mark-text handler.
+    void Assign(const TGanttSeries& other);
     // Adds a bar, keeping bars sorted by ascending start (equal starts: after the earlier
     // ones). Returns its index.
     int AddGanttColor(double start, double end, double y, const QString& label,

@@ -20,6 +20,7 @@ struct TChartView3D {
     int ZoomPercent = 88;
     int HorizOffset = -14; // pixels
     int VertOffset = 0;    // pixels
+    bool operator==(const TChartView3D&) const = default;
 };
 
 struct TChartSettings {
@@ -73,6 +74,9 @@ struct TChartSettings {
 
     // Bars reach this far above and below their centre line.
     int BarHalfHeight = 30;
+
+    // Compared whole by the layer cache, so that no setting can leave a stale picture.
+    bool operator==(const TChartSettings&) const = default;
 };
 
 } // namespace chart

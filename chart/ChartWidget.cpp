@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartWidget.h"
 
+#include "OneThreadPaint.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -11,41 +13,24 @@ TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A refill makes the axis fit the new bars again, so a pan does not outlive it.
-    connect(&FSeries, &TGanttSeries::Changed, this, [this] {
-        FPan = {};
+    connect(&FModel.Series, &TGanttSeries::Changed, this, [this] {
+        FModel.Pan = {};
         update();
     });
 }
 
-TGanttSeries* TChartWidget::Series1() {
-    return &FSeries;
-}
-
 void TChartWidget::SetPan(const QPointF& pan) {
-    FPan = pan;
+    FModel.Pan = pan;
     update();
 }
 
 void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
-    PaintOnOneThread(painter, [&] {
-        PaintChart(painter, size, TChartModel{&FSettings, &FSeries, FPan});
-    });
+    PaintOnOneThread(painter, [&] { PaintChart(painter, size, FModel); });
 }
 
 std::function<void(QPainter&, const QSize&)> TChartWidget::Snapshot() {
-    QStringList marks;
-    for (int i = 0; i < FSeries.Count(); ++i)
-        marks.append(FSeries.MarkText(i));
-    return [settings = FSettings, bars = FSeries.Bars(), marks, pan = FPan](QPainter& painter,
-                                                                            const QSize& size) {
-        TGanttSeries series;
-        for (const TGanttBar& bar : bars)
-            series.AddGanttColor(bar.Start, bar.End, bar.Y, bar.Label, bar.Colour);
-        series.OnGetMarkText = [&marks](TGanttSeries*, int index, QString& text) {
-            if (index >= 0 && index < marks.size())
-                text = marks[index];
-        };
-        PaintChart(painter, size, TChartModel{&settings, &series, pan});
+    return [model = FModel.Frozen()](QPainter& painter, const QSize& size) mutable {
+        PaintChart(painter, size, model);
     };
 }
 
@@ -54,10 +39,7 @@ void TChartWidget::paintEvent(QPaintEvent*) {
     // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo). The
     // window's painter draws into the backing store's picture in memory, and this thread
     // waits while a pool thread draws, so nothing reaches the widget from two threads.
-    PaintOnOneThread(painter, [&] {
-        FLayers.Paint(painter, size(), devicePixelRatioF(),
-                      TChartModel{&FSettings, &FSeries, FPan});
-    });
+    PaintOnOneThread(painter, [&] { FLayers.Paint(painter, size(), devicePixelRatioF(), FModel); });
     if (hasFocus()) {
         // The focus mark inside the edge, never part of an exported picture: a dark ring
         // and a white one beside it, so that one of them stands out over the blue and the
@@ -75,7 +57,7 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         FPanning = true;
         FPanStart = event->position();
-        FPanAtStart = FPan;
+        FPanAtStart = FModel.Pan;
         event->accept();
         return;
     }

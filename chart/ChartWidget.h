@@ -2,9 +2,8 @@
 #pragma once
 // The on-screen zone chart: one bar series in a 3D view, panned with the right mouse button.
 
+#include "ChartModel.h"
 #include "ChartRenderer.h"
-#include "ChartSeries.h"
-#include "ChartSettings.h"
 
 #include <QWidget>
 #include <functional>
@@ -16,22 +15,24 @@ class TChartWidget : public QWidget {
 public:
     explicit TChartWidget(QWidget* parent = nullptr);
 
+    // What the widget shows. Change the look and call update() to see it.
+    TChartModel& Model() { return FModel; }
     // The chart's only series.
-    TGanttSeries* Series1();
+    TGanttSeries* Series1() { return &FModel.Series; }
     // The look of the chart; change it and call update() to see it.
-    TChartSettings& Settings() { return FSettings; }
-    const TChartSettings& Settings() const { return FSettings; }
+    TChartSettings& Settings() { return FModel.Settings; }
+    const TChartSettings& Settings() const { return FModel.Settings; }
     // Where the user has panned to, as a fraction of the plot size; reset by every refill.
-    QPointF Pan() const { return FPan; }
+    QPointF Pan() const { return FModel.Pan; }
     void SetPan(const QPointF& pan);
     // The colour the chart's background starts with (what a bitmap is filled with first).
-    QColor BackgroundColour() const { return FSettings.BackTop; }
+    QColor BackgroundColour() const { return FModel.Settings.BackTop; }
 
     // Paints the whole chart into any painter at the given size (screen, image, EMF, PDF).
     void PaintTo(QPainter& painter, const QSize& size);
-    // The chart as it stands now, for a printed page: settings, bars, pan and mark texts are
-    // copied, so that later changes to the widget do not reach the page. The drawing paints
-    // (0, 0) ... size as vectors, needs no widget and may run on any thread.
+    // The chart as it stands now, for a printed page: the model frozen, so that later changes
+    // to the widget do not reach the page. The drawing paints (0, 0) ... size as vectors,
+    // needs no widget and may run on any thread.
     std::function<void(QPainter&, const QSize&)> Snapshot();
 
     QSize sizeHint() const override { return {471, 554}; }
@@ -44,9 +45,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    TChartSettings FSettings;
-    TGanttSeries FSeries;
-    QPointF FPan;
+    TChartModel FModel;
     TChartLayerCache FLayers;
     bool FPanning = false;
     QPointF FPanStart;   // mouse position where the drag began

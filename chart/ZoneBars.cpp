@@ -7,12 +7,18 @@
 
 namespace chart {
 
-void AddZoneBars(TGanttSeries& series, const zones::TZoneBounds& bounds) {
+void ShowZones(TGanttSeries& series, const zones::TZoneBounds& bounds) {
+    series.Clear();
     for (int z = 0; z < zones::ZoneCount; ++z) {
         const zones::TZoneInfo& info = zones::ZoneTable()[static_cast<std::size_t>(z)];
         series.AddGanttColor(bounds.Low(z), bounds.High(z), info.BarHeight,
                              QString::fromUtf8(info.Label), ColorFromBGR(info.Colour));
     }
+}
+
+void ZoneMarkText(const zones::TZoneBounds& bounds, int index, QString& text) {
+    if (index >= 0 && index < zones::ZoneCount)
+        text = QString::fromStdString(zones::ZoneRangeText(bounds.Low(index), bounds.High(index)));
 }
 
 QString ZoneSummary(const zones::TZoneBounds& bounds) {

@@ -11,9 +11,12 @@ namespace chart {
 
 class TGanttSeries;
 
-// Adds the three zone bars of bounds to the series (which the caller has cleared), each in
-// its zone's colour, height and label.
-void AddZoneBars(TGanttSeries& series, const zones::TZoneBounds& bounds);
+// Refills the series with the three zone bars of bounds, each in its zone's colour, height
+// and label: how the window and the companion fill their charts.
+void ShowZones(TGanttSeries& series, const zones::TZoneBounds& bounds);
+
+// A zone bar's mark text, its zone's range ("132-142 s/min"); any other index keeps text.
+void ZoneMarkText(const zones::TZoneBounds& bounds, int index, QString& text);
 
 // The zones as text: "<label>: <low>-<high> s/min." for each zone, in one line.
 QString ZoneSummary(const zones::TZoneBounds& bounds);

@@ -9,13 +9,10 @@
 namespace cli {
 
 void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds) {
-    chart::TGanttSeries* series = chart.Series1();
-    series->Clear();
-    chart::AddZoneBars(*series, bounds);
-    series->OnGetMarkText = [bounds](chart::TGanttSeries*, int index, QString& text) {
-        if (index >= 0 && index < zones::ZoneCount)
-            text =
-                QString::fromStdString(zones::ZoneRangeText(bounds.Low(index), bounds.High(index)));
+    chart::ShowZones(*chart.Series1(), bounds);
+    // The bounds are the handler's own copy: it may run on any thread.
+    chart.Series1()->OnGetMarkText = [bounds](chart::TGanttSeries*, int index, QString& text) {
+        chart::ZoneMarkText(bounds, index, text);
     };
 }
 

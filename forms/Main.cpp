@@ -314,19 +314,10 @@ void TFMain::Calculate(QObject* /*Sender*/) {
     const int level = sTrackBar1->value();
     const int sport = sComboBox1->currentIndex();
     const int gender = sRadioGroup2->ItemIndex();
-    const zones::TZoneBounds bounds = zones::ComputeZones(FHFmax, level, gender, sport);
-    FZone1Low = bounds.Zone1Low;
-    FZone1High = bounds.Zone1High;
-    FZone2Low = bounds.Zone2Low;
-    FZone2High = bounds.Zone2High;
-    FZone3Low = bounds.Zone3Low;
-    FZone3High = bounds.Zone3High;
-
-    chart::TGanttSeries* series = Chart1->Series1();
-    series->Clear();
-    chart::AddZoneBars(*series, bounds);
+    FZones = zones::ComputeZones(FHFmax, level, gender, sport);
+    chart::ShowZones(*Chart1->Series1(), FZones);
     // Read out by screen readers; Qt announces the change to them.
-    Chart1->setAccessibleDescription(chart::ZoneSummary(bounds));
+    Chart1->setAccessibleDescription(chart::ZoneSummary(FZones));
     emit ZonesChanged();
 }
 
@@ -368,31 +359,7 @@ void TFMain::Timer1Timer(QObject* /*Sender*/) {
 
 void TFMain::Series1GetMarkText(chart::TGanttSeries* /*Sender*/, int ValueIndex,
                                 QString& MarkText) {
-    if (ValueIndex >= 0 && ValueIndex < zones::ZoneCount)
-        MarkText =
-            QString::fromStdString(zones::ZoneRangeText(ZoneLow(ValueIndex), ZoneHigh(ValueIndex)));
-}
-
-std::int32_t TFMain::ZoneLow(int zone) const {
-    switch (zone) {
-    case 0:
-        return FZone1Low;
-    case 1:
-        return FZone2Low;
-    default:
-        return FZone3Low;
-    }
-}
-
-std::int32_t TFMain::ZoneHigh(int zone) const {
-    switch (zone) {
-    case 0:
-        return FZone1High;
-    case 1:
-        return FZone2High;
-    default:
-        return FZone3High;
-    }
+    chart::ZoneMarkText(FZones, ValueIndex, MarkText);
 }
 
 // --- Window behaviour --------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the inputs on the left, the zone chart on the right. It owns the HFmax in
-// use and the six zone bounds; only Calculate writes them.
+// use and the zones the chart shows; only Calculate writes them.
+
+#include "Zones.h"
 
 #include <QMainWindow>
 #include <cstdint>
@@ -90,8 +92,9 @@ public:
 
     // The state Calculate keeps.
     std::int32_t HFmax() const { return FHFmax; }
-    std::int32_t ZoneLow(int zone) const;  // zone 0, 1 or 2
-    std::int32_t ZoneHigh(int zone) const; // zone 0, 1 or 2
+    const zones::TZoneBounds& Zones() const { return FZones; }
+    std::int32_t ZoneLow(int zone) const { return FZones.Low(zone); }   // zone 0, 1 or 2
+    std::int32_t ZoneHigh(int zone) const { return FZones.High(zone); } // zone 0, 1 or 2
 
 signals:
     // Calculate stored new zones.
@@ -108,12 +111,7 @@ private:
     QScrollArea* FPanelScroll = nullptr;
 
     std::int32_t FHFmax = 0;
-    std::int32_t FZone1Low = 0;
-    std::int32_t FZone1High = 0;
-    std::int32_t FZone2Low = 0;
-    std::int32_t FZone2High = 0;
-    std::int32_t FZone3Low = 0;
-    std::int32_t FZone3High = 0;
+    zones::TZoneBounds FZones;
 
     platform::TActivationWatch* FActivation = nullptr;
     bool FShownBefore = false;

@@ -88,14 +88,7 @@ bool TSessionLink::IsSessionFileName(const QString& path) {
 }
 
 zones::TZoneBounds TSessionLink::Zones() const {
-    zones::TZoneBounds z;
-    z.Zone1Low = FMain->ZoneLow(0);
-    z.Zone1High = FMain->ZoneHigh(0);
-    z.Zone2Low = FMain->ZoneLow(1);
-    z.Zone2High = FMain->ZoneHigh(1);
-    z.Zone3Low = FMain->ZoneLow(2);
-    z.Zone3High = FMain->ZoneHigh(2);
-    return z;
+    return FMain->Zones();
 }
 
 void TSessionLink::OpenSession(const QString& path) {

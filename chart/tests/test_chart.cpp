@@ -3,6 +3,7 @@
 #include "ChartRenderer.h"
 #include "ChartSeries.h"
 #include "ChartWidget.h"
+#include "OneThreadPaint.h"
 #include "Zones.h"
 
 #include <QApplication>
@@ -706,11 +707,12 @@ private slots:
     }
     void LayerCache_PixelIdenticalToWholeDrawing() {
         QFETCH(qreal, ratio);
-        TChartSettings settings;
-        TGanttSeries series;
+        TChartModel model;
+        TChartSettings& settings = model.Settings;
+        TGanttSeries& series = model.Series;
         TChartLayerCache cache;
         const auto compare = [&](const QSize& size, const QPointF& pan) {
-            const TChartModel model{&settings, &series, pan};
+            model.Pan = pan;
             QImage whole((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
             whole.setDevicePixelRatio(ratio);
             QImage cached = whole;
@@ -740,19 +742,20 @@ private slots:
         QCOMPARE(cache.GridRedraws(), 1); // the moved axis is drawn in front
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.GridRedraws(), 2);
-        settings.AxisLabelColour = Qt::yellow; // same axis, other look
+        settings.AxisLabelColour = Qt::yellow; // same axis, other look: every layer anew
         QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.Redraws(), 2);
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.GridRedraws(), 3);
         QVERIFY(compare({800, 600}, {0.1, -0.05}));
-        QCOMPARE(cache.Redraws(), 1);
-        QVERIFY(compare({1920, 1080}, {}));
         QCOMPARE(cache.Redraws(), 2);
+        QVERIFY(compare({1920, 1080}, {}));
+        QCOMPARE(cache.Redraws(), 3);
         settings.BackWall = Qt::darkRed;
         QVERIFY(compare({1920, 1080}, {}));
-        QCOMPARE(cache.Redraws(), 3);
+        QCOMPARE(cache.Redraws(), 4);
         QVERIFY(compare({1920, 1080}, {})); // grid and axis on the new back layer
-        QCOMPARE(cache.Redraws(), 3);
+        QCOMPARE(cache.Redraws(), 4);
     }
 
     // Large raster drawings go to a pool thread, where Qt keeps every fill on that thread; the
@@ -773,7 +776,7 @@ private slots:
         QImage direct(size, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter p(&direct);
-            PaintChart(p, size, TChartModel{&chart.Settings(), chart.Series1(), chart.Pan()});
+            PaintChart(p, size, chart.Model());
         }
         QImage handed(size, QImage::Format_ARGB32_Premultiplied);
         QThread* ranOn = nullptr;
