@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
         const std::string name(info.Name);
         const char* format = name.c_str();
         const TPictureFormat picture = info.Format;
+        // SVG goes through Qt's generators as PDF does; the PDF row stands for both.
         if (picture == TPictureFormat::Svg || !Wanted(format))
             continue;
         const QString ours = dir.filePath(QString("chart.") + format);
