@@ -4,12 +4,12 @@
 // Prints the median times and the ratio to the floor, then each format's closeness to the PNG
 // as drawn by readers we did not write, with pngquant's reduction beside our GIF.
 
+#include "ChartExport.h"
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Files.h"
 #include "OneThreadPaint.h"
 #include "VectorExport.h"
-#include "ZorvinChartTools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,9 +122,9 @@ void QualityRow(const char* name, const QString& file, const QImage& drawn, cons
 void Quality(chart::TChartWidget& chart, const QTemporaryDir& dir) {
     const QString png = dir.filePath("q.png"), gif = dir.filePath("q.gif"),
                   emf = dir.filePath("q.emf");
-    ExportChart(chart, 800, 600, png, "PNG");
-    ExportChart(chart, 800, 600, gif, "GIF");
-    ExportChart(chart, 800, 600, emf, "EMF");
+    ExportChart(chart, 800, 600, png, charttools::TPictureFormat::Png);
+    ExportChart(chart, 800, 600, gif, charttools::TPictureFormat::Gif);
+    ExportChart(chart, 800, 600, emf, charttools::TPictureFormat::Emf);
     const QImage reference(png);
     std::printf("\nQuality at 800x600 against the PNG (PSNR, file size)\n");
     QualityRow("GIF (ours, read by Qt)", gif, QImage(gif), reference);
@@ -212,14 +212,19 @@ int main(int argc, char** argv) {
 
     const QSize size(800, 600);
     chart.resize(size); // the metafile takes the chart's own size
-    for (const char* format : {"BMP", "GIF", "JPEG", "PNG", "EMF", "PDF"}) {
-        if (!Wanted(format))
+    using charttools::TPictureFormat;
+    for (const charttools::TPictureFormatInfo& info : charttools::KPictureFormats) {
+        const std::string name(info.Name);
+        const char* format = name.c_str();
+        const TPictureFormat picture = info.Format;
+        // SVG goes through Qt's generators as PDF does; the PDF row stands for both.
+        if (picture == TPictureFormat::Svg || !Wanted(format))
             continue;
         const QString ours = dir.filePath(QString("chart.") + format);
         const QString floorPath = dir.filePath(QString("floor.") + format);
         std::function<void()> export_, floor;
-        if (QByteArray(format) == "EMF") {
-            export_ = [&] { ExportChart(chart, 800, 600, ours, "EMF"); };
+        if (picture == TPictureFormat::Emf) {
+            export_ = [&] { ExportChart(chart, 800, 600, ours, picture); };
             // A metafile of one rectangle, written as the export writes its metafile.
             floor = [&] {
                 charttools::TEmfDevice emf(size);
@@ -229,21 +234,21 @@ int main(int argc, char** argv) {
                 }
                 platform::WriteWholeFile(floorPath, emf.Data());
             };
-        } else if (QByteArray(format) == "PDF") {
+        } else if (picture == TPictureFormat::Pdf) {
             // The companion's --chart writes PDF through this; the floor is a page of the
             // same size with one filled rectangle, through the same writer and write path.
-            export_ = [&] { ExportChartVector(chart, size, ours, "PDF"); };
+            export_ = [&] { ExportChartVector(chart, size, ours, picture); };
             floor = [&] {
-                SaveVectorPicture(size, floorPath, "PDF", [&](QPainter& painter) {
+                SaveVectorPicture(size, floorPath, picture, [&](QPainter& painter) {
                     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
                 });
             };
         } else {
-            export_ = [&, format] { ExportChart(chart, 800, 600, ours, format); };
-            floor = [&, format] { SavePicture(OneColour(size), floorPath, format); };
+            export_ = [&, picture] { ExportChart(chart, 800, 600, ours, picture); };
+            floor = [&, picture] { SavePicture(OneColour(size), floorPath, picture); };
         }
-        const QByteArray name = QString("export %1 800x600").arg(format).toLatin1();
-        Row(name.constData(), export_, floor, runs, 50);
+        const QByteArray row = QString("export %1 800x600").arg(format).toLatin1();
+        Row(row.constData(), export_, floor, runs, 50);
     }
     if (Wanted("quality"))
         Quality(chart, dir);

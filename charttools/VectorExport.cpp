@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VectorExport.h"
 
+#include "ChartExport.h"
 #include "ChartWidget.h"
 #include "Files.h"
 
@@ -9,6 +10,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <stdexcept>
 
 namespace {
 
@@ -18,14 +20,17 @@ QString ChartTitle() {
 
 } // namespace
 
-void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
+void SaveVectorPicture(const QSize& Size, const QString& FileName,
+                       charttools::TPictureFormat Format,
                        const std::function<void(QPainter&)>& Paint,
                        const platform::TWriteOptions& Options) {
-    if (Format != QLatin1String("SVG") && Format != QLatin1String("PDF"))
-        return;
+    using charttools::TPictureFormat;
+    if (Format != TPictureFormat::Svg && Format != TPictureFormat::Pdf)
+        throw std::invalid_argument(std::string(charttools::PictureFormatInfo(Format).Name) +
+                                    " is not a vector format");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (Format == QLatin1String("SVG")) {
+    if (Format == TPictureFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(Size);
@@ -60,7 +65,16 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString
 }
 
 void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
-                       const QString& Format, const platform::TWriteOptions& Options) {
+                       charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
     SaveVectorPicture(
         Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); }, Options);
+}
+
+void ExportChartInAnyFormat(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+                            charttools::TPictureFormat Format,
+                            const platform::TWriteOptions& Options) {
+    if (charttools::PictureFormatInfo(Format).Encoder == charttools::TPictureEncoder::QtVector)
+        ExportChartVector(Chart, Size, FileName, Format, Options);
+    else
+        ExportChart(Chart, Size.width(), Size.height(), FileName, Format, Options);
 }

@@ -4,6 +4,7 @@
 // write SVG load Qt's SVG module.
 
 #include "Files.h"
+#include "PictureFormat.h"
 
 #include <QString>
 #include <functional>
@@ -15,13 +16,21 @@ namespace chart {
 class TChartWidget;
 }
 
-// Draws the chart as a vector file, "SVG" or "PDF" (exact, case-sensitive; any other text
-// does nothing), Size pixels at 96 dpi, with Qt's own generators; written as ExportChart
-// writes.
+// Draws the chart as a vector file, SVG or PDF, Size pixels at 96 dpi, with Qt's own
+// generators; written as ExportChart writes. Any other format throws std::invalid_argument
+// and writes nothing.
 void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
-                       const QString& Format, const platform::TWriteOptions& Options = {});
+                       charttools::TPictureFormat Format,
+                       const platform::TWriteOptions& Options = {});
 
 // What ExportChartVector writes, with Paint drawing the page.
-void SaveVectorPicture(const QSize& Size, const QString& FileName, const QString& Format,
+void SaveVectorPicture(const QSize& Size, const QString& FileName,
+                       charttools::TPictureFormat Format,
                        const std::function<void(QPainter&)>& Paint,
                        const platform::TWriteOptions& Options = {});
+
+// The companion's export: every format of the table, the vector ones here and the others
+// through ExportChart, Size pixels (for EMF the chart's own size, which the caller sets).
+void ExportChartInAnyFormat(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+                            charttools::TPictureFormat Format,
+                            const platform::TWriteOptions& Options = {});

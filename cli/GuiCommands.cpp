@@ -11,7 +11,6 @@
 #include "TextRules.h"
 #include "VectorExport.h"
 #include "ZoneChart.h"
-#include "ZorvinChartTools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -465,13 +464,8 @@ int RunChart(const TOptions& o) {
         chart::TChartWidget chart;
         chart.resize(o.Size);
         ShowZones(chart, a.Zones);
-        const QString path = QString::fromStdString(*o.Chart);
-        const QString format = QString::fromStdString(o.Format);
-        // SVG and PDF beyond the five picture formats, through Qt's own generators.
-        if (format == u"SVG" || format == u"PDF")
-            ExportChartVector(chart, o.Size, path, format, KWriteOptions);
-        else
-            ExportChart(chart, o.Size.width(), o.Size.height(), path, format, KWriteOptions);
+        ExportChartInAnyFormat(chart, o.Size, QString::fromStdString(*o.Chart), *o.Format,
+                               KWriteOptions);
     });
 }
 

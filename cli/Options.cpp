@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include "Athlete.h"
+#include "PictureFormat.h"
 #include "TextRules.h"
 
 #include <QCommandLineParser>
@@ -12,8 +13,6 @@
 namespace cli {
 
 namespace {
-
-const char* const kFormats[] = {"BMP", "GIF", "JPEG", "PNG", "EMF", "SVG", "PDF"};
 
 QSize ParseSize(const std::string& text) {
     const QStringList parts = QString::fromStdString(text).split(u'x');
@@ -132,7 +131,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     o.Age = text(age);
     o.Csv = text(csv);
     o.Chart = text(chart);
-    o.Format = text(format).value_or(std::string());
+    const std::string formatName = text(format).value_or(std::string());
+    o.Format = charttools::PictureFormatNamed(formatName);
     o.Report = text(report);
     o.Name = text(name);
     o.ReportDir = text(reportDir);
@@ -166,13 +166,11 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     if (o.Name && !o.Report)
         throw EUsageError("--name gehört zu --report");
     if (o.Chart) {
-        bool known = false;
-        for (const char* f : kFormats)
-            known = known || o.Format == f;
-        if (!known)
-            throw EUsageError("--chart braucht --format BMP, GIF, JPEG, PNG, EMF, SVG oder PDF" +
-                              (o.Format.empty() ? std::string() : ", nicht '" + o.Format + "'"));
-    } else if (!o.Format.empty()) {
+        if (!o.Format)
+            throw EUsageError(
+                "--chart braucht --format " + charttools::PictureFormatNames(", ", " oder ") +
+                (formatName.empty() ? std::string() : ", nicht '" + formatName + "'"));
+    } else if (!formatName.empty()) {
         throw EUsageError("--format gehört zu --chart");
     }
     if ((o.Chart && o.Report) || (o.Overview && o.ReportDir) ||
@@ -183,7 +181,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 const char* HelpText() {
-    return R"(Aufruf: pulszonen [OPTIONEN]
+    // The formats come from their table, so that the help names what the parser takes.
+    static const std::string text = std::string(R"(Aufruf: pulszonen [OPTIONEN]
 
 Berechnet die drei Trainingsbereiche (Herzfrequenz in Schlägen pro Minute) aus der
 maximalen Herzfrequenz (HFmax), dem Leistungszustand, dem Geschlecht und der Sportart.
@@ -198,7 +197,8 @@ Ein Sportler:
   --json              Ergebnis als JSON
 
 Diagramm als Bild:
-  --chart DATEI --format BMP|GIF|JPEG|PNG|EMF|SVG|PDF [--size BREITExHÖHE]
+  --chart DATEI --format )") + charttools::PictureFormatNames("|", "|") +
+                                    R"( [--size BREITExHÖHE]
                       zeichnet das Zonendiagramm in BREITExHÖHE Pixeln (Vorgabe
                       800x600); bei EMF ist --size die Größe des Diagramms selbst
                       (ohne Bildschirm gibt es keine andere)
@@ -251,6 +251,7 @@ Rückgabewert: 0 in Ordnung, 1 fehlerhafte Zeilen oder Dateifehler, 2 falscher A
 Dateien werden nur vollständig geschrieben: bei einem Fehler bleibt die alte Datei erhalten.
 "-" als DATEI bei --chart, --report und --overview schreibt auf die Standardausgabe.
 )";
+    return text.c_str();
 }
 
 } // namespace cli

@@ -2,6 +2,8 @@
 #pragma once
 // The companion's command line.
 
+#include "PictureFormat.h"
+
 #include <QSize>
 
 class QCommandLineParser;
@@ -28,9 +30,9 @@ struct TOptions {
     int Level = 3;
     int Gender = 0;
     int Sport = 0;
-    std::optional<std::string> Csv;   // path or "-"
-    std::optional<std::string> Chart; // picture path
-    std::string Format;               // BMP, GIF, JPEG, PNG, EMF, SVG, PDF
+    std::optional<std::string> Csv;                   // path or "-"
+    std::optional<std::string> Chart;                 // picture path
+    std::optional<charttools::TPictureFormat> Format; // with --chart, always set
     QSize Size{800, 600};
     std::optional<std::string> Report; // PDF path
     std::optional<std::string> Name;

@@ -26,7 +26,7 @@
 #include "WebLabel.h"
 #include "ZoneBars.h"
 #include "Zones.h"
-#include "ZorvinChartTools.h"
+#include "ChartExport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -342,7 +342,7 @@ void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
     const QString path = ChartPicturePath();
     if (forms::StammdatenWindow()->ShowModal() != QDialog::Accepted)
         return;
-    ExportChart(*Chart1, 800, 600, path, QStringLiteral("BMP"));
+    ExportChart(*Chart1, 800, 600, path, charttools::TPictureFormat::Bmp);
     ppReport1->SetNameAthlete(FStammdaten->sEdit1->text());
     ppReport1->SetDiscipline(sComboBox1->currentText());
     ppReport1->LoadChartPicture(path);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartExport.h"
 #include "ChartGeometry.h"
 #include "ChartWidget.h"
 #include "EmfDevice.h"
 #include "Errors.h"
 #include "GifWriter.h"
 #include "Psnr.h"
-#include "ZorvinChartTools.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,10 +19,12 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <map>
 
 using namespace chart;
 
@@ -51,6 +53,11 @@ struct TChartFixture {
         };
     }
 };
+
+// The format of the table's name, as the companion's parser reads it.
+charttools::TPictureFormat Format(const QString& name) {
+    return charttools::PictureFormatNamed(name.toStdString()).value();
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -144,7 +151,7 @@ private slots:
         QFETCH(int, tolerance);
         TChartFixture f;
         const QString path = Path("chart." + format.toLower());
-        ExportChart(f.Chart, 800, 600, path, format);
+        ExportChart(f.Chart, 800, 600, path, Format(format));
 
         QImageReader reader(path);
         QCOMPARE(reader.format(), readerFormat);
@@ -182,36 +189,53 @@ private slots:
 
     void Export_ZeroSizeMeansTheChartsOwnSize() {
         TChartFixture f;
-        ExportChart(f.Chart, 0, 0, Path("own.png"), "PNG");
+        ExportChart(f.Chart, 0, 0, Path("own.png"), charttools::TPictureFormat::Png);
         QCOMPARE(QImageReader(Path("own.png")).size(), QSize(471, 554));
-        ExportChart(f.Chart, 300, 0, Path("half.png"), "PNG");
+        ExportChart(f.Chart, 300, 0, Path("half.png"), charttools::TPictureFormat::Png);
         QCOMPARE(QImageReader(Path("half.png")).size(), QSize(300, 554));
     }
 
     void Export_OverwritesAnExistingFile() {
         TChartFixture f;
         const QString path = Path("again.bmp");
-        ExportChart(f.Chart, 800, 600, path, "BMP");
-        ExportChart(f.Chart, 200, 100, path, "BMP");
+        ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Bmp);
+        ExportChart(f.Chart, 200, 100, path, charttools::TPictureFormat::Bmp);
         QCOMPARE(QImageReader(path).size(), QSize(200, 100));
     }
 
-    void Export_UnknownFormatWritesNothing_data() {
-        QTest::addColumn<QString>("format");
+    // A format is named exactly as in the table; any other text names none, so an unknown
+    // format is refused where the text is read and never reaches an export.
+    void PictureFormat_NamedExactly_data() {
+        QTest::addColumn<QString>("name");
         QTest::newRow("lower case") << "bmp";
         QTest::newRow("mixed case") << "Png";
         QTest::newRow("other name") << "JPG";
         QTest::newRow("blank after") << "BMP ";
         QTest::newRow("empty") << "";
     }
-    void Export_UnknownFormatWritesNothing() {
-        QFETCH(QString, format);
+    void PictureFormat_NamedExactly() {
+        QFETCH(QString, name);
+        QVERIFY(!charttools::PictureFormatNamed(name.toStdString()));
+        for (const charttools::TPictureFormatInfo& info : charttools::KPictureFormats) {
+            QVERIFY(charttools::PictureFormatNamed(info.Name) == info.Format);
+            QVERIFY(charttools::PictureFormatInfo(info.Format).Name == info.Name);
+            // Only the vector formats need the companion's library.
+            QCOMPARE(info.Desktop, info.Encoder != charttools::TPictureEncoder::QtVector);
+        }
+    }
+
+    // The vector formats belong to the companion's library: this one refuses them loudly,
+    // before anything is drawn or written.
+    void Export_VectorFormatRefused() {
         TChartFixture f;
-        const QString path = Path("nothing.bmp");
-        ExportChart(f.Chart, 800, 600, path, format);
+        const QString path = Path("vector.svg");
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Svg));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 SavePicture(QImage(10, 10, QImage::Format_RGB32), path,
+                                             charttools::TPictureFormat::Emf));
         QVERIFY(!QFile::exists(path));
-        // Not even the directory check: a missing folder raises nothing either.
-        ExportChart(f.Chart, 800, 600, Path("missing/nothing.bmp"), format);
         QVERIFY(f.Asked.isEmpty());
     }
 
@@ -238,7 +262,7 @@ private slots:
             ::setrlimit(RLIMIT_AS, &limit);
             int status = 5;
             try {
-                ExportChart(f.Chart, 0, 0, path, "EMF");
+                ExportChart(f.Chart, 0, 0, path, charttools::TPictureFormat::Emf);
                 status = 4;
             } catch (const platform::EAppError& e) {
                 status = e.Message().contains(QStringLiteral("Arbeitsspeicher")) ? 3 : 6;
@@ -257,7 +281,7 @@ private slots:
     void Export_EmfUsesTheChartsSizeAndKeepsTheTexts() {
         TChartFixture f;
         const QString path = Path("chart.emf");
-        ExportChart(f.Chart, 800, 600, path, "EMF");
+        ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Emf);
         const QByteArray data = ReadAll(path);
         QVERIFY(data.size() > 108);
         QCOMPARE(qFromLittleEndian<quint32>(data.constData()), 1u);               // header record
@@ -290,8 +314,8 @@ private slots:
                 QSKIP(qPrintable(QString(tool) + " is not installed"));
         TChartFixture f;
         f.Chart.resize(800, 600);
-        ExportChart(f.Chart, 800, 600, Path("m.png"), "PNG");
-        ExportChart(f.Chart, 0, 0, Path("m.emf"), "EMF");
+        ExportChart(f.Chart, 800, 600, Path("m.png"), charttools::TPictureFormat::Png);
+        ExportChart(f.Chart, 0, 0, Path("m.emf"), charttools::TPictureFormat::Emf);
         const QByteArray emf = ReadAll(Path("m.emf"));
         QVERIFY2(emf.size() <= 200 * 1024, qPrintable(QString::number(emf.size())));
         int bitmaps = 0;
@@ -319,18 +343,17 @@ private slots:
 
     void Export_MissingDirectoryRaisesTheCreationError_data() {
         QTest::addColumn<QString>("format");
-        QTest::newRow("BMP") << "BMP";
-        QTest::newRow("GIF") << "GIF";
-        QTest::newRow("JPEG") << "JPEG";
-        QTest::newRow("PNG") << "PNG";
-        QTest::newRow("EMF") << "EMF";
+        for (const charttools::TPictureFormatInfo& info : charttools::KPictureFormats)
+            if (info.Desktop)
+                QTest::newRow(std::string(info.Name).c_str())
+                    << QString::fromLatin1(info.Name.data(), qsizetype(info.Name.size()));
     }
     void Export_MissingDirectoryRaisesTheCreationError() {
         QFETCH(QString, format);
         TChartFixture f;
         const QString path = Path("no such folder/Chart.bmp");
         try {
-            ExportChart(f.Chart, 800, 600, path, format);
+            ExportChart(f.Chart, 800, 600, path, Format(format));
             QFAIL("no error");
         } catch (const platform::EFCreateError& e) {
             QVERIFY2(e.Message().startsWith("Datei \"" + path + "\" kann nicht erstellt werden. "),
@@ -342,8 +365,9 @@ private slots:
 
     void Export_PathThatIsAFolderRaisesTheCreationError() {
         TChartFixture f;
-        QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
-                                 ExportChart(f.Chart, 800, 600, FDir.path(), "BMP"));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::EFCreateError,
+            ExportChart(f.Chart, 800, 600, FDir.path(), charttools::TPictureFormat::Bmp));
     }
 
     void Export_FailedEncodingKeepsTheOldFile_data() {
@@ -366,7 +390,7 @@ private slots:
             old.write("old picture");
         }
         QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
-                                 ExportChart(f.Chart, width, height, path, format));
+                                 ExportChart(f.Chart, width, height, path, Format(format)));
         QCOMPARE(ReadAll(path), QByteArray("old picture"));
     }
 
@@ -383,8 +407,10 @@ private slots:
     void Gif_MatchesThePngWithFlatAreasExact() {
         QFETCH(QSize, size);
         TChartFixture f;
-        ExportChart(f.Chart, size.width(), size.height(), Path("q.png"), "PNG");
-        ExportChart(f.Chart, size.width(), size.height(), Path("q.gif"), "GIF");
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.png"),
+                    charttools::TPictureFormat::Png);
+        ExportChart(f.Chart, size.width(), size.height(), Path("q.gif"),
+                    charttools::TPictureFormat::Gif);
         const QImage png(Path("q.png"));
         QImageReader reader(Path("q.gif"), "gif");
         const QImage gif = reader.read();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Csv.h"
 #include "FitBytes.h"
+#include "PictureFormat.h"
 #include "Psnr.h"
 #include "Zones.h"
 
@@ -533,6 +534,48 @@ private slots:
         QVERIFY(Run({"--help"}).Out.contains(QStringLiteral("bei EMF ist --size")));
     }
 
+    // The formats the help names, the parser takes and the completion offers are the table's,
+    // in its order; the parser's refusal keeps its words.
+    void Chart_FormatsComeFromTheirTable() {
+        QString names;
+        for (const charttools::TPictureFormatInfo& format : charttools::KPictureFormats)
+            names += (names.isEmpty() ? "" : "|") +
+                     QString::fromLatin1(format.Name.data(), qsizetype(format.Name.size()));
+        QVERIFY(Run({"--help"}).Out.contains("--chart DATEI --format " + names + " [--size"));
+        const TRun lower = Run({"--chart", "x.bmp", "--format", "bmp"});
+        QCOMPARE(lower.Code, 2);
+        QVERIFY2(
+            lower.Err.contains(QStringLiteral(
+                "--chart braucht --format BMP, GIF, JPEG, PNG, EMF, SVG oder PDF, nicht 'bmp'")),
+            qPrintable(lower.Err));
+
+        // The completion is a file of its own: its word list for --format and its file
+        // endings for --chart, against the table.
+        QFile file(QStringLiteral(COMPLETION));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        const auto after = [&](const QString& label, const QString& pattern) {
+            const QRegularExpression re(QRegularExpression::escape(label) + "\\)\\s*\\n[^\\n]*" +
+                                        pattern);
+            const QRegularExpressionMatch m = re.match(script);
+            return m.hasMatch() ? m.captured(1) : QString();
+        };
+        QStringList offered = after("        --format", "compgen -W '([^']*)'").split(u' ');
+        QStringList endings = after("        --chart", "_filedir '@\\(([^)]*)\\)'").split(u'|');
+        QStringList expectedNames, expectedEndings;
+        for (const charttools::TPictureFormatInfo& format : charttools::KPictureFormats) {
+            expectedNames << QString::fromLatin1(format.Name.data(), qsizetype(format.Name.size()));
+            for (const QString& ending :
+                 QString::fromLatin1(format.Extensions.data(), qsizetype(format.Extensions.size()))
+                     .split(u'|'))
+                expectedEndings << ending << ending.toUpper();
+        }
+        for (QStringList* list : {&offered, &endings, &expectedNames, &expectedEndings})
+            list->sort();
+        QCOMPARE(offered, expectedNames);
+        QCOMPARE(endings, expectedEndings);
+    }
+
     void Chart_PdfAndWrongFormat() {
         QTemporaryDir dir;
         const TRun pdf = Run({"--chart", dir.filePath("c.pdf"), "--format", "PDF"});
@@ -841,9 +884,12 @@ private slots:
     void OutputFault_KeepsOldFile_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("fault");
-        for (const char* format : {"BMP", "GIF", "JPEG", "PNG", "EMF", "SVG", "PDF"})
-            QTest::addRow("chart %s", format)
-                << QStringList{"--chart", "OUT", "--format", format} << "write:1:28";
+        for (const charttools::TPictureFormatInfo& format : charttools::KPictureFormats)
+            QTest::addRow("chart %s", std::string(format.Name).c_str())
+                << QStringList{"--chart", "OUT", "--format",
+                               QString::fromLatin1(format.Name.data(),
+                                                   qsizetype(format.Name.size()))}
+                << "write:1:28";
         QTest::newRow("chart, sync fails")
             << QStringList{"--chart", "OUT", "--format", "PNG"} << "sync:1:5";
         QTest::newRow("chart, rename fails")

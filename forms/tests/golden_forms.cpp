@@ -6,11 +6,11 @@
 
 #include "FormsFixture.h"
 
+#include "ChartExport.h"
 #include "Edits.h"
 #include "RadioGroup.h"
 #include "RecommendationReport.h"
 #include "TrackBar.h"
-#include "ZorvinChartTools.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,10 +38,13 @@ int main(int argc, char** argv) {
         FMain->sRadioGroup2->SetItemIndex(c.Gender);
         FMain->Calculate(nullptr);
         const QString stem = out.filePath(QStringLiteral("desktop-%1").arg(index++));
-        for (const char* format : {"BMP", "GIF", "JPEG", "PNG", "EMF"})
-            ExportChart(*FMain->Chart1, 800, 600,
-                        stem + QStringLiteral(".") + QString::fromLatin1(format).toLower(),
-                        QString::fromLatin1(format));
+        for (const charttools::TPictureFormatInfo& format : charttools::KPictureFormats)
+            if (format.Desktop)
+                ExportChart(
+                    *FMain->Chart1, 800, 600,
+                    stem + QStringLiteral(".") +
+                        QString::fromLatin1(format.Name.data(), format.Name.size()).toLower(),
+                    format.Format);
         FMain->Chart1->grab().save(stem + QStringLiteral("-screen.png"));
         report::TRecommendationReport page;
         page.SetNameAthlete(QStringLiteral("Muster, Erika"));

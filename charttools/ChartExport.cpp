@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ZorvinChartTools.h"
+#include "ChartExport.h"
 
 #include "ChartWidget.h"
 #include "EmfDevice.h"
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -41,50 +42,60 @@ void SaveWith(const QString& fileName, const platform::TWriteOptions& options,
     platform::WriteWholeFile(fileName, buffer.data(), options);
 }
 
-// Quicker zlib settings: a quarter larger file for a third less time.
-constexpr int PngQuality = 70;
-
 bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int quality) {
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
     return writer.write(image);
 }
 
+[[noreturn]] void RaiseNotHere(charttools::TPictureFormat format, const char* where) {
+    throw std::invalid_argument(std::string(charttools::PictureFormatInfo(format).Name) +
+                                " is not written by " + where);
+}
+
 } // namespace
 
-void SavePicture(const QImage& Image, const QString& FileName, const QString& Format,
+void SavePicture(const QImage& Image, const QString& FileName, charttools::TPictureFormat Format,
                  const platform::TWriteOptions& Options, const std::vector<QRgb>& Keep) {
-    // Qt's BMP and JPEG writers read 32-bit pixels themselves (the BMP one turns any other
-    // format into them first): a conversion to 24 bits here would only copy the picture.
-    if (Format == QLatin1String("BMP")) {
-        // 24 bits per pixel, what a true-colour screen shows.
-        SaveWith(FileName, Options, [&](QIODevice& d) { return WriteWithQt(Image, d, "bmp", -1); });
-    } else if (Format == QLatin1String("GIF")) {
+    using charttools::TPictureEncoder;
+    const charttools::TPictureFormatInfo& info = charttools::PictureFormatInfo(Format);
+    switch (info.Encoder) {
+    case TPictureEncoder::QtImage:
+        // Qt's BMP and JPEG writers read 32-bit pixels themselves (the BMP one turns any
+        // other format into them first): a conversion to 24 bits here would only copy the
+        // picture.
+        SaveWith(FileName, Options,
+                 [&](QIODevice& d) { return WriteWithQt(Image, d, info.QtFormat, info.Quality); });
+        return;
+    case TPictureEncoder::OwnGif:
         SaveWith(FileName, Options,
                  [&](QIODevice& d) { return charttools::WriteGif(Image, d, Keep); });
-    } else if (Format == QLatin1String("JPEG")) {
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return WriteWithQt(Image, d, "jpeg", 90); });
-    } else if (Format == QLatin1String("PNG")) {
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return WriteWithQt(Image, d, "png", PngQuality); });
+        return;
+    case TPictureEncoder::OwnEmf:
+    case TPictureEncoder::QtVector:
+        break;
     }
+    RaiseNotHere(Format, "SavePicture");
 }
 
 void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
-                 const QString& Format, const platform::TWriteOptions& Options) {
+                 charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
+    using charttools::TPictureEncoder;
     const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
-    if (Format == QLatin1String("BMP") || Format == QLatin1String("JPEG") ||
-        Format == QLatin1String("PNG")) {
+    switch (charttools::PictureFormatInfo(Format).Encoder) {
+    case TPictureEncoder::QtImage:
         SavePicture(RenderImage(Chart, size, FileName), FileName, Format, Options);
-    } else if (Format == QLatin1String("GIF")) {
+        return;
+    case TPictureEncoder::OwnGif: {
         const QImage image = RenderImage(Chart, size, FileName);
         // The bars' colours stay exact: the legend shows them as plain patches.
         std::vector<QRgb> barColours;
         for (const chart::TGanttBar& bar : Chart.Series1()->Bars())
             barColours.push_back(bar.Colour.rgb());
         SavePicture(image, FileName, Format, Options, barColours);
-    } else if (Format == QLatin1String("EMF")) {
+        return;
+    }
+    case TPictureEncoder::OwnEmf: {
         // A metafile always shows the chart at its size on screen.
         charttools::TEmfDevice emf(Chart.size());
         {
@@ -97,5 +108,10 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
                                                       "nicht"));
         SaveWith(FileName, Options,
                  [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
+        return;
     }
+    case TPictureEncoder::QtVector:
+        break;
+    }
+    RaiseNotHere(Format, "ExportChart");
 }
