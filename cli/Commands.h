@@ -10,8 +10,6 @@
 #include <memory>
 
 class QApplication;
-class QString;
-template <typename T> class QSet;
 
 namespace cli {
 
@@ -41,10 +39,6 @@ int RunSession(const TOptions& o);
 // A FIT workout for one athlete (--workout) or one per table row (--csv with --workout-dir).
 int RunWorkout(const TOptions& o);
 int RunWorkoutSquad(const TOptions& o);
-
-// A file name for an athlete's file in a folder of the squad's files, made from the name,
-// safe on every system and unique among used (ignoring letter case); extension as ".pdf".
-QString SafeFileName(const std::string& name, QSet<QString>& used, const QString& extension);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);

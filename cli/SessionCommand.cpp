@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Files.h"
 #include "FitProfile.h"
+#include "SafeFileName.h"
 #include "SessionTable.h"
 #include "TextRules.h"
 #include "Workout.h"

@@ -16,22 +16,6 @@ void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds) {
     };
 }
 
-QImage ChartPicture(const zones::TZoneBounds& bounds) {
-    chart::TChartWidget chart;
-    const QSize size = ChartPictureSize;
-    chart.resize(size);
-    ShowZones(chart, bounds);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(chart.BackgroundColour());
-    QPainter painter(&image);
-    chart.PaintTo(painter, size);
-    return image;
-}
-
-} // namespace cli
-
-namespace cli {
-
 std::function<void(QPainter&, const QSize&)> ChartDrawing(const zones::TZoneBounds& bounds) {
     return [bounds](QPainter& painter, const QSize& size) {
         chart::TChartWidget chart;

@@ -5,7 +5,6 @@
 
 #include "Athlete.h"
 
-#include <QImage>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -22,8 +21,6 @@ namespace cli {
 // zone range texts.
 void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds);
 
-// The chart as the printed page takes it: 800 x 600 pixels.
-QImage ChartPicture(const zones::TZoneBounds& bounds);
 // The chart as a drawing for the page, painted as vectors at the picture's size.
 std::function<void(QPainter&, const QSize&)> ChartDrawing(const zones::TZoneBounds& bounds);
 // The size the page's chart is laid out at, as the picture.
