@@ -122,9 +122,9 @@ void QualityRow(const char* name, const QString& file, const QImage& drawn, cons
 void Quality(chart::TChartWidget& chart, const QTemporaryDir& dir) {
     const QString png = dir.filePath("q.png"), gif = dir.filePath("q.gif"),
                   emf = dir.filePath("q.emf");
-    ExportChart(chart, 800, 600, png, charttools::TPictureFormat::Png);
-    ExportChart(chart, 800, 600, gif, charttools::TPictureFormat::Gif);
-    ExportChart(chart, 800, 600, emf, charttools::TPictureFormat::Emf);
+    ExportChart(chart.Model(), 800, 600, png, charttools::TPictureFormat::Png);
+    ExportChart(chart.Model(), 800, 600, gif, charttools::TPictureFormat::Gif);
+    ExportChart(chart.Model(), 800, 600, emf, charttools::TPictureFormat::Emf);
     const QImage reference(png);
     std::printf("\nQuality at 800x600 against the PNG (PSNR, file size)\n");
     QualityRow("GIF (ours, read by Qt)", gif, QImage(gif), reference);
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         const QString floorPath = dir.filePath(QString("floor.") + format);
         std::function<void()> export_, floor;
         if (picture == TPictureFormat::Emf) {
-            export_ = [&] { ExportChart(chart, 800, 600, ours, picture); };
+            export_ = [&] { ExportChart(chart.Model(), 800, 600, ours, picture); };
             // A metafile of one rectangle, written as the export writes its metafile.
             floor = [&] {
                 charttools::TEmfDevice emf(size);
@@ -237,14 +237,14 @@ int main(int argc, char** argv) {
         } else if (picture == TPictureFormat::Pdf) {
             // The companion's --chart writes PDF through this; the floor is a page of the
             // same size with one filled rectangle, through the same writer and write path.
-            export_ = [&] { ExportChartVector(chart, size, ours, picture); };
+            export_ = [&] { ExportChartVector(chart.Model(), size, ours, picture); };
             floor = [&] {
                 SaveVectorPicture(size, floorPath, picture, [&](QPainter& painter) {
                     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
                 });
             };
         } else {
-            export_ = [&, picture] { ExportChart(chart, 800, 600, ours, picture); };
+            export_ = [&, picture] { ExportChart(chart.Model(), 800, 600, ours, picture); };
             floor = [&, picture] { SavePicture(OneColour(size), floorPath, picture); };
         }
         const QByteArray row = QString("export %1 800x600").arg(format).toLatin1();

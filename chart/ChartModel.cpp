@@ -5,7 +5,8 @@
 
 namespace chart {
 
-TChartModel::TChartModel(const TChartModel& other) : Settings(other.Settings), Pan(other.Pan) {
+TChartModel::TChartModel(const TChartModel& other)
+    : Settings(other.Settings), Pan(other.Pan), Size(other.Size) {
     Series.Assign(other.Series);
 }
 
@@ -14,6 +15,7 @@ TChartModel& TChartModel::operator=(const TChartModel& other) {
         Settings = other.Settings;
         Series.Assign(other.Series);
         Pan = other.Pan;
+        Size = other.Size;
     }
     return *this;
 }

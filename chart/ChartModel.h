@@ -14,6 +14,7 @@
 #include "ChartSettings.h"
 
 #include <QPointF>
+#include <QSize>
 
 namespace chart {
 
@@ -27,6 +28,9 @@ public:
     TChartSettings Settings;
     TGanttSeries Series;
     QPointF Pan; // as a fraction of the plot's width and height
+    // The chart's own size in pixels: the widget's on screen, or what the companion sets.
+    // Pictures asked for at size 0 and metafiles take it.
+    QSize Size;
 
     // This model with every bar's mark text asked for once, now, and kept as it was.
     TChartModel Frozen();

@@ -2,6 +2,7 @@
 #include "ChartRenderer.h"
 
 #include "ChartGeometry.h"
+#include "OneThreadPaint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -310,6 +311,10 @@ void PaintChart(QPainter& painter, const QSize& size, TChartModel& model) {
         PaintFront(painter, layout, model);
     }
     painter.restore();
+}
+
+void PaintChartOnOneThread(QPainter& painter, const QSize& size, TChartModel& model) {
+    PaintOnOneThread(painter, [&] { PaintChart(painter, size, model); });
 }
 
 bool TChartLayerCache::TKey::operator==(const TKey& other) const {

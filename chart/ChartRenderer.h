@@ -18,6 +18,8 @@ namespace chart {
 // Paints the whole chart into the painter's area (0, 0) ... size. Asks the series for each
 // bar's mark text through its mark-text event. Never throws for any bar values.
 void PaintChart(QPainter& painter, const QSize& size, TChartModel& model);
+// PaintChart on one thread (see OneThreadPaint.h): how pictures and pages draw the chart.
+void PaintChartOnOneThread(QPainter& painter, const QSize& size, TChartModel& model);
 
 // Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given
 // pixel ratio), but keeps the background, walls and floor as a picture between calls and

@@ -25,7 +25,7 @@ void TChartWidget::SetPan(const QPointF& pan) {
 }
 
 void TChartWidget::PaintTo(QPainter& painter, const QSize& size) {
-    PaintOnOneThread(painter, [&] { PaintChart(painter, size, FModel); });
+    PaintChartOnOneThread(painter, size, FModel);
 }
 
 std::function<void(QPainter&, const QSize&)> TChartWidget::Snapshot() {

@@ -15,8 +15,12 @@ class TChartWidget : public QWidget {
 public:
     explicit TChartWidget(QWidget* parent = nullptr);
 
-    // What the widget shows. Change the look and call update() to see it.
-    TChartModel& Model() { return FModel; }
+    // What the widget shows, its size the widget's. Change the look and call update() to
+    // see it.
+    TChartModel& Model() {
+        FModel.Size = size();
+        return FModel;
+    }
     // The chart's only series.
     TGanttSeries* Series1() { return &FModel.Series; }
     // The look of the chart; change it and call update() to see it.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartExport.h"
 
-#include "ChartWidget.h"
+#include "ChartRenderer.h"
 #include "EmfDevice.h"
 #include "Files.h"
 #include "GifWriter.h"
@@ -18,15 +18,15 @@ namespace {
 
 // Draws the chart afresh into a new bitmap filled with the chart's colour first. A size that
 // is not a picture raises the creation error before the file is touched.
-QImage RenderImage(chart::TChartWidget& chart, const QSize& size, const QString& fileName) {
+QImage RenderImage(chart::TChartModel& chart, const QSize& size, const QString& fileName) {
     if (size.width() <= 0 || size.height() <= 0)
         platform::RaiseCreateError(fileName, EINVAL);
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         platform::RaiseCreateError(fileName, ENOMEM);
-    image.fill(chart.BackgroundColour());
+    image.fill(chart.Settings.BackTop);
     QPainter painter(&image);
-    chart.PaintTo(painter, size);
+    chart::PaintChartOnOneThread(painter, size, chart);
     return image;
 }
 
@@ -78,10 +78,11 @@ void SavePicture(const QImage& Image, const QString& FileName, charttools::TPict
     RaiseNotHere(Format, "SavePicture");
 }
 
-void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
+void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString& FileName,
                  charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
     using charttools::TPictureEncoder;
-    const QSize size(Width == 0 ? Chart.width() : Width, Height == 0 ? Chart.height() : Height);
+    const QSize size(Width == 0 ? Chart.Size.width() : Width,
+                     Height == 0 ? Chart.Size.height() : Height);
     switch (charttools::PictureFormatInfo(Format).Encoder) {
     case TPictureEncoder::QtImage:
         SavePicture(RenderImage(Chart, size, FileName), FileName, Format, Options);
@@ -90,17 +91,17 @@ void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QStrin
         const QImage image = RenderImage(Chart, size, FileName);
         // The bars' colours stay exact: the legend shows them as plain patches.
         std::vector<QRgb> barColours;
-        for (const chart::TGanttBar& bar : Chart.Series1()->Bars())
+        for (const chart::TGanttBar& bar : Chart.Series.Bars())
             barColours.push_back(bar.Colour.rgb());
         SavePicture(image, FileName, Format, Options, barColours);
         return;
     }
     case TPictureEncoder::OwnEmf: {
         // A metafile always shows the chart at its size on screen.
-        charttools::TEmfDevice emf(Chart.size());
+        charttools::TEmfDevice emf(Chart.Size);
         {
             QPainter painter(&emf);
-            Chart.PaintTo(painter, emf.Size());
+            chart::PaintChartOnOneThread(painter, emf.Size(), Chart);
         }
         if (emf.OutOfMemory())
             platform::RaiseCreateError(FileName,

@@ -13,17 +13,18 @@
 class QImage;
 
 namespace chart {
-class TChartWidget;
+class TChartModel;
 }
 
 // Draws the chart afresh into a picture file. Width and Height give the picture size in
-// pixels, 0 meaning the chart's own size; EMF always uses the chart's own size. The picture
+// pixels, 0 meaning the chart's own size (its model's Size); EMF always uses the chart's
+// own size. The picture
 // is encoded whole in memory, then written through the checked write path with Options.
 // Throws platform::EFCreateError when the file cannot be created or written; the file that
 // stood there before is then left as it was. The chart on screen is not changed. SVG and PDF
 // are not this library's (ExportChartVector writes them): asked for, it throws
 // std::invalid_argument and writes nothing.
-void ExportChart(chart::TChartWidget& Chart, int Width, int Height, const QString& FileName,
+void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString& FileName,
                  charttools::TPictureFormat Format, const platform::TWriteOptions& Options = {});
 
 // Encodes a picture drawn already as ExportChart does for the bitmap formats BMP, GIF, JPEG

@@ -2,7 +2,7 @@
 #include "VectorExport.h"
 
 #include "ChartExport.h"
-#include "ChartWidget.h"
+#include "ChartRenderer.h"
 #include "Files.h"
 
 #include <QBuffer>
@@ -64,13 +64,14 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName,
     platform::WriteWholeFile(FileName, buffer.data(), Options);
 }
 
-void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+void ExportChartVector(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,
                        charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
     SaveVectorPicture(
-        Size, FileName, Format, [&](QPainter& painter) { Chart.PaintTo(painter, Size); }, Options);
+        Size, FileName, Format,
+        [&](QPainter& painter) { chart::PaintChartOnOneThread(painter, Size, Chart); }, Options);
 }
 
-void ExportChartInAnyFormat(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+void ExportChartInAnyFormat(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,
                             charttools::TPictureFormat Format,
                             const platform::TWriteOptions& Options) {
     if (charttools::PictureFormatInfo(Format).Encoder == charttools::TPictureEncoder::QtVector)

@@ -13,13 +13,13 @@ class QPainter;
 class QSize;
 
 namespace chart {
-class TChartWidget;
+class TChartModel;
 }
 
 // Draws the chart as a vector file, SVG or PDF, Size pixels at 96 dpi, with Qt's own
 // generators; written as ExportChart writes. Any other format throws std::invalid_argument
 // and writes nothing.
-void ExportChartVector(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+void ExportChartVector(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,
                        charttools::TPictureFormat Format,
                        const platform::TWriteOptions& Options = {});
 
@@ -31,6 +31,6 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName,
 
 // The companion's export: every format of the table, the vector ones here and the others
 // through ExportChart, Size pixels (for EMF the chart's own size, which the caller sets).
-void ExportChartInAnyFormat(chart::TChartWidget& Chart, const QSize& Size, const QString& FileName,
+void ExportChartInAnyFormat(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,
                             charttools::TPictureFormat Format,
                             const platform::TWriteOptions& Options = {});

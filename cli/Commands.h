@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class QApplication;
+class QGuiApplication;
 
 namespace cli {
 
@@ -27,9 +27,9 @@ int RunTable(const TOptions& o);
 // recommendation per table row (--csv with --report-dir).
 int RunChart(const TOptions& o);
 int RunReport(const TOptions& o);
-// The squad makes its QApplication itself through makeApplication: once with one job, once
+// The squad makes its QGuiApplication itself through makeApplication: once with one job, once
 // in each worker process with more (the table is read before the workers start).
-using TApplicationMaker = std::function<std::unique_ptr<QApplication>()>;
+using TApplicationMaker = std::function<std::unique_ptr<QGuiApplication>()>;
 int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication);
 // The whole table on one sheet of A4 pages (--csv with --overview).
 int RunOverview(const TOptions& o);

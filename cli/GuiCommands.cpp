@@ -2,7 +2,7 @@
 // The companion's commands that draw one athlete: the chart as a picture, and one
 // recommendation as PDF.
 
-#include "ChartWidget.h"
+#include "ChartModel.h"
 #include "Commands.h"
 #include "Files.h"
 #include "RecommendationReport.h"
@@ -22,8 +22,8 @@ const platform::TWriteOptions KWriteOptions{platform::TSpecialFiles::WriteThroug
 
 int RunChart(const TOptions& o) {
     return RunForAthlete(o, [&](const TAthlete& a) {
-        chart::TChartWidget chart;
-        chart.resize(o.Size);
+        chart::TChartModel chart;
+        chart.Size = o.Size;
         ShowZones(chart, a.Zones);
         ExportChartInAnyFormat(chart, o.Size, QString::fromStdString(*o.Chart), *o.Format,
                                KWriteOptions);

@@ -13,8 +13,8 @@
 #include "WorkerPool.h"
 #include "ZoneChart.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>

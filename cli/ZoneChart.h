@@ -12,14 +12,14 @@
 class QPainter;
 
 namespace chart {
-class TChartWidget;
+class TChartModel;
 }
 
 namespace cli {
 
 // Fills the chart's series with the athlete's three zones and makes its marks show the
 // zone range texts.
-void ShowZones(chart::TChartWidget& chart, const zones::TZoneBounds& bounds);
+void ShowZones(chart::TChartModel& chart, const zones::TZoneBounds& bounds);
 
 // The chart as a drawing for the page, painted as vectors at the picture's size.
 std::function<void(QPainter&, const QSize&)> ChartDrawing(const zones::TZoneBounds& bounds);

@@ -5,7 +5,7 @@
 #include "Files.h"
 #include "Version.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietMessages);
-        return std::make_unique<QApplication>(argc, argv);
+        return std::make_unique<QGuiApplication>(argc, argv);
     };
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         return RunWorkoutSquad(o);
     if (o.Workout)
         return RunWorkout(o);
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QGuiApplication> app;
     if (o.Chart || o.Report || o.Overview) {
         app = makeApplication();
         RemoveHalfFilesOnInterrupt();

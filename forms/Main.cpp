@@ -11,6 +11,7 @@
 #include "Activation.h"
 #include "AdviceTexts.h"
 #include "Buttons.h"
+#include "ChartExport.h"
 #include "ChartSeries.h"
 #include "ChartWidget.h"
 #include "Desktop.h"
@@ -26,7 +27,6 @@
 #include "WebLabel.h"
 #include "ZoneBars.h"
 #include "Zones.h"
-#include "ChartExport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -342,7 +342,7 @@ void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
     const QString path = ChartPicturePath();
     if (forms::StammdatenWindow()->ShowModal() != QDialog::Accepted)
         return;
-    ExportChart(*Chart1, 800, 600, path, charttools::TPictureFormat::Bmp);
+    ExportChart(Chart1->Model(), 800, 600, path, charttools::TPictureFormat::Bmp);
     ppReport1->SetNameAthlete(FStammdaten->sEdit1->text());
     ppReport1->SetDiscipline(sComboBox1->currentText());
     ppReport1->LoadChartPicture(path);

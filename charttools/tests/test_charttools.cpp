@@ -151,7 +151,7 @@ private slots:
         QFETCH(int, tolerance);
         TChartFixture f;
         const QString path = Path("chart." + format.toLower());
-        ExportChart(f.Chart, 800, 600, path, Format(format));
+        ExportChart(f.Chart.Model(), 800, 600, path, Format(format));
 
         QImageReader reader(path);
         QCOMPARE(reader.format(), readerFormat);
@@ -189,17 +189,17 @@ private slots:
 
     void Export_ZeroSizeMeansTheChartsOwnSize() {
         TChartFixture f;
-        ExportChart(f.Chart, 0, 0, Path("own.png"), charttools::TPictureFormat::Png);
+        ExportChart(f.Chart.Model(), 0, 0, Path("own.png"), charttools::TPictureFormat::Png);
         QCOMPARE(QImageReader(Path("own.png")).size(), QSize(471, 554));
-        ExportChart(f.Chart, 300, 0, Path("half.png"), charttools::TPictureFormat::Png);
+        ExportChart(f.Chart.Model(), 300, 0, Path("half.png"), charttools::TPictureFormat::Png);
         QCOMPARE(QImageReader(Path("half.png")).size(), QSize(300, 554));
     }
 
     void Export_OverwritesAnExistingFile() {
         TChartFixture f;
         const QString path = Path("again.bmp");
-        ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Bmp);
-        ExportChart(f.Chart, 200, 100, path, charttools::TPictureFormat::Bmp);
+        ExportChart(f.Chart.Model(), 800, 600, path, charttools::TPictureFormat::Bmp);
+        ExportChart(f.Chart.Model(), 200, 100, path, charttools::TPictureFormat::Bmp);
         QCOMPARE(QImageReader(path).size(), QSize(200, 100));
     }
 
@@ -231,7 +231,7 @@ private slots:
         const QString path = Path("vector.svg");
         QVERIFY_THROWS_EXCEPTION(
             std::invalid_argument,
-            ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Svg));
+            ExportChart(f.Chart.Model(), 800, 600, path, charttools::TPictureFormat::Svg));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  SavePicture(QImage(10, 10, QImage::Format_RGB32), path,
                                              charttools::TPictureFormat::Emf));
@@ -262,7 +262,7 @@ private slots:
             ::setrlimit(RLIMIT_AS, &limit);
             int status = 5;
             try {
-                ExportChart(f.Chart, 0, 0, path, charttools::TPictureFormat::Emf);
+                ExportChart(f.Chart.Model(), 0, 0, path, charttools::TPictureFormat::Emf);
                 status = 4;
             } catch (const platform::EAppError& e) {
                 status = e.Message().contains(QStringLiteral("Arbeitsspeicher")) ? 3 : 6;
@@ -281,7 +281,7 @@ private slots:
     void Export_EmfUsesTheChartsSizeAndKeepsTheTexts() {
         TChartFixture f;
         const QString path = Path("chart.emf");
-        ExportChart(f.Chart, 800, 600, path, charttools::TPictureFormat::Emf);
+        ExportChart(f.Chart.Model(), 800, 600, path, charttools::TPictureFormat::Emf);
         const QByteArray data = ReadAll(path);
         QVERIFY(data.size() > 108);
         QCOMPARE(qFromLittleEndian<quint32>(data.constData()), 1u);               // header record
@@ -314,8 +314,8 @@ private slots:
                 QSKIP(qPrintable(QString(tool) + " is not installed"));
         TChartFixture f;
         f.Chart.resize(800, 600);
-        ExportChart(f.Chart, 800, 600, Path("m.png"), charttools::TPictureFormat::Png);
-        ExportChart(f.Chart, 0, 0, Path("m.emf"), charttools::TPictureFormat::Emf);
+        ExportChart(f.Chart.Model(), 800, 600, Path("m.png"), charttools::TPictureFormat::Png);
+        ExportChart(f.Chart.Model(), 0, 0, Path("m.emf"), charttools::TPictureFormat::Emf);
         const QByteArray emf = ReadAll(Path("m.emf"));
         QVERIFY2(emf.size() <= 200 * 1024, qPrintable(QString::number(emf.size())));
         int bitmaps = 0;
@@ -353,7 +353,7 @@ private slots:
         TChartFixture f;
         const QString path = Path("no such folder/Chart.bmp");
         try {
-            ExportChart(f.Chart, 800, 600, path, Format(format));
+            ExportChart(f.Chart.Model(), 800, 600, path, Format(format));
             QFAIL("no error");
         } catch (const platform::EFCreateError& e) {
             QVERIFY2(e.Message().startsWith("Datei \"" + path + "\" kann nicht erstellt werden. "),
@@ -367,7 +367,7 @@ private slots:
         TChartFixture f;
         QVERIFY_THROWS_EXCEPTION(
             platform::EFCreateError,
-            ExportChart(f.Chart, 800, 600, FDir.path(), charttools::TPictureFormat::Bmp));
+            ExportChart(f.Chart.Model(), 800, 600, FDir.path(), charttools::TPictureFormat::Bmp));
     }
 
     void Export_FailedEncodingKeepsTheOldFile_data() {
@@ -390,7 +390,7 @@ private slots:
             old.write("old picture");
         }
         QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
-                                 ExportChart(f.Chart, width, height, path, Format(format)));
+                                 ExportChart(f.Chart.Model(), width, height, path, Format(format)));
         QCOMPARE(ReadAll(path), QByteArray("old picture"));
     }
 
@@ -407,9 +407,9 @@ private slots:
     void Gif_MatchesThePngWithFlatAreasExact() {
         QFETCH(QSize, size);
         TChartFixture f;
-        ExportChart(f.Chart, size.width(), size.height(), Path("q.png"),
+        ExportChart(f.Chart.Model(), size.width(), size.height(), Path("q.png"),
                     charttools::TPictureFormat::Png);
-        ExportChart(f.Chart, size.width(), size.height(), Path("q.gif"),
+        ExportChart(f.Chart.Model(), size.width(), size.height(), Path("q.gif"),
                     charttools::TPictureFormat::Gif);
         const QImage png(Path("q.png"));
         QImageReader reader(Path("q.gif"), "gif");

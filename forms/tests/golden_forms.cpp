@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         for (const charttools::TPictureFormatInfo& format : charttools::KPictureFormats)
             if (format.Desktop)
                 ExportChart(
-                    *FMain->Chart1, 800, 600,
+                    FMain->Chart1->Model(), 800, 600,
                     stem + QStringLiteral(".") +
                         QString::fromLatin1(format.Name.data(), format.Name.size()).toLower(),
                     format.Format);
