@@ -86,7 +86,6 @@ void TsBitBtn::keyPressEvent(QKeyEvent* event) {
 }
 
 void TsBitBtn::SetKind(TBitBtnKind kind) {
-    FKind = kind;
     switch (kind) {
     case TBitBtnKind::OK:
         setText(QStringLiteral("OK"));

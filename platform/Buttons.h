@@ -14,7 +14,6 @@ class TsBitBtn : public QPushButton {
 public:
     explicit TsBitBtn(QWidget* parent = nullptr);
 
-    TBitBtnKind Kind() const { return FKind; }
     // OK: caption "OK", the OK glyph, the window's default button (Enter presses it).
     // Cancel: caption "Abbrechen", the cancel glyph (a dialog's Escape presses it).
     void SetKind(TBitBtnKind kind);
@@ -29,7 +28,6 @@ private:
     // Puts the style's glyph for the kind in place of the stand-in SetKind gave the button.
     void LoadGlyph();
 
-    TBitBtnKind FKind = TBitBtnKind::Custom;
     bool FGlyphPending = false;
     QStyle::StandardPixmap FPendingGlyph = QStyle::SP_DialogOkButton;
 };

@@ -9,11 +9,6 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TImage::SetPicture(const QImage& picture) {
-    FPicture = picture;
-    Prepare();
-}
-
 void TImage::SetPictureSource(TPictureSource source) {
     FSource = std::move(source);
     FSourceRatio = 0;

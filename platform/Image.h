@@ -14,9 +14,8 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr);
 
-    void SetPicture(const QImage& picture);
     // Draws the picture afresh for the control's size and the screen's device pixel ratio
-    // whenever either changes, so that it stays sharp on any screen. Replaces SetPicture.
+    // whenever either changes, so that it stays sharp on any screen.
     using TPictureSource = std::function<QImage(const QSize& logicalSize, qreal devicePixelRatio)>;
     void SetPictureSource(TPictureSource source);
     const QImage& Picture() const { return FPicture; }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Skin.h"
+#include "Files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* SectionProperty = "skinSection";
 const QString InternalName = QStringLiteral("WLM (internal)");
 const QString InternalSheetPath = QStringLiteral(":/skin/wlm-internal.qss");
-const QString DefaultSkinDirectory = QStringLiteral("/Skins");
 
 QString ReadText(const QString& path) {
     QFile file(path);
@@ -44,22 +44,19 @@ void SetSkinSection(QWidget* control, const char* section) {
     }
 }
 
-QString SkinSection(const QWidget* control) {
-    return control->property(SectionProperty).toString();
-}
-
 TsSkinProvider::TsSkinProvider(QWidget* form) : QObject(form) {
     setObjectName(QStringLiteral("sSkinProvider1"));
     SetSkinSection(form, "FORM");
 }
 
-TsSkinManager::TsSkinManager(QObject* owner)
-    : QObject(owner), FSkinName(InternalName), FSkinDirectory(DefaultSkinDirectory) {
+TsSkinManager::TsSkinManager(QObject* owner) : QObject(owner), FSkinName(InternalName) {
     InitSkinResource();
-}
-
-QString TsSkinManager::InternalSkinName() {
-    return InternalName;
+    // Only a folder that comes with the program may replace its look: one at a fixed place
+    // such as the root of the file system belongs to no program, and whoever puts it there
+    // changes the look for every user of the machine. Without an application object there is
+    // no program folder to ask for.
+    if (QCoreApplication::instance())
+        FSkinDirectory = ProgramDir() + QStringLiteral("Skins");
 }
 
 void TsSkinManager::SetSkinName(const QString& name) {

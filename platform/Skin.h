@@ -13,7 +13,6 @@ namespace platform {
 // The skin section a control is drawn with ("FORM", "PANEL", "EDIT", "BUTTON", "TRACKBAR",
 // "GROUPBOX", "COMBOBOX", "STATUSBAR").
 void SetSkinSection(QWidget* control, const char* section);
-QString SkinSection(const QWidget* control);
 
 // Names the skin section of the window it belongs to ("FORM"), which draws the window's face.
 class TsSkinProvider : public QObject {
@@ -24,18 +23,15 @@ public:
 
 // Holds the skin and applies it to the whole program when active, windows created later
 // included. The skin is the embedded one of that name unless the skin directory has a folder
-// of that name holding an "Options.dat"; that file then is the style sheet.
+// of that name holding an "Options.dat"; that file then is the style sheet. The skin
+// directory is the folder "Skins" beside the program unless set otherwise.
 class TsSkinManager : public QObject {
     Q_OBJECT
 public:
     explicit TsSkinManager(QObject* owner = nullptr);
 
-    // The one embedded skin.
-    static QString InternalSkinName();
-
     QString SkinName() const { return FSkinName; }
     void SetSkinName(const QString& name);
-    QString SkinDirectory() const { return FSkinDirectory; }
     void SetSkinDirectory(const QString& dir);
     bool Active() const { return FActive; }
     // Switches the skin on or off for the program. Switching on a skin that exists neither in

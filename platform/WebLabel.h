@@ -25,7 +25,6 @@ public:
     void SetUrl(const QUrl& url) { FUrl = url; }
     void SetNormalLook(const TLook& look);
     void SetHoverLook(const TLook& look);
-    bool Hovered() const { return FHovered; }
     // The look in force now.
     TLook CurrentLook() const { return FHovered ? FHover : FNormal; }
     // Asks the desktop to open the address (what a click, Enter or Space does).

@@ -7,6 +7,7 @@
 #   check.sh completion COMPLETION PULSZONEN
 #   check.sh manpages PAGE.1.gz...
 #   check.sh licence SOURCE_FOLDER
+#   check.sh names SOURCE_FOLDER
 # Exit 77 (skipped) when the checking tool is missing.
 set -euo pipefail
 what=$1
@@ -115,6 +116,16 @@ licence)
               head -n 3 "$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' || echo "$f"
             done)
   [ -z "$missing" ] || { echo "without a licence line:"; echo "$missing"; exit 1; }
+  ;;
+
+names)
+  # Two tracked paths that differ only in case cannot both be checked out where file names
+  # ignore case: one silently overwrites the other.
+  need git
+  cd "$1"
+  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "skipped: not a git checkout"; exit 77; }
+  clashes=$(git ls-files | sort -f | uniq -di)
+  [ -z "$clashes" ] || { echo "paths that differ only in case:"; git ls-files | grep -ixF "$clashes"; exit 1; }
   ;;
 
 *)

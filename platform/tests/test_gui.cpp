@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "Dialog.h"
 #include "ErrorBox.h"
+#include "Files.h"
 #include "ModalAnswer.h"
 #include "Skin.h"
 #include "UrlCatcher.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +205,20 @@ private slots:
         QVERIFY(!manager.Active());
         QVERIFY(qApp->styleSheet().isEmpty());
         manager.SetActive(false);
+    }
+
+    void SkinManager_SkinDirectoryIsBesideTheProgram() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        OverrideProgramDir(dir.path());
+        const auto restore = qScopeGuard([] { OverrideProgramDir(QString()); });
+        QVERIFY(TsSkinManager().SkinSheet().contains(QStringLiteral("skinSection")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Skins/WLM (internal)")));
+        QFile options(dir.filePath(QStringLiteral("Skins/WLM (internal)/Options.dat")));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("QFrame { background: #654321; }");
+        options.close();
+        QCOMPARE(TsSkinManager().SkinSheet(), QStringLiteral("QFrame { background: #654321; }"));
     }
 
     void ActivationWatch_CountsOnlyActivationsFromWithinTheProgram() {

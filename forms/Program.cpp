@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: training zones by heart rate.
 
-#include "Main.h"
 #include "Application.h"
 #include "CommandLine.h"
+#include "Main.h"
 
 #include <QApplication>
 
