@@ -5,7 +5,6 @@
 #include "Errors.h"
 #include "Files.h"
 #include "PageRenderer.h"
-#include "PreviewWindow.h"
 
 #include <QDate>
 #include <QDir>
@@ -284,11 +283,6 @@ void TRecommendationReport::WritePdf(const QString& path,
 
 QByteArray TRecommendationReport::Pdf() const {
     return FSession ? PagesPdf(Pages()) : PagePdf(Page());
-}
-
-void TRecommendationReport::Print(QWidget* parent) {
-    TPreviewWindow preview(Pages(), parent);
-    preview.exec();
 }
 
 } // namespace report

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one-page printed recommendation: its fixed layout, the three things filled in at print
-// time (name, sport, chart picture) and the ways out: any paint device, a PDF file, the preview.
+// time (name, sport, chart picture) and the ways out: any paint device and a PDF file. The
+// preview (PreviewWindow.h) shows and prints its pages.
 
 #include "Files.h"
 #include "PageModel.h"
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QPainter;
-class QWidget;
 
 namespace report {
 
@@ -79,8 +79,6 @@ public:
     void WritePdf(const QString& path, const platform::TWriteOptions& options = {}) const;
     // The page as the bytes of a PDF document, for a caller that writes many at once.
     QByteArray Pdf() const;
-    // Opens the modal, maximised print preview and returns when it is closed.
-    void Print(QWidget* parent = nullptr);
 
 private:
     QString FNameAthlete;
