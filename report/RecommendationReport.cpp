@@ -93,44 +93,6 @@ QString ReportDate(const QDate& date, const QLocale& locale) {
     return locale.toString(date, QLocale::ShortFormat);
 }
 
-namespace {
-
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Grey(0x80, 0x80, 0x80);
-
-TReportItem Label(const QString& name, QRectF box, double pt, bool bold, const QColor& color,
-                  const QString& text) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Label;
-    item.Box = box;
-    item.Font.PointSize = pt;
-    item.Font.Bold = bold;
-    item.Color = color;
-    item.Text = text;
-    return item;
-}
-
-TReportItem Memo(const QString& name, QRectF box, double pt, const QString& text) {
-    TReportItem item = Label(name, box, pt, false, Black, text);
-    item.Kind = TItemKind::Memo;
-    item.AutoSize = false;
-    item.WordWrap = true;
-    return item;
-}
-
-TReportItem Picture(const QString& name, QRectF box, TPictureMode mode, const QImage& picture) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Picture;
-    item.Box = box;
-    item.PictureMode = mode;
-    item.Picture = picture;
-    return item;
-}
-
-} // namespace
-
 TRecommendationReport::TRecommendationReport() = default;
 
 void TRecommendationReport::SetNameAthlete(const QString& name) {
@@ -188,36 +150,32 @@ TPage TRecommendationReport::Page() const {
 
     TBand header{QStringLiteral("ppHeaderBand1"), 6.35, 55.827, {}};
     header.Items.push_back(
-        Label(QStringLiteral("ppLabel1"), {8.467, 12.7, 118.83, 6.646}, 16, true, Black,
-              QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining")));
+        LabelItem(QStringLiteral("ppLabel1"), {8.467, 12.7, 118.83, 6.646}, PageFont(16, true),
+                  PageBlack, QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining")));
     header.Items.push_back(
-        Label(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, 9, false, Black,
-              QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
-    TReportItem date = Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969},
-                             10, false, Black, ReportDate(QDate::currentDate(), QLocale()));
+        LabelItem(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, PageFont(9),
+                  PageBlack, QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
+    TReportItem date =
+        LabelItem(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969}, PageFont(10),
+                  PageBlack, ReportDate(QDate::currentDate(), QLocale()));
     date.Kind = TItemKind::Date;
     header.Items.push_back(date);
-    header.Items.push_back(Label(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995}, 12, true,
-                                 Black, QStringLiteral("Name")));
-    TReportItem name = Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
-                             false, Black, FNameAthlete);
+    header.Items.push_back(LabelItem(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995},
+                                     PageFont(12, true), PageBlack, QStringLiteral("Name")));
+    TReportItem name = LabelItem(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969},
+                                 PageFont(12), PageBlack, FNameAthlete);
     name.MinPointSize = 8;
     header.Items.push_back(name);
-    header.Items.push_back(Label(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027}, 12,
-                                 true, Black, QStringLiteral("Sportart")));
-    header.Items.push_back(Label(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969}, 12,
-                                 false, Black, FDiscipline));
-    TReportItem line;
-    line.Name = QStringLiteral("ppLine1");
-    line.Kind = TItemKind::Line;
-    line.Box = {4.233, 28.046, 178.065, 3.969};
-    line.Color = Black;
-    line.LineWidthPt = 0.75;
-    header.Items.push_back(line);
+    header.Items.push_back(LabelItem(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027},
+                                     PageFont(12, true), PageBlack, QStringLiteral("Sportart")));
+    header.Items.push_back(LabelItem(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969},
+                                     PageFont(12), PageBlack, FDiscipline));
+    header.Items.push_back(
+        RuleItem(QStringLiteral("ppLine1"), {4.233, 28.046, 178.065, 3.969}, PageBlack));
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
-    TReportItem chart = Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
-                                TPictureMode::Stretch, FChartPicture);
+    TReportItem chart = PictureItem(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                    TPictureMode::Stretch, FChartPicture);
     chart.Drawing = FChartDrawing;
     chart.DrawingSize = FChartDrawingSize;
     if (!FWorkoutSteps.isEmpty()) {
@@ -225,28 +183,27 @@ TPage TRecommendationReport::Page() const {
         chart.Box.setHeight(76);
         detail.Items.push_back(chart);
         detail.Items.push_back(
-            Label(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, 10, true, Black,
-                  QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
-        detail.Items.push_back(Memo(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31}, 10,
-                                    FWorkoutSteps.join(u'\n')));
+            LabelItem(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, PageFont(10, true),
+                      PageBlack, QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
+        detail.Items.push_back(MemoItem(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31},
+                                        PageFont(10), PageBlack, FWorkoutSteps.join(u'\n')));
     } else {
         detail.Items.push_back(chart);
     }
-    detail.Items.push_back(
-        Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
+    detail.Items.push_back(MemoItem(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065},
+                                    PageFont(12), PageBlack, AdviceText()));
 
     TBand footer{QStringLiteral("ppFooterBand1"), 252.021, 38.629, {}};
-    footer.Items.push_back(Picture(QStringLiteral("ppImage2"), {143.934, 8.467, 42.333, 12.7},
-                                   TPictureMode::Natural, MakerLogo()));
-    TReportItem tagline = Label(QStringLiteral("ppLabel7"), {144.727, 21.167, 41.804, 8.731}, 9,
-                                false, Grey, MakerTagline());
-    tagline.AutoSize = false;
+    footer.Items.push_back(PictureItem(QStringLiteral("ppImage2"), {143.934, 8.467, 42.333, 12.7},
+                                       TPictureMode::Natural, MakerLogo()));
+    TReportItem tagline = BoxTextItem(QStringLiteral("ppLabel7"), {144.727, 21.167, 41.804, 8.731},
+                                      PageFont(9), PageGrey, MakerTagline());
     tagline.WordWrap = true;
     footer.Items.push_back(tagline);
-    footer.Items.push_back(
-        Memo(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665}, 8, LiteratureNote()));
-    footer.Items.push_back(Label(QStringLiteral("ppLabel3"), {144.727, 8.467, 25.665, 3.704}, 9,
-                                 false, Grey, MakerAddress()));
+    footer.Items.push_back(MemoItem(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665},
+                                    PageFont(8), PageBlack, LiteratureNote()));
+    footer.Items.push_back(LabelItem(QStringLiteral("ppLabel3"), {144.727, 8.467, 25.665, 3.704},
+                                     PageFont(9), PageGrey, MakerAddress()));
 
     page.Bands = {std::move(header), std::move(detail), std::move(footer)};
     return page;
