@@ -93,6 +93,46 @@ QString ReportDate(const QDate& date, const QLocale& locale) {
     return locale.toString(date, QLocale::ShortFormat);
 }
 
+TBand PageHeadBand(const TPageHead& head) {
+    TBand band{head.Band, 6.35, 55.827, {}};
+    band.Items.push_back(LabelItem(head.Title, {8.467, 12.7, 118.83, 6.646}, PageFont(16, true),
+                                   PageBlack, head.TitleText));
+    band.Items.push_back(LabelItem(head.Subtitle, {8.996, 19.579, 69.046, 3.598}, PageFont(9),
+                                   PageBlack, head.SubtitleText));
+    TReportItem date = LabelItem(head.Date, {165.1, 29.633, 17.463, 3.969}, PageFont(10), PageBlack,
+                                 ReportDate(QDate::currentDate(), QLocale()));
+    date.Kind = TItemKind::Date;
+    band.Items.push_back(date);
+    band.Items.push_back(LabelItem(head.NameCaption, {8.467, 38.1, 11.557, 4.995},
+                                   PageFont(12, true), PageBlack, QStringLiteral("Name")));
+    TReportItem name =
+        LabelItem(head.Name, {38.1, 38.1, 31.221, 3.969}, PageFont(12), PageBlack, head.NameText);
+    name.MinPointSize = 8;
+    band.Items.push_back(name);
+    band.Items.push_back(LabelItem(head.Caption2, {8.467, 46.567, 16.404, 5.027},
+                                   PageFont(12, true), PageBlack, head.Caption2Text));
+    TReportItem value2 = LabelItem(head.Value2, {38.1, 46.567, 15.081, 3.969}, PageFont(12),
+                                   PageBlack, head.Value2Text);
+    value2.MinPointSize = head.Value2MinPointSize;
+    band.Items.push_back(value2);
+    band.Items.push_back(RuleItem(head.Rule, {4.233, 28.046, 178.065, 3.969}, PageBlack));
+    return band;
+}
+
+TBand PageFootBand(const QString& band, const QString& logo, const QString& tagline,
+                   const QString& address) {
+    TBand foot{band, 252.021, 38.629, {}};
+    foot.Items.push_back(
+        PictureItem(logo, {143.934, 8.467, 42.333, 12.7}, TPictureMode::Natural, MakerLogo()));
+    TReportItem taglineItem = BoxTextItem(tagline, {144.727, 21.167, 41.804, 8.731}, PageFont(9),
+                                          PageGrey, MakerTagline());
+    taglineItem.WordWrap = true;
+    foot.Items.push_back(taglineItem);
+    foot.Items.push_back(
+        LabelItem(address, {144.727, 8.467, 25.665, 3.704}, PageFont(9), PageGrey, MakerAddress()));
+    return foot;
+}
+
 TRecommendationReport::TRecommendationReport() = default;
 
 void TRecommendationReport::SetNameAthlete(const QString& name) {
@@ -148,30 +188,22 @@ TPage TRecommendationReport::Page() const {
     TPage page;
     page.DocumentName = QStringLiteral("Report");
 
-    TBand header{QStringLiteral("ppHeaderBand1"), 6.35, 55.827, {}};
-    header.Items.push_back(
-        LabelItem(QStringLiteral("ppLabel1"), {8.467, 12.7, 118.83, 6.646}, PageFont(16, true),
-                  PageBlack, QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining")));
-    header.Items.push_back(
-        LabelItem(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, PageFont(9),
-                  PageBlack, QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
-    TReportItem date =
-        LabelItem(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969}, PageFont(10),
-                  PageBlack, ReportDate(QDate::currentDate(), QLocale()));
-    date.Kind = TItemKind::Date;
-    header.Items.push_back(date);
-    header.Items.push_back(LabelItem(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995},
-                                     PageFont(12, true), PageBlack, QStringLiteral("Name")));
-    TReportItem name = LabelItem(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969},
-                                 PageFont(12), PageBlack, FNameAthlete);
-    name.MinPointSize = 8;
-    header.Items.push_back(name);
-    header.Items.push_back(LabelItem(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027},
-                                     PageFont(12, true), PageBlack, QStringLiteral("Sportart")));
-    header.Items.push_back(LabelItem(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969},
-                                     PageFont(12), PageBlack, FDiscipline));
-    header.Items.push_back(
-        RuleItem(QStringLiteral("ppLine1"), {4.233, 28.046, 178.065, 3.969}, PageBlack));
+    TPageHead head;
+    head.Band = QStringLiteral("ppHeaderBand1");
+    head.Title = QStringLiteral("ppLabel1");
+    head.TitleText = QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining");
+    head.Subtitle = QStringLiteral("ppLabel2");
+    head.SubtitleText = QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)");
+    head.Date = QStringLiteral("ppSystemVariable1");
+    head.NameCaption = QStringLiteral("ppLabel6");
+    head.Name = QStringLiteral("ppNameAthlete");
+    head.NameText = FNameAthlete;
+    head.Caption2 = QStringLiteral("ppLabel10");
+    head.Caption2Text = QStringLiteral("Sportart");
+    head.Value2 = QStringLiteral("ppDiscipline");
+    head.Value2Text = FDiscipline;
+    head.Rule = QStringLiteral("ppLine1");
+    TBand header = PageHeadBand(head);
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
     TReportItem chart = PictureItem(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
@@ -193,17 +225,12 @@ TPage TRecommendationReport::Page() const {
     detail.Items.push_back(MemoItem(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065},
                                     PageFont(12), PageBlack, AdviceText()));
 
-    TBand footer{QStringLiteral("ppFooterBand1"), 252.021, 38.629, {}};
-    footer.Items.push_back(PictureItem(QStringLiteral("ppImage2"), {143.934, 8.467, 42.333, 12.7},
-                                       TPictureMode::Natural, MakerLogo()));
-    TReportItem tagline = BoxTextItem(QStringLiteral("ppLabel7"), {144.727, 21.167, 41.804, 8.731},
-                                      PageFont(9), PageGrey, MakerTagline());
-    tagline.WordWrap = true;
-    footer.Items.push_back(tagline);
-    footer.Items.push_back(MemoItem(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665},
-                                    PageFont(8), PageBlack, LiteratureNote()));
-    footer.Items.push_back(LabelItem(QStringLiteral("ppLabel3"), {144.727, 8.467, 25.665, 3.704},
-                                     PageFont(9), PageGrey, MakerAddress()));
+    TBand footer = PageFootBand(QStringLiteral("ppFooterBand1"), QStringLiteral("ppImage2"),
+                                QStringLiteral("ppLabel7"), QStringLiteral("ppLabel3"));
+    // The sources stand left of the maker's address, drawn before it.
+    footer.Items.insert(footer.Items.end() - 1,
+                        MemoItem(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665},
+                                 PageFont(8), PageBlack, LiteratureNote()));
 
     page.Bands = {std::move(header), std::move(detail), std::move(footer)};
     return page;

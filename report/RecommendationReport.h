@@ -35,6 +35,18 @@ QString LiteratureNote();
 // under the C or POSIX locale.
 QString ReportDate(const QDate& date, const QLocale& locale);
 
+// The head and foot of every page of the recommendation, the items named by each page. The
+// head: title and subtitle, today's date, two captions with their values, and the rule.
+struct TPageHead {
+    QString Band, Title, Subtitle, Date, NameCaption, Name, Caption2, Value2, Rule;
+    QString TitleText, SubtitleText, NameText, Caption2Text, Value2Text;
+    double Value2MinPointSize = 0; // see TReportItem::MinPointSize
+};
+TBand PageHeadBand(const TPageHead& head);
+// The foot: the maker's logo, tagline and address.
+TBand PageFootBand(const QString& band, const QString& logo, const QString& tagline,
+                   const QString& address);
+
 // `ppReport1`: the fixed one-page layout.
 class TRecommendationReport {
 public:

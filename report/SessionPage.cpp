@@ -6,7 +6,6 @@
 #include "SessionChart.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QPainter>
 
 namespace report {
@@ -43,35 +42,23 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     page.DocumentName = QStringLiteral("Report");
     const sessions::TZoneTime& t = sheet.Time;
 
-    TBand header{QStringLiteral("ppSessionHeader"), 6.35, 55.827, {}};
-    header.Items.push_back(LabelItem(QStringLiteral("ppSessionTitle"), {8.467, 12.7, 118.83, 6.646},
-                                     PageFont(16, true), PageBlack,
-                                     QStringLiteral("Trainingsauswertung")));
-    header.Items.push_back(LabelItem(QStringLiteral("ppSessionFile"),
-                                     {8.996, 19.579, 69.046, 3.598}, PageFont(9), PageBlack,
-                                     QStringLiteral("Aufzeichnung: ") + sheet.FileName));
-    TReportItem date =
-        LabelItem(QStringLiteral("ppSessionDate"), {165.1, 29.633, 17.463, 3.969}, PageFont(10),
-                  PageBlack, ReportDate(QDate::currentDate(), QLocale()));
-    date.Kind = TItemKind::Date;
-    header.Items.push_back(date);
-    header.Items.push_back(LabelItem(QStringLiteral("ppSessionNameCaption"),
-                                     {8.467, 38.1, 11.557, 4.995}, PageFont(12, true), PageBlack,
-                                     QStringLiteral("Name")));
-    TReportItem name = LabelItem(QStringLiteral("ppSessionName"), {38.1, 38.1, 31.221, 3.969},
-                                 PageFont(12), PageBlack, nameAthlete);
-    name.MinPointSize = 8;
-    header.Items.push_back(name);
-    header.Items.push_back(LabelItem(QStringLiteral("ppSessionWhenCaption"),
-                                     {8.467, 46.567, 16.404, 5.027}, PageFont(12, true), PageBlack,
-                                     QStringLiteral("Training")));
-    TReportItem when =
-        LabelItem(QStringLiteral("ppSessionWhen"), {38.1, 46.567, 15.081, 3.969}, PageFont(12),
-                  PageBlack, SessionStartText(t) + QStringLiteral(" \u2013 ") + SessionWhatText(t));
-    when.MinPointSize = 8;
-    header.Items.push_back(when);
-    header.Items.push_back(
-        RuleItem(QStringLiteral("ppSessionLine"), {4.233, 28.046, 178.065, 3.969}, PageBlack));
+    TPageHead head;
+    head.Band = QStringLiteral("ppSessionHeader");
+    head.Title = QStringLiteral("ppSessionTitle");
+    head.TitleText = QStringLiteral("Trainingsauswertung");
+    head.Subtitle = QStringLiteral("ppSessionFile");
+    head.SubtitleText = QStringLiteral("Aufzeichnung: ") + sheet.FileName;
+    head.Date = QStringLiteral("ppSessionDate");
+    head.NameCaption = QStringLiteral("ppSessionNameCaption");
+    head.Name = QStringLiteral("ppSessionName");
+    head.NameText = nameAthlete;
+    head.Caption2 = QStringLiteral("ppSessionWhenCaption");
+    head.Caption2Text = QStringLiteral("Training");
+    head.Value2 = QStringLiteral("ppSessionWhen");
+    head.Value2Text = SessionStartText(t) + QStringLiteral(" \u2013 ") + SessionWhatText(t);
+    head.Value2MinPointSize = 8;
+    head.Rule = QStringLiteral("ppSessionLine");
+    TBand header = PageHeadBand(head);
 
     TBand detail{QStringLiteral("ppSessionDetail"), 62.177, 181.24, {}};
     TReportItem chart = PictureItem(QStringLiteral("ppSessionChart"), {8.467, 2, 182.298, 95},
@@ -125,18 +112,9 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
                 ? QStringLiteral("\u2013")
                 : QStringLiteral("%1 s/min").arg(t.MaxHeartRate));
 
-    TBand footer{QStringLiteral("ppSessionFooter"), 252.021, 38.629, {}};
-    footer.Items.push_back(PictureItem(QStringLiteral("ppSessionLogo"),
-                                       {143.934, 8.467, 42.333, 12.7}, TPictureMode::Natural,
-                                       MakerLogo()));
-    TReportItem tagline =
-        BoxTextItem(QStringLiteral("ppSessionTagline"), {144.727, 21.167, 41.804, 8.731},
-                    PageFont(9), PageGrey, MakerTagline());
-    tagline.WordWrap = true;
-    footer.Items.push_back(tagline);
-    footer.Items.push_back(LabelItem(QStringLiteral("ppSessionAddress"),
-                                     {144.727, 8.467, 25.665, 3.704}, PageFont(9), PageGrey,
-                                     MakerAddress()));
+    TBand footer =
+        PageFootBand(QStringLiteral("ppSessionFooter"), QStringLiteral("ppSessionLogo"),
+                     QStringLiteral("ppSessionTagline"), QStringLiteral("ppSessionAddress"));
 
     page.Bands = {std::move(header), std::move(detail), std::move(footer)};
     return page;
