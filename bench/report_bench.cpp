@@ -8,8 +8,8 @@
 #include "PageRenderer.h"
 #include "RecommendationReport.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ void BarePdfPage(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.pdf"));

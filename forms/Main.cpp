@@ -19,6 +19,7 @@
 #include "ErrorBox.h"
 #include "Files.h"
 #include "Image.h"
+#include "PreviewWindow.h"
 #include "RadioGroup.h"
 #include "RecommendationReport.h"
 #include "Skin.h"
@@ -349,7 +350,7 @@ void TFMain::sBitBtn1Click(QObject* /*Sender*/) {
     // The file is what other programs may read; the page draws the same chart as vectors,
     // sharp at the printer's and the PDF's resolution, laid out as the 800 x 600 picture.
     ppReport1->SetChartDrawing(Chart1->Snapshot(), QSize(800, 600));
-    ppReport1->Print(this);
+    report::ShowPrintPreview(*ppReport1, this);
 }
 
 void TFMain::Timer1Timer(QObject* /*Sender*/) {

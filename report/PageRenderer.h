@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// One renderer for every device: screen, image, PDF and printer all paint the page through
-// RenderPage, with positions converted from millimetres and fonts sized in points.
+// One renderer for every device: screen, image and PDF all paint the page through RenderPage,
+// with positions converted from millimetres and fonts sized in points. Printing, which needs
+// the printer and its dialogs, builds on this in Printing.h.
 
 #include "Files.h"
 #include "PageModel.h"
-#include "Spooler.h"
 
-#include <functional>
 #include <memory>
 
 class QPainter;
-class QPrinter;
 
 namespace report {
 
@@ -57,28 +55,10 @@ QByteArray PagePdf(const TPage& page, int copies = 1);
 void WritePagePdf(const TPage& page, const QString& path,
                   const platform::TWriteOptions& options = {});
 
-// Sends a finished job to the spooler; by default platform::SubmitPdfJob on the caller's
-// thread. The preview sends it from a thread of its own.
-using TSubmit = std::function<void(const platform::TPrintJob& job, const QByteArray& pdf)>;
-
-// The spooler job for the printer as its print dialog left it: printer, copies, colour,
-// paper and orientation, duplex, and every job option the dialog and the printer's
-// properties set (hold, priority, billing, page set, banners, pages per sheet).
-platform::TPrintJob PrintJobFor(const TPage& page, QPrinter& printer);
-
 // Several pages of one paper size as one PDF, the whole set once for each copy.
 QByteArray PagesPdf(const std::vector<TPage>& pages, int copies = 1);
 // Writes PagesPdf through the checked write path. Throws platform::EFCreateError.
 void WritePagesPdf(const std::vector<TPage>& pages, const QString& path,
                    const platform::TWriteOptions& options = {});
-// PrintPage for several pages: the printer's page range picks from them (named after the
-// first page's document).
-void PrintPages(const std::vector<TPage>& pages, QPrinter& printer, const TSubmit& submit = {});
-
-// Prints the page as the printer is set up (printer or PDF file, and the job as
-// PrintJobFor takes it): a print job named after the page's document name. Throws
-// platform::EAppError with a German message when the spooler does not take the whole job,
-// and the creation error when printing into a file fails.
-void PrintPage(const TPage& page, QPrinter& printer, const TSubmit& submit = {});
 
 } // namespace report

@@ -5,6 +5,8 @@
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "PageRenderer.h"
+#include "Printing.h"
+#include "RecommendationReport.h"
 #include "Spooler.h"
 
 #include <QAction>
@@ -277,6 +279,11 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
 }
 
 TPreviewWindow::~TPreviewWindow() = default;
+
+void ShowPrintPreview(const TRecommendationReport& report, QWidget* parent) {
+    TPreviewWindow preview(report.Pages(), parent);
+    preview.exec();
+}
 
 void TPreviewWindow::SetShowHook(std::function<void(TPreviewWindow&)> hook) {
     ShowHook() = std::move(hook);

@@ -18,6 +18,7 @@ class QTreeWidget;
 namespace report {
 
 class TPageView;
+class TRecommendationReport;
 
 enum class TZoomMode { WholePage, PageWidth, Actual };
 
@@ -93,5 +94,9 @@ private:
     std::unique_ptr<QPrinter> FPrinter;
     int FPrintStepTimeoutMs = 15000;
 };
+
+// Opens the modal, maximised print preview of the report's pages (the recommendation, then
+// its session's page if any) and returns when it is closed.
+void ShowPrintPreview(const TRecommendationReport& report, QWidget* parent = nullptr);
 
 } // namespace report

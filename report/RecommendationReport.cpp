@@ -5,7 +5,6 @@
 #include "Errors.h"
 #include "Files.h"
 #include "PageRenderer.h"
-#include "PreviewWindow.h"
 
 #include <QDate>
 #include <QDir>
@@ -94,43 +93,45 @@ QString ReportDate(const QDate& date, const QLocale& locale) {
     return locale.toString(date, QLocale::ShortFormat);
 }
 
-namespace {
-
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Grey(0x80, 0x80, 0x80);
-
-TReportItem Label(const QString& name, QRectF box, double pt, bool bold, const QColor& color,
-                  const QString& text) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Label;
-    item.Box = box;
-    item.Font.PointSize = pt;
-    item.Font.Bold = bold;
-    item.Color = color;
-    item.Text = text;
-    return item;
+TBand PageHeadBand(const TPageHead& head) {
+    TBand band{head.Band, 6.35, 55.827, {}};
+    band.Items.push_back(LabelItem(head.Title, {8.467, 12.7, 118.83, 6.646}, PageFont(16, true),
+                                   PageBlack, head.TitleText));
+    band.Items.push_back(LabelItem(head.Subtitle, {8.996, 19.579, 69.046, 3.598}, PageFont(9),
+                                   PageBlack, head.SubtitleText));
+    TReportItem date = LabelItem(head.Date, {165.1, 29.633, 17.463, 3.969}, PageFont(10), PageBlack,
+                                 ReportDate(QDate::currentDate(), QLocale()));
+    date.Kind = TItemKind::Date;
+    band.Items.push_back(date);
+    band.Items.push_back(LabelItem(head.NameCaption, {8.467, 38.1, 11.557, 4.995},
+                                   PageFont(12, true), PageBlack, QStringLiteral("Name")));
+    TReportItem name =
+        LabelItem(head.Name, {38.1, 38.1, 31.221, 3.969}, PageFont(12), PageBlack, head.NameText);
+    name.MinPointSize = 8;
+    band.Items.push_back(name);
+    band.Items.push_back(LabelItem(head.Caption2, {8.467, 46.567, 16.404, 5.027},
+                                   PageFont(12, true), PageBlack, head.Caption2Text));
+    TReportItem value2 = LabelItem(head.Value2, {38.1, 46.567, 15.081, 3.969}, PageFont(12),
+                                   PageBlack, head.Value2Text);
+    value2.MinPointSize = head.Value2MinPointSize;
+    band.Items.push_back(value2);
+    band.Items.push_back(RuleItem(head.Rule, {4.233, 28.046, 178.065, 3.969}, PageBlack));
+    return band;
 }
 
-TReportItem Memo(const QString& name, QRectF box, double pt, const QString& text) {
-    TReportItem item = Label(name, box, pt, false, Black, text);
-    item.Kind = TItemKind::Memo;
-    item.AutoSize = false;
-    item.WordWrap = true;
-    return item;
+TBand PageFootBand(const QString& band, const QString& logo, const QString& tagline,
+                   const QString& address) {
+    TBand foot{band, 252.021, 38.629, {}};
+    foot.Items.push_back(
+        PictureItem(logo, {143.934, 8.467, 42.333, 12.7}, TPictureMode::Natural, MakerLogo()));
+    TReportItem taglineItem = BoxTextItem(tagline, {144.727, 21.167, 41.804, 8.731}, PageFont(9),
+                                          PageGrey, MakerTagline());
+    taglineItem.WordWrap = true;
+    foot.Items.push_back(taglineItem);
+    foot.Items.push_back(
+        LabelItem(address, {144.727, 8.467, 25.665, 3.704}, PageFont(9), PageGrey, MakerAddress()));
+    return foot;
 }
-
-TReportItem Picture(const QString& name, QRectF box, TPictureMode mode, const QImage& picture) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Picture;
-    item.Box = box;
-    item.PictureMode = mode;
-    item.Picture = picture;
-    return item;
-}
-
-} // namespace
 
 TRecommendationReport::TRecommendationReport() = default;
 
@@ -187,38 +188,26 @@ TPage TRecommendationReport::Page() const {
     TPage page;
     page.DocumentName = QStringLiteral("Report");
 
-    TBand header{QStringLiteral("ppHeaderBand1"), 6.35, 55.827, {}};
-    header.Items.push_back(
-        Label(QStringLiteral("ppLabel1"), {8.467, 12.7, 118.83, 6.646}, 16, true, Black,
-              QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining")));
-    header.Items.push_back(
-        Label(QStringLiteral("ppLabel2"), {8.996, 19.579, 69.046, 3.598}, 9, false, Black,
-              QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)")));
-    TReportItem date = Label(QStringLiteral("ppSystemVariable1"), {165.1, 29.633, 17.463, 3.969},
-                             10, false, Black, ReportDate(QDate::currentDate(), QLocale()));
-    date.Kind = TItemKind::Date;
-    header.Items.push_back(date);
-    header.Items.push_back(Label(QStringLiteral("ppLabel6"), {8.467, 38.1, 11.557, 4.995}, 12, true,
-                                 Black, QStringLiteral("Name")));
-    TReportItem name = Label(QStringLiteral("ppNameAthlete"), {38.1, 38.1, 31.221, 3.969}, 12,
-                             false, Black, FNameAthlete);
-    name.MinPointSize = 8;
-    header.Items.push_back(name);
-    header.Items.push_back(Label(QStringLiteral("ppLabel10"), {8.467, 46.567, 16.404, 5.027}, 12,
-                                 true, Black, QStringLiteral("Sportart")));
-    header.Items.push_back(Label(QStringLiteral("ppDiscipline"), {38.1, 46.567, 15.081, 3.969}, 12,
-                                 false, Black, FDiscipline));
-    TReportItem line;
-    line.Name = QStringLiteral("ppLine1");
-    line.Kind = TItemKind::Line;
-    line.Box = {4.233, 28.046, 178.065, 3.969};
-    line.Color = Black;
-    line.LineWidthPt = 0.75;
-    header.Items.push_back(line);
+    TPageHead head;
+    head.Band = QStringLiteral("ppHeaderBand1");
+    head.Title = QStringLiteral("ppLabel1");
+    head.TitleText = QStringLiteral("Herzfrequenzwerte f\u00fcr das Ausdauertraining");
+    head.Subtitle = QStringLiteral("ppLabel2");
+    head.SubtitleText = QStringLiteral("nach der neuen Pulsformel von Prof. Quillmaren*)");
+    head.Date = QStringLiteral("ppSystemVariable1");
+    head.NameCaption = QStringLiteral("ppLabel6");
+    head.Name = QStringLiteral("ppNameAthlete");
+    head.NameText = FNameAthlete;
+    head.Caption2 = QStringLiteral("ppLabel10");
+    head.Caption2Text = QStringLiteral("Sportart");
+    head.Value2 = QStringLiteral("ppDiscipline");
+    head.Value2Text = FDiscipline;
+    head.Rule = QStringLiteral("ppLine1");
+    TBand header = PageHeadBand(head);
 
     TBand detail{QStringLiteral("ppDetailBand1"), 62.177, 181.24, {}};
-    TReportItem chart = Picture(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
-                                TPictureMode::Stretch, FChartPicture);
+    TReportItem chart = PictureItem(QStringLiteral("ppImage1"), {12.7, 8.467, 169.598, 106.098},
+                                    TPictureMode::Stretch, FChartPicture);
     chart.Drawing = FChartDrawing;
     chart.DrawingSize = FChartDrawingSize;
     if (!FWorkoutSteps.isEmpty()) {
@@ -226,28 +215,22 @@ TPage TRecommendationReport::Page() const {
         chart.Box.setHeight(76);
         detail.Items.push_back(chart);
         detail.Items.push_back(
-            Label(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, 10, true, Black,
-                  QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
-        detail.Items.push_back(Memo(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31}, 10,
-                                    FWorkoutSteps.join(u'\n')));
+            LabelItem(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, PageFont(10, true),
+                      PageBlack, QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
+        detail.Items.push_back(MemoItem(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31},
+                                        PageFont(10), PageBlack, FWorkoutSteps.join(u'\n')));
     } else {
         detail.Items.push_back(chart);
     }
-    detail.Items.push_back(
-        Memo(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065}, 12, AdviceText()));
+    detail.Items.push_back(MemoItem(QStringLiteral("ppMemo1"), {8.467, 127, 182.298, 51.065},
+                                    PageFont(12), PageBlack, AdviceText()));
 
-    TBand footer{QStringLiteral("ppFooterBand1"), 252.021, 38.629, {}};
-    footer.Items.push_back(Picture(QStringLiteral("ppImage2"), {143.934, 8.467, 42.333, 12.7},
-                                   TPictureMode::Natural, MakerLogo()));
-    TReportItem tagline = Label(QStringLiteral("ppLabel7"), {144.727, 21.167, 41.804, 8.731}, 9,
-                                false, Grey, MakerTagline());
-    tagline.AutoSize = false;
-    tagline.WordWrap = true;
-    footer.Items.push_back(tagline);
-    footer.Items.push_back(
-        Memo(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665}, 8, LiteratureNote()));
-    footer.Items.push_back(Label(QStringLiteral("ppLabel3"), {144.727, 8.467, 25.665, 3.704}, 9,
-                                 false, Grey, MakerAddress()));
+    TBand footer = PageFootBand(QStringLiteral("ppFooterBand1"), QStringLiteral("ppImage2"),
+                                QStringLiteral("ppLabel7"), QStringLiteral("ppLabel3"));
+    // The sources stand left of the maker's address, drawn before it.
+    footer.Items.insert(footer.Items.end() - 1,
+                        MemoItem(QStringLiteral("ppMemo2"), {8.467, 4.233, 127.265, 25.665},
+                                 PageFont(8), PageBlack, LiteratureNote()));
 
     page.Bands = {std::move(header), std::move(detail), std::move(footer)};
     return page;
@@ -284,11 +267,6 @@ void TRecommendationReport::WritePdf(const QString& path,
 
 QByteArray TRecommendationReport::Pdf() const {
     return FSession ? PagesPdf(Pages()) : PagePdf(Page());
-}
-
-void TRecommendationReport::Print(QWidget* parent) {
-    TPreviewWindow preview(Pages(), parent);
-    preview.exec();
 }
 
 } // namespace report

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one-page printed recommendation: its fixed layout, the three things filled in at print
-// time (name, sport, chart picture) and the ways out: any paint device, a PDF file, the preview.
+// time (name, sport, chart picture) and the ways out: any paint device and a PDF file. The
+// preview (PreviewWindow.h) shows and prints its pages.
 
 #include "Files.h"
 #include "PageModel.h"
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QPainter;
-class QWidget;
 
 namespace report {
 
@@ -34,6 +34,18 @@ QString LiteratureNote();
 // The date as the page shows it: the locale's short format, the German one (dd.MM.yyyy)
 // under the C or POSIX locale.
 QString ReportDate(const QDate& date, const QLocale& locale);
+
+// The head and foot of every page of the recommendation, the items named by each page. The
+// head: title and subtitle, today's date, two captions with their values, and the rule.
+struct TPageHead {
+    QString Band, Title, Subtitle, Date, NameCaption, Name, Caption2, Value2, Rule;
+    QString TitleText, SubtitleText, NameText, Caption2Text, Value2Text;
+    double Value2MinPointSize = 0; // see TReportItem::MinPointSize
+};
+TBand PageHeadBand(const TPageHead& head);
+// The foot: the maker's logo, tagline and address.
+TBand PageFootBand(const QString& band, const QString& logo, const QString& tagline,
+                   const QString& address);
 
 // `ppReport1`: the fixed one-page layout.
 class TRecommendationReport {
@@ -79,8 +91,6 @@ public:
     void WritePdf(const QString& path, const platform::TWriteOptions& options = {}) const;
     // The page as the bytes of a PDF document, for a caller that writes many at once.
     QByteArray Pdf() const;
-    // Opens the modal, maximised print preview and returns when it is closed.
-    void Print(QWidget* parent = nullptr);
 
 private:
     QString FNameAthlete;

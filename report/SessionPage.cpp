@@ -6,44 +6,15 @@
 #include "SessionChart.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QPainter>
 
 namespace report {
 
 namespace {
 
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Grey(0x80, 0x80, 0x80);
-
-TReportItem Text(const QString& name, QRectF box, double pt, bool bold, const QString& text,
-                 const QColor& color = Black) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Label;
-    item.Box = box;
-    item.Font.PointSize = pt;
-    item.Font.Bold = bold;
-    item.Color = color;
-    item.Text = text;
-    return item;
-}
-
-// A text in a fixed box, aligned in it.
-TReportItem Cell(const QString& name, QRectF box, double pt, const QString& text, TAlign align) {
-    TReportItem item = Text(name, box, pt, false, text);
-    item.AutoSize = false;
-    item.Align = align;
-    return item;
-}
-
-TReportItem Fill(const QString& name, QRectF box, const QColor& color) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Fill;
-    item.Box = box;
-    item.Color = color;
-    return item;
+// A cell of the table: a fixed box, its text aligned in it.
+TReportItem Cell(const QString& name, const QRectF& box, const QString& text, TAlign align) {
+    return BoxTextItem(name, box, PageFont(11), PageBlack, text, align);
 }
 
 // The drawing's pixels: the chart's fonts and lines are sized for this, then scaled onto
@@ -71,41 +42,27 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     page.DocumentName = QStringLiteral("Report");
     const sessions::TZoneTime& t = sheet.Time;
 
-    TBand header{QStringLiteral("ppSessionHeader"), 6.35, 55.827, {}};
-    header.Items.push_back(Text(QStringLiteral("ppSessionTitle"), {8.467, 12.7, 118.83, 6.646}, 16,
-                                true, QStringLiteral("Trainingsauswertung")));
-    header.Items.push_back(Text(QStringLiteral("ppSessionFile"), {8.996, 19.579, 69.046, 3.598}, 9,
-                                false, QStringLiteral("Aufzeichnung: ") + sheet.FileName));
-    TReportItem date = Text(QStringLiteral("ppSessionDate"), {165.1, 29.633, 17.463, 3.969}, 10,
-                            false, ReportDate(QDate::currentDate(), QLocale()));
-    date.Kind = TItemKind::Date;
-    header.Items.push_back(date);
-    header.Items.push_back(Text(QStringLiteral("ppSessionNameCaption"),
-                                {8.467, 38.1, 11.557, 4.995}, 12, true, QStringLiteral("Name")));
-    TReportItem name =
-        Text(QStringLiteral("ppSessionName"), {38.1, 38.1, 31.221, 3.969}, 12, false, nameAthlete);
-    name.MinPointSize = 8;
-    header.Items.push_back(name);
-    header.Items.push_back(Text(QStringLiteral("ppSessionWhenCaption"),
-                                {8.467, 46.567, 16.404, 5.027}, 12, true,
-                                QStringLiteral("Training")));
-    TReportItem when =
-        Text(QStringLiteral("ppSessionWhen"), {38.1, 46.567, 15.081, 3.969}, 12, false,
-             SessionStartText(t) + QStringLiteral(" \u2013 ") + SessionWhatText(t));
-    when.MinPointSize = 8;
-    header.Items.push_back(when);
-    TReportItem line;
-    line.Name = QStringLiteral("ppSessionLine");
-    line.Kind = TItemKind::Line;
-    line.Box = {4.233, 28.046, 178.065, 3.969};
-    header.Items.push_back(line);
+    TPageHead head;
+    head.Band = QStringLiteral("ppSessionHeader");
+    head.Title = QStringLiteral("ppSessionTitle");
+    head.TitleText = QStringLiteral("Trainingsauswertung");
+    head.Subtitle = QStringLiteral("ppSessionFile");
+    head.SubtitleText = QStringLiteral("Aufzeichnung: ") + sheet.FileName;
+    head.Date = QStringLiteral("ppSessionDate");
+    head.NameCaption = QStringLiteral("ppSessionNameCaption");
+    head.Name = QStringLiteral("ppSessionName");
+    head.NameText = nameAthlete;
+    head.Caption2 = QStringLiteral("ppSessionWhenCaption");
+    head.Caption2Text = QStringLiteral("Training");
+    head.Value2 = QStringLiteral("ppSessionWhen");
+    head.Value2Text = SessionStartText(t) + QStringLiteral(" \u2013 ") + SessionWhatText(t);
+    head.Value2MinPointSize = 8;
+    head.Rule = QStringLiteral("ppSessionLine");
+    TBand header = PageHeadBand(head);
 
     TBand detail{QStringLiteral("ppSessionDetail"), 62.177, 181.24, {}};
-    TReportItem chart;
-    chart.Name = QStringLiteral("ppSessionChart");
-    chart.Kind = TItemKind::Picture;
-    chart.Box = {8.467, 2, 182.298, 95};
-    chart.PictureMode = TPictureMode::Stretch;
+    TReportItem chart = PictureItem(QStringLiteral("ppSessionChart"), {8.467, 2, 182.298, 95},
+                                    TPictureMode::Stretch, QImage());
     const sessions::TZoneTime time = t;
     const zones::TZoneBounds bounds = sheet.Zones;
     chart.Drawing = [time, bounds](QPainter& painter, const QSize& size) {
@@ -118,29 +75,30 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     // each, then the session's times and heart rates.
     double top = 101;
     const double row = 5.6;
-    detail.Items.push_back(Text(QStringLiteral("ppSessionTableHead"), {8.467, top, 80, 5}, 12, true,
-                                QStringLiteral("Zeit in den Bereichen")));
+    detail.Items.push_back(LabelItem(QStringLiteral("ppSessionTableHead"), {8.467, top, 80, 5},
+                                     PageFont(12, true), PageBlack,
+                                     QStringLiteral("Zeit in den Bereichen")));
     top += 7;
     const std::vector<chart::TBandRow> rows = chart::BandRows(t, sheet.Zones);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const chart::TBandRow& r = rows[i];
         const QString n = QString::number(i);
         detail.Items.push_back(
-            Fill(QStringLiteral("ppBandSwatch") + n, {8.467, top + 0.6, 6, 3.6}, r.Color));
+            FillItem(QStringLiteral("ppBandSwatch") + n, {8.467, top + 0.6, 6, 3.6}, r.Color));
         detail.Items.push_back(
-            Cell(QStringLiteral("ppBandLabel") + n, {17, top, 90, 5}, 11, r.Label, TAlign::Left));
-        detail.Items.push_back(Cell(QStringLiteral("ppBandTime") + n, {110, top, 30, 5}, 11,
-                                    r.Duration, TAlign::Right));
+            Cell(QStringLiteral("ppBandLabel") + n, {17, top, 90, 5}, r.Label, TAlign::Left));
         detail.Items.push_back(
-            Cell(QStringLiteral("ppBandShare") + n, {145, top, 30, 5}, 11, r.Share, TAlign::Right));
+            Cell(QStringLiteral("ppBandTime") + n, {110, top, 30, 5}, r.Duration, TAlign::Right));
+        detail.Items.push_back(
+            Cell(QStringLiteral("ppBandShare") + n, {145, top, 30, 5}, r.Share, TAlign::Right));
         top += row;
     }
     top += 2;
     const auto summary = [&](const QString& key, const QString& caption, const QString& value) {
         detail.Items.push_back(Cell(QStringLiteral("ppSession") + key + QStringLiteral("Caption"),
-                                    {17, top, 90, 5}, 11, caption, TAlign::Left));
+                                    {17, top, 90, 5}, caption, TAlign::Left));
         detail.Items.push_back(
-            Cell(QStringLiteral("ppSession") + key, {110, top, 30, 5}, 11, value, TAlign::Right));
+            Cell(QStringLiteral("ppSession") + key, {110, top, 30, 5}, value, TAlign::Right));
         top += row;
     };
     summary(QStringLiteral("Moving"), QStringLiteral("Bewegungszeit"),
@@ -154,21 +112,9 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
                 ? QStringLiteral("\u2013")
                 : QStringLiteral("%1 s/min").arg(t.MaxHeartRate));
 
-    TBand footer{QStringLiteral("ppSessionFooter"), 252.021, 38.629, {}};
-    TReportItem logo;
-    logo.Name = QStringLiteral("ppSessionLogo");
-    logo.Kind = TItemKind::Picture;
-    logo.Box = {143.934, 8.467, 42.333, 12.7};
-    logo.PictureMode = TPictureMode::Natural;
-    logo.Picture = MakerLogo();
-    footer.Items.push_back(logo);
-    TReportItem tagline = Text(QStringLiteral("ppSessionTagline"), {144.727, 21.167, 41.804, 8.731},
-                               9, false, MakerTagline(), Grey);
-    tagline.AutoSize = false;
-    tagline.WordWrap = true;
-    footer.Items.push_back(tagline);
-    footer.Items.push_back(Text(QStringLiteral("ppSessionAddress"), {144.727, 8.467, 25.665, 3.704},
-                                9, false, MakerAddress(), Grey));
+    TBand footer =
+        PageFootBand(QStringLiteral("ppSessionFooter"), QStringLiteral("ppSessionLogo"),
+                     QStringLiteral("ppSessionTagline"), QStringLiteral("ppSessionAddress"));
 
     page.Bands = {std::move(header), std::move(detail), std::move(footer)};
     return page;

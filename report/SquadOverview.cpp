@@ -9,11 +9,9 @@ namespace report {
 
 namespace {
 
-// The recommendation page's margins, typeface and colours.
+// The recommendation page's margins.
 constexpr double Margin = 6.35;
 constexpr double Indent = 8.467; // text starts this far in from the margin, as on that page
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Grey(0x80, 0x80, 0x80);
 // The notes under a value: grey, yet as readable on white as the rules for small print ask.
 const QColor NoteGrey(0x66, 0x66, 0x66);
 
@@ -30,38 +28,17 @@ constexpr double MinNamePt = 7.0;    // names shrink to this, then are cut
 constexpr double NameRoom = 55.0;    // what most names need, before the others get more
 constexpr double MinCellPt = 6.0;
 
-TFontSpec Font(double pt, bool bold = false) {
-    TFontSpec f;
-    f.PointSize = pt;
-    f.Bold = bold;
-    return f;
-}
-
-const TFontSpec TitleFont = Font(16, true);
-const TFontSpec SubtitleFont = Font(10);
-const TFontSpec HeadFont = Font(9, true);
-const TFontSpec NameFont = Font(10);
-const TFontSpec CellFont = Font(9);
-const TFontSpec NoteFont = Font(8);
+const TFontSpec TitleFont = PageFont(16, true);
+const TFontSpec SubtitleFont = PageFont(10);
+const TFontSpec HeadFont = PageFont(9, true);
+const TFontSpec NameFont = PageFont(10);
+const TFontSpec CellFont = PageFont(9);
+const TFontSpec NoteFont = PageFont(8);
 constexpr double ShareBarMm = 9.0;
 constexpr double ShareBarHeightMm = 2.2;
-const TFontSpec FooterFont = Font(9);
+const TFontSpec FooterFont = PageFont(9);
 
 enum TColumnIndex { ColName, ColHFmax, ColLevel, ColGender, ColZone1 };
-
-TReportItem Text(const QString& name, const QRectF& box, const TFontSpec& font,
-                 const QColor& colour, const QString& text, TAlign align = TAlign::Left) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Label;
-    item.Box = box;
-    item.Font = font;
-    item.Color = colour;
-    item.Text = text;
-    item.AutoSize = false;
-    item.Align = align;
-    return item;
-}
 
 // One line of text in a cell, shrunk and cut to its width, centred on the row's height.
 TReportItem CellText(const QString& name, double left, double width, double top, double height,
@@ -72,28 +49,9 @@ TReportItem CellText(const QString& name, double left, double width, double top,
     TFontSpec f = font;
     f.PointSize = fitted.PointSize;
     const double lineHeight = LineHeightMm(f);
-    return Text(name,
-                QRectF(left + CellPadding, top + (height - lineHeight) / 2, inner, lineHeight), f,
-                colour, fitted.Text, align);
-}
-
-TReportItem Rule(const QString& name, const QRectF& box, const QColor& colour, double pt) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Line;
-    item.Box = box;
-    item.Color = colour;
-    item.LineWidthPt = pt;
-    return item;
-}
-
-TReportItem Fill(const QString& name, const QRectF& box, const QColor& colour) {
-    TReportItem item;
-    item.Name = name;
-    item.Kind = TItemKind::Fill;
-    item.Box = box;
-    item.Color = colour;
-    return item;
+    return BoxTextItem(
+        name, QRectF(left + CellPadding, top + (height - lineHeight) / 2, inner, lineHeight), f,
+        colour, fitted.Text, align);
 }
 
 // Heads may break inside the long compounds of the zone labels, where a reader expects it,
@@ -151,7 +109,7 @@ QColor ReadableTextColour(const QColor& fill) {
                      0.0722 * channel(fill.blueF());
     const double onBlack = (l + 0.05) / 0.05;
     const double onWhite = 1.05 / (l + 0.05);
-    return onBlack >= onWhite ? Black : QColor(0xFF, 0xFF, 0xFF);
+    return onBlack >= onWhite ? PageBlack : QColor(0xFF, 0xFF, 0xFF);
 }
 
 TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape,
@@ -259,24 +217,24 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
     const double contentWidth = FColumns.back().LeftMm + FColumns.back().WidthMm - contentLeft;
 
     TBand header{QStringLiteral("Kopf"), Margin, HeaderHeight, {}};
-    header.Items.push_back(Text(QStringLiteral("Titel"),
-                                {left(contentLeft), 4.0, contentWidth, LineHeightMm(TitleFont)},
-                                TitleFont, Black, page.DocumentName));
+    header.Items.push_back(BoxTextItem(
+        QStringLiteral("Titel"), {left(contentLeft), 4.0, contentWidth, LineHeightMm(TitleFont)},
+        TitleFont, PageBlack, page.DocumentName));
     const double dateWidth = TextWidthMm(FDateText, SubtitleFont);
-    header.Items.push_back(Text(QStringLiteral("Datum"),
-                                {left(contentLeft), 12.5, dateWidth, LineHeightMm(SubtitleFont)},
-                                SubtitleFont, Black, FDateText));
+    header.Items.push_back(BoxTextItem(
+        QStringLiteral("Datum"), {left(contentLeft), 12.5, dateWidth, LineHeightMm(SubtitleFont)},
+        SubtitleFont, PageBlack, FDateText));
     const double sourceLeft = contentLeft + dateWidth + 6.0;
     const double sourceWidth = contentLeft + contentWidth - sourceLeft;
     const TFittedText source =
         FitText(QStringLiteral("Tabelle: ") + FSourceName, SubtitleFont, sourceWidth, 8);
     TFontSpec sourceFont = SubtitleFont;
     sourceFont.PointSize = source.PointSize;
-    header.Items.push_back(Text(QStringLiteral("Quelle"),
-                                {left(sourceLeft), 12.5, sourceWidth, LineHeightMm(sourceFont)},
-                                sourceFont, Black, source.Text));
-    header.Items.push_back(
-        Rule(QStringLiteral("Linie"), {left(contentLeft), 19.5, contentWidth, 1.0}, Black, 0.75));
+    header.Items.push_back(BoxTextItem(
+        QStringLiteral("Quelle"), {left(sourceLeft), 12.5, sourceWidth, LineHeightMm(sourceFont)},
+        sourceFont, PageBlack, source.Text));
+    header.Items.push_back(RuleItem(QStringLiteral("Linie"),
+                                    {left(contentLeft), 19.5, contentWidth, 1.0}, PageBlack, 0.75));
 
     TBand heads{QStringLiteral("Spaltenkoepfe"), Margin + HeaderHeight, FHeadHeight, {}};
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
@@ -286,21 +244,21 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             if (FZoneColumn[std::size_t(z)] == int(c) || FShareColumn[std::size_t(z)] == int(c))
                 zone = z;
         if (zone >= 0)
-            heads.Items.push_back(Fill(QStringLiteral("Farbe%1").arg(c - ColZone1 + 1),
-                                       {left(column.LeftMm) + FillInsetX, 0,
-                                        column.WidthMm - 2 * FillInsetX, StripeHeight},
-                                       ZoneColour(zone)));
-        TReportItem head =
-            Text(QStringLiteral("Kopf%1").arg(c + 1),
-                 {left(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
-                  column.WidthMm - 2 * CellPadding, FHeadHeight - StripeHeight - RowPadding},
-                 HeadFont, Black, column.Head, c == ColName ? TAlign::Left : TAlign::Center);
+            heads.Items.push_back(FillItem(QStringLiteral("Farbe%1").arg(c - ColZone1 + 1),
+                                           {left(column.LeftMm) + FillInsetX, 0,
+                                            column.WidthMm - 2 * FillInsetX, StripeHeight},
+                                           ZoneColour(zone)));
+        TReportItem head = BoxTextItem(
+            QStringLiteral("Kopf%1").arg(c + 1),
+            {left(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
+             column.WidthMm - 2 * CellPadding, FHeadHeight - StripeHeight - RowPadding},
+            HeadFont, PageBlack, column.Head, c == ColName ? TAlign::Left : TAlign::Center);
         head.WordWrap = true;
         heads.Items.push_back(head);
     }
-    heads.Items.push_back(Rule(QStringLiteral("Kopflinie"),
-                               {left(contentLeft), FHeadHeight - 0.3, contentWidth, 1.0}, Black,
-                               0.75));
+    heads.Items.push_back(RuleItem(QStringLiteral("Kopflinie"),
+                                   {left(contentLeft), FHeadHeight - 0.3, contentWidth, 1.0},
+                                   PageBlack, 0.75));
 
     TBand detail{QStringLiteral("Zeilen"),
                  Margin + HeaderHeight + FHeadHeight,
@@ -316,18 +274,18 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             return FColumns[std::size_t(c)];
         };
         if (r + 1 < rows.size())
-            detail.Items.push_back(Rule(QStringLiteral("Trenner") + id,
-                                        {left(contentLeft), top + FRowHeight, contentWidth, 1.0},
-                                        Grey, 0.25));
+            detail.Items.push_back(
+                RuleItem(QStringLiteral("Trenner") + id,
+                         {left(contentLeft), top + FRowHeight, contentWidth, 1.0}, PageGrey, 0.25));
         detail.Items.push_back(CellText(QStringLiteral("Name") + id, left(column(ColName).LeftMm),
                                         column(ColName).WidthMm, top, FRowHeight, NameFont,
-                                        MinNamePt, Black, row.Name, TAlign::Left));
+                                        MinNamePt, PageBlack, row.Name, TAlign::Left));
         const TOverviewColumn& hf = column(ColHFmax);
         if (row.Age) {
             // The estimate is marked under the value, with the age it came from.
             const double blockTop = top + (FRowHeight - cellLine - noteLine) / 2;
             TReportItem value = CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm), hf.WidthMm,
-                                         blockTop, cellLine, CellFont, MinCellPt, Black,
+                                         blockTop, cellLine, CellFont, MinCellPt, PageBlack,
                                          QString::number(row.HFmax), TAlign::Center);
             detail.Items.push_back(value);
             detail.Items.push_back(CellText(
@@ -335,8 +293,8 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                 noteLine, NoteFont, MinCellPt, NoteGrey, EstimateNote(*row.Age), TAlign::Center));
         } else {
             detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm),
-                                            hf.WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
-                                            QString::number(row.HFmax), TAlign::Center));
+                                            hf.WidthMm, top, FRowHeight, CellFont, MinCellPt,
+                                            PageBlack, QString::number(row.HFmax), TAlign::Center));
         }
         // The level as its number, so that the column reads and sorts at a glance; the
         // three levels with a name carry it beneath, as the trackbar does.
@@ -346,7 +304,7 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             levelName.isEmpty() ? top : top + (FRowHeight - cellLine - noteLine) / 2;
         detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, left(lc.LeftMm), lc.WidthMm,
                                         levelTop, levelName.isEmpty() ? FRowHeight : cellLine,
-                                        CellFont, MinCellPt, Black, QString::number(row.Level),
+                                        CellFont, MinCellPt, PageBlack, QString::number(row.Level),
                                         TAlign::Center));
         if (!levelName.isEmpty())
             detail.Items.push_back(CellText(QStringLiteral("Stufenname") + id, left(lc.LeftMm),
@@ -355,16 +313,17 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
         const int gender = std::clamp(row.Gender, 0, 1);
         detail.Items.push_back(
             CellText(QStringLiteral("Geschlecht") + id, left(column(ColGender).LeftMm),
-                     column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, Black,
+                     column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, PageBlack,
                      QString::fromUtf8(zones::GenderNames()[std::size_t(gender)]), TAlign::Center));
         for (int z = 0; z < zones::ZoneCount; ++z) {
             const TOverviewColumn& zc = column(FZoneColumn[std::size_t(z)]);
             const QColor fill = ZoneColour(z);
             const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
-            detail.Items.push_back(Fill(QStringLiteral("Feld") + zid,
-                                        {left(zc.LeftMm) + FillInsetX, top + FillInsetY,
-                                         zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
-                                        fill));
+            detail.Items.push_back(
+                FillItem(QStringLiteral("Feld") + zid,
+                         {left(zc.LeftMm) + FillInsetX, top + FillInsetY,
+                          zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
+                         fill));
             detail.Items.push_back(CellText(
                 zid, left(zc.LeftMm) + FillInsetX, zc.WidthMm - 2 * FillInsetX, top, FRowHeight,
                 CellFont, MinCellPt, ReadableTextColour(fill),
@@ -376,8 +335,8 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             const QString sid = QStringLiteral("Anteil%1_").arg(z + 1) + id;
             if (!row.ShareTenths) {
                 detail.Items.push_back(CellText(sid, left(sc.LeftMm), sc.WidthMm, top, FRowHeight,
-                                                CellFont, MinCellPt, Grey, QStringLiteral("\u2013"),
-                                                TAlign::Center));
+                                                CellFont, MinCellPt, PageGrey,
+                                                QStringLiteral("\u2013"), TAlign::Center));
                 continue;
             }
             const int tenths = std::clamp((*row.ShareTenths)[std::size_t(z)], 0, 1000);
@@ -387,34 +346,34 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             const double barLeft = left(sc.LeftMm) + (sc.WidthMm - ShareBarMm) / 2;
             const double barTop = blockTop;
             // A light track shows 100 %; the zone's colour fills the share of it.
-            detail.Items.push_back(Fill(QStringLiteral("Spur") + sid,
-                                        {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
-                                        QColor(0xDD, 0xDD, 0xDD)));
+            detail.Items.push_back(FillItem(QStringLiteral("Spur") + sid,
+                                            {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
+                                            QColor(0xDD, 0xDD, 0xDD)));
             if (tenths > 0)
-                detail.Items.push_back(
-                    Fill(QStringLiteral("Balken") + sid,
-                         {barLeft, barTop, ShareBarMm * tenths / 1000.0, ShareBarHeightMm}, fill));
+                detail.Items.push_back(FillItem(
+                    QStringLiteral("Balken") + sid,
+                    {barLeft, barTop, ShareBarMm * tenths / 1000.0, ShareBarHeightMm}, fill));
             detail.Items.push_back(CellText(
                 sid, left(sc.LeftMm), sc.WidthMm, blockTop + ShareBarHeightMm + 0.8, noteLine,
-                NoteFont, MinCellPt, Black,
+                NoteFont, MinCellPt, PageBlack,
                 QStringLiteral("%1,%2 %").arg(tenths / 10).arg(tenths % 10), TAlign::Center));
         }
     }
     if (rows.empty())
-        detail.Items.push_back(Text(QStringLiteral("Leer"),
-                                    {left(contentLeft), RowPadding, contentWidth, cellLine},
-                                    CellFont, NoteGrey,
-                                    QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
-                                                   "Zeile.")));
+        detail.Items.push_back(
+            BoxTextItem(QStringLiteral("Leer"),
+                        {left(contentLeft), RowPadding, contentWidth, cellLine}, CellFont, NoteGrey,
+                        QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
+                                       "Zeile.")));
 
     TBand footer{
         QStringLiteral("Fuss"), FPaperMm.height() - Margin - FooterHeight, FooterHeight, {}};
-    footer.Items.push_back(Text(QStringLiteral("Seite"),
-                                {left(contentLeft), FooterHeight - LineHeightMm(FooterFont),
-                                 contentWidth, LineHeightMm(FooterFont)},
-                                FooterFont, Grey,
-                                QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount),
-                                TAlign::Right));
+    footer.Items.push_back(BoxTextItem(
+        QStringLiteral("Seite"),
+        {left(contentLeft), FooterHeight - LineHeightMm(FooterFont), contentWidth,
+         LineHeightMm(FooterFont)},
+        FooterFont, PageGrey, QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount),
+        TAlign::Right));
 
     page.Bands = {std::move(header), std::move(heads), std::move(detail), std::move(footer)};
     return page;

@@ -98,7 +98,7 @@ void TestPreview::Print_OpensModalMaximisedWithOutline_EscapeCloses() {
     });
     QElapsedTimer clock;
     clock.start();
-    report.Print();
+    ShowPrintPreview(report);
     QVERIFY(seen);
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
