@@ -4,12 +4,12 @@
 // Prints the median times and the ratio to the floor, then each format's closeness to the PNG
 // as drawn by readers we did not write, with pngquant's reduction beside our GIF.
 
-#include "ChartExport.h"
-#include "ChartWidget.h"
-#include "EmfDevice.h"
-#include "Files.h"
-#include "OneThreadPaint.h"
-#include "VectorExport.h"
+#include "chart/ChartWidget.h"
+#include "chart/OneThreadPaint.h"
+#include "charttools/ChartExport.h"
+#include "charttools/EmfDevice.h"
+#include "charttools/VectorExport.h"
+#include "platform/Files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 // both should be alike); and a squad of recommendation PDFs with one worker and with all
 // cores.
 
-#include "AthleteTable.h"
-#include "BenchUtil.h"
-#include "Csv.h"
+#include "bench/BenchUtil.h"
+#include "cli/AthleteTable.h"
+#include "cli/Csv.h"
 
 #include <cstdlib>
 #include <string>

@@ -6,11 +6,11 @@
 // Run without arguments. With "--child" it is the program itself: at its first paint it prints
 // the monotonic clock in nanoseconds and quits.
 
-#include "Application.h"
-#include "BenchUtil.h"
-#include "ChartWidget.h"
-#include "Main.h"
-#include "TrackBar.h"
+#include "bench/BenchUtil.h"
+#include "chart/ChartWidget.h"
+#include "forms/Application.h"
+#include "forms/Main.h"
+#include "platform/TrackBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // (or as many as the first argument says): rows and pages are streamed into the file, so the
 // peak should not grow with the squad.
 
-#include "BenchUtil.h"
+#include "bench/BenchUtil.h"
 
 #include <cstdlib>
 #include <sched.h>

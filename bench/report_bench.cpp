@@ -4,9 +4,9 @@
 // page with one line of text. Also the preview's repaint at screen resolution against an
 // empty image fill. Goal: at least 20 pages per second on one core.
 
-#include "BenchUtil.h"
-#include "PageRenderer.h"
-#include "RecommendationReport.h"
+#include "bench/BenchUtil.h"
+#include "report/PageRenderer.h"
+#include "report/RecommendationReport.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 // before a file is read), in one run: once for a recording already read, once with reading
 // and counting; and its repaint at 1920 x 1080. Pinned to one core (Qt's raster engine would
 // otherwise hand large fills to a second one).
-#include "BenchUtil.h"
-#include "SessionWindow.h"
+#include "bench/BenchUtil.h"
+#include "forms/SessionWindow.h"
 
 #include <QApplication>
 #include <QFile>

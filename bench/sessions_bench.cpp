@@ -2,8 +2,8 @@
 // Reading recorded sessions: a 10-hour 1 Hz FIT recording and a season of 300 recordings,
 // decoded and analysed by our reader, side by side in one run with the FIT SDK's Decoder
 // under node and with gpsbabel's FIT reader on the same files. Ours runs pinned to one core.
-#include "BenchUtil.h"
-#include "ZoneTime.h"
+#include "bench/BenchUtil.h"
+#include "sessions/ZoneTime.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,14 +4,14 @@
 // closed from a timer). Prints the resident memory after a warm-up and at the end of each
 // run; for a program that keeps nothing, growth should stay flat.
 
-#include "Application.h"
-#include "Buttons.h"
-#include "ChartWidget.h"
-#include "Files.h"
-#include "Main.h"
-#include "PreviewWindow.h"
-#include "Stammdaten.h"
-#include "TrackBar.h"
+#include "chart/ChartWidget.h"
+#include "forms/Application.h"
+#include "forms/Main.h"
+#include "forms/Stammdaten.h"
+#include "platform/Buttons.h"
+#include "platform/Files.h"
+#include "platform/TrackBar.h"
+#include "report/PreviewWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // ComputeZones over its whole input domain: HFmax -99...999, levels 0...6, both genders,
 // against a floor that does the same loop with a plain double product and no rounding.
 
-#include "BenchUtil.h"
-#include "Zones.h"
+#include "bench/BenchUtil.h"
+#include "zones/Zones.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // Where everything of the chart goes, worked out without drawing: the horizontal axis range,
 // the 3D projection of the plot box, and the places of title, legend and plot.
 
-#include "ChartSeries.h"
-#include "ChartSettings.h"
+#include "chart/ChartSeries.h"
+#include "chart/ChartSettings.h"
 
 #include <QPointF>
 #include <QRectF>

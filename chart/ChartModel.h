@@ -10,8 +10,8 @@
 // meets another thread doing so. A model that is drawn later or elsewhere (a printed page,
 // a preview's thread) is Frozen() first: its handler only hands out texts it holds.
 
-#include "ChartSeries.h"
-#include "ChartSettings.h"
+#include "chart/ChartSeries.h"
+#include "chart/ChartSettings.h"
 
 #include <QPointF>
 #include <QSize>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
-#include "ChartGeometry.h"
-#include "OneThreadPaint.h"
+#include "chart/ChartGeometry.h"
+#include "chart/OneThreadPaint.h"
 
 #include <QPainter>
 #include <QPainterPath>

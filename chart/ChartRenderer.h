@@ -2,7 +2,7 @@
 #pragma once
 // The one painter of the chart: screen, image files, metafiles and printed pages all call it.
 
-#include "ChartModel.h"
+#include "chart/ChartModel.h"
 
 #include <QColor>
 #include <QImage>

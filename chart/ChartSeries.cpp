@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartSeries.h"
+#include "chart/ChartSeries.h"
 
 #include <algorithm>
 

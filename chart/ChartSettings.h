@@ -3,7 +3,7 @@
 // Everything that makes the zone chart's look: view, walls, texts, legend. The defaults are
 // the chart the main window shows.
 
-#include "ChartSeries.h"
+#include "chart/ChartSeries.h"
 
 #include <QColor>
 #include <QString>

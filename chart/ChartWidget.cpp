@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartWidget.h"
+#include "chart/ChartWidget.h"
 
-#include "OneThreadPaint.h"
+#include "chart/OneThreadPaint.h"
 
 #include <QMouseEvent>
 #include <QPainter>

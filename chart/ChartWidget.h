@@ -2,8 +2,8 @@
 #pragma once
 // The on-screen zone chart: one bar series in a 3D view, panned with the right mouse button.
 
-#include "ChartModel.h"
-#include "ChartRenderer.h"
+#include "chart/ChartModel.h"
+#include "chart/ChartRenderer.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OneThreadPaint.h"
+#include "chart/OneThreadPaint.h"
 
 #include <QPaintEngine>
 #include <QPainter>

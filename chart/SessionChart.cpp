@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SessionChart.h"
+#include "chart/SessionChart.h"
 
-#include "ChartSeries.h"
+#include "chart/ChartSeries.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>

@@ -3,8 +3,8 @@
 // A recorded session's heart-rate curve over the three zones: where the bands, the curve and
 // the axis labels go (worked out without drawing), and one painter for screen and paper.
 
-#include "ZoneTime.h"
-#include "Zones.h"
+#include "sessions/ZoneTime.h"
+#include "zones/Zones.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ZoneBars.h"
+#include "chart/ZoneBars.h"
 
-#include "ChartSeries.h"
+#include "chart/ChartSeries.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // The three training zones as the chart shows them: bars for the series, and the same
 // result as text for screen readers.
 
-#include "Zones.h"
+#include "zones/Zones.h"
 
 #include <QString>
 

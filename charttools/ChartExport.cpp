@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartExport.h"
+#include "charttools/ChartExport.h"
 
-#include "ChartRenderer.h"
-#include "EmfDevice.h"
-#include "Files.h"
-#include "GifWriter.h"
+#include "chart/ChartRenderer.h"
+#include "charttools/EmfDevice.h"
+#include "charttools/GifWriter.h"
+#include "platform/Files.h"
 
 #include <QBuffer>
 #include <QImage>

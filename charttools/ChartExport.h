@@ -3,8 +3,8 @@
 // Writing the chart as a picture file, in the formats of the desktop program's own library
 // (the rows of KPictureFormats marked Desktop).
 
-#include "Files.h"
-#include "PictureFormat.h"
+#include "charttools/PictureFormat.h"
+#include "platform/Files.h"
 
 #include <QRgb>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ConvexClip.h"
+#include "charttools/ConvexClip.h"
 
 #include <cmath>
 #include <utility>

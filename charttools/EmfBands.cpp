@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fills a metafile cannot say as such, said as bands of solid colour: linear and radial
 // gradients, and see-through fills over what is already painted.
-#include "EmfPaintEngine.h"
+#include "charttools/EmfPaintEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EmfDevice.h"
+#include "charttools/EmfDevice.h"
 
-#include "EmfPaintEngine.h"
+#include "charttools/EmfPaintEngine.h"
 
 #include <climits>
 #include <cmath>

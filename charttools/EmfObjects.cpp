@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pens, brushes and fonts the metafile has selected, and the polygons it is sent: each
 // object is made only when it differs from the one selected already.
-#include "EmfPaintEngine.h"
+#include "charttools/EmfPaintEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EmfPaintEngine.h"
+#include "charttools/EmfPaintEngine.h"
 
 #include <QFontMetricsF>
 #include <QTextItem>

@@ -6,10 +6,10 @@
 // decisions), EmfObjects.cpp (pens, brushes, fonts and polygons as selected and written) and
 // EmfBands.cpp (gradients and see-through fills as bands of solid colour).
 
-#include "ConvexClip.h"
-#include "EmfDevice.h"
-#include "EmfRecords.h"
-#include "EmfReplayCanvas.h"
+#include "charttools/ConvexClip.h"
+#include "charttools/EmfDevice.h"
+#include "charttools/EmfRecords.h"
+#include "charttools/EmfReplayCanvas.h"
 
 #include <QPaintEngine>
 #include <array>

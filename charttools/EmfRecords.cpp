@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EmfRecords.h"
+#include "charttools/EmfRecords.h"
 
 namespace charttools::emf {
 

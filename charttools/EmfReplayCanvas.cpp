@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EmfReplayCanvas.h"
+#include "charttools/EmfReplayCanvas.h"
 
 #include <QPaintEngine>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PictureFormat.h"
+#include "charttools/PictureFormat.h"
 
 namespace charttools {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VectorExport.h"
+#include "charttools/VectorExport.h"
 
-#include "ChartExport.h"
-#include "ChartRenderer.h"
-#include "Files.h"
+#include "chart/ChartRenderer.h"
+#include "charttools/ChartExport.h"
+#include "platform/Files.h"
 
 #include <QBuffer>
 #include <QPainter>

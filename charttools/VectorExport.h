@@ -3,8 +3,8 @@
 // Writing the chart as a vector file. A library of its own, so that only the programs that
 // write SVG load Qt's SVG module.
 
-#include "Files.h"
-#include "PictureFormat.h"
+#include "charttools/PictureFormat.h"
+#include "platform/Files.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Athlete.h"
+#include "cli/Athlete.h"
 
-#include "TextRules.h"
+#include "platform/TextRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

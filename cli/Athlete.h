@@ -2,7 +2,7 @@
 #pragma once
 // One athlete's inputs as the companion reads them, and their zones as it writes them.
 
-#include "Zones.h"
+#include "zones/Zones.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AthleteTable.h"
+#include "cli/AthleteTable.h"
 
-#include "TextRules.h"
+#include "platform/TextRules.h"
 
 #include <QString>
 #include <cerrno>

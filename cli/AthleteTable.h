@@ -2,8 +2,8 @@
 #pragma once
 // Reads a table of athletes row by row, in constant memory.
 
-#include "Athlete.h"
-#include "Csv.h"
+#include "cli/Athlete.h"
+#include "cli/Csv.h"
 
 namespace cli {
 

@@ -2,8 +2,8 @@
 #pragma once
 // The companion's commands. Each returns the process exit status.
 
-#include "Athlete.h"
-#include "Options.h"
+#include "cli/Athlete.h"
+#include "cli/Options.h"
 
 #include <cstdio>
 #include <functional>

@@ -2,12 +2,12 @@
 // The companion's commands that draw one athlete: the chart as a picture, and one
 // recommendation as PDF.
 
-#include "ChartModel.h"
-#include "Commands.h"
-#include "Files.h"
-#include "RecommendationReport.h"
-#include "VectorExport.h"
-#include "ZoneChart.h"
+#include "chart/ChartModel.h"
+#include "charttools/VectorExport.h"
+#include "cli/Commands.h"
+#include "cli/ZoneChart.h"
+#include "platform/Files.h"
+#include "report/RecommendationReport.h"
 
 #include <QFileInfo>
 

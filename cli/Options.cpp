@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Options.h"
+#include "cli/Options.h"
 
-#include "Athlete.h"
-#include "PictureFormat.h"
-#include "TextRules.h"
+#include "charttools/PictureFormat.h"
+#include "cli/Athlete.h"
+#include "platform/TextRules.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #pragma once
 // The companion's command line.
 
-#include "PictureFormat.h"
+#include "charttools/PictureFormat.h"
 
 #include <QSize>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The squad overview: every good row of a table on one sheet of A4 pages, as PDF.
 
-#include "AthleteTable.h"
-#include "Commands.h"
-#include "Errors.h"
-#include "Files.h"
-#include "SessionTable.h"
-#include "SquadOverview.h"
-#include "TextRules.h"
+#include "cli/AthleteTable.h"
+#include "cli/Commands.h"
+#include "cli/SessionTable.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/TextRules.h"
+#include "report/SquadOverview.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File names made from athletes' names, for the folders of a squad's pages and workouts.
 
-#include "SafeFileName.h"
+#include "cli/SafeFileName.h"
 
 #include <QSet>
 #include <QStringList>

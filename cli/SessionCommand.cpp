@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recorded sessions and workouts on the command line: time in zone of one athlete's
 // sessions, and FIT workout files for one athlete or a whole squad.
-#include "AthleteTable.h"
-#include "Commands.h"
-#include "Errors.h"
-#include "Files.h"
-#include "FitProfile.h"
-#include "SafeFileName.h"
-#include "SessionTable.h"
-#include "TextRules.h"
-#include "Workout.h"
+#include "cli/AthleteTable.h"
+#include "cli/Commands.h"
+#include "cli/SafeFileName.h"
+#include "cli/SessionTable.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/TextRules.h"
+#include "sessions/FitProfile.h"
+#include "sessions/Workout.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of recorded sessions and workouts.
-#include "Options.h"
-#include "TextRules.h"
-#include "Workout.h"
+#include "cli/Options.h"
+#include "platform/TextRules.h"
+#include "sessions/Workout.h"
 
 #include <QCommandLineParser>
 

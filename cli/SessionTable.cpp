@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SessionTable.h"
+#include "cli/SessionTable.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <QDir>
 #include <QFile>

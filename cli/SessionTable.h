@@ -2,7 +2,7 @@
 #pragma once
 // Time in zone for the companion: a table row's sessions, their columns, JSON and lines.
 
-#include "ZoneTime.h"
+#include "sessions/ZoneTime.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,16 +2,16 @@
 // One recommendation page per athlete of a table (--csv with --report-dir), written by this
 // process or by worker processes, reported in the table's order either way.
 
-#include "AthleteTable.h"
-#include "Commands.h"
-#include "Errors.h"
-#include "Files.h"
-#include "RecommendationReport.h"
-#include "SafeFileName.h"
-#include "SquadReport.h"
-#include "TextRules.h"
-#include "WorkerPool.h"
-#include "ZoneChart.h"
+#include "cli/AthleteTable.h"
+#include "cli/Commands.h"
+#include "cli/SafeFileName.h"
+#include "cli/SquadReport.h"
+#include "cli/WorkerPool.h"
+#include "cli/ZoneChart.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/TextRules.h"
+#include "report/RecommendationReport.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SquadReport.h"
+#include "cli/SquadReport.h"
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 #include <algorithm>
 #include <memory>

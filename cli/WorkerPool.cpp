@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkerPool.h"
+#include "cli/WorkerPool.h"
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ZoneChart.h"
+#include "cli/ZoneChart.h"
 
-#include "ChartModel.h"
-#include "ChartRenderer.h"
-#include "ZoneBars.h"
+#include "chart/ChartModel.h"
+#include "chart/ChartRenderer.h"
+#include "chart/ZoneBars.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // The zone chart and the recommendation page for one athlete, as the desktop program shows
 // and prints them, built without any window.
 
-#include "Athlete.h"
+#include "cli/Athlete.h"
 
 #include <QSize>
 #include <QString>

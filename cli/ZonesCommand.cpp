@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AthleteTable.h"
-#include "Commands.h"
-#include "Errors.h"
-#include "SessionTable.h"
-#include "TextRules.h"
+#include "cli/AthleteTable.h"
+#include "cli/Commands.h"
+#include "cli/SessionTable.h"
+#include "platform/Errors.h"
+#include "platform/TextRules.h"
 
 #include <QDir>
 #include <QFile>

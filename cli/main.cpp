@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pulszonen: the training zones on the command line, for coaches and scripts.
 
-#include "Commands.h"
-#include "Files.h"
-#include "Version.h"
+#include "cli/Commands.h"
+#include "platform/Files.h"
+#include "platform/Version.h"
 
 #include <QGuiApplication>
 #include <cerrno>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Application.h"
+#include "forms/Application.h"
 
-#include "Art.h"
-#include "Main.h"
-#include "Parameter.h"
-#include "Splash.h"
-#include "Stammdaten.h"
+#include "forms/Art.h"
+#include "forms/Main.h"
+#include "forms/Parameter.h"
+#include "forms/Splash.h"
+#include "forms/Stammdaten.h"
 
-#include "Accessibility.h"
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "Version.h"
+#include "platform/Accessibility.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorBox.h"
+#include "platform/Version.h"
 
 #include <QApplication>
 

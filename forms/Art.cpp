@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Art.h"
+#include "forms/Art.h"
 
 #include <QHash>
 #include <QIconEngine>

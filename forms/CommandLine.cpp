@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CommandLine.h"
+#include "forms/CommandLine.h"
 
-#include "Version.h"
+#include "platform/Version.h"
 
 #include <QCommandLineParser>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // The main window: the inputs on the left, the zone chart on the right. It owns the HFmax in
 // use and the zones the chart shows; only Calculate writes them.
 
-#include "Zones.h"
+#include "zones/Zones.h"
 
 #include <QMainWindow>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Parameter.h"
+#include "forms/Parameter.h"
 
-#include "Buttons.h"
-#include "Desktop.h"
-#include "Edits.h"
-#include "ErrorBox.h"
-#include "Skin.h"
-#include "TextRules.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/Edits.h"
+#include "platform/ErrorBox.h"
+#include "platform/Skin.h"
+#include "platform/TextRules.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // The age dialog of the rule of thumb. Created once; it keeps its text between uses and can
 // only be left with an age that reads as a whole number.
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 #include <cstdint>
 
 class QFrame;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: training zones by heart rate.
 
-#include "Application.h"
-#include "CommandLine.h"
-#include "Main.h"
+#include "forms/Application.h"
+#include "forms/CommandLine.h"
+#include "forms/Main.h"
 
 #include <QApplication>
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SessionLink.h"
+#include "forms/SessionLink.h"
 
-#include "Main.h"
-#include "SessionWindow.h"
-#include "WorkoutDialog.h"
+#include "forms/Main.h"
+#include "forms/SessionWindow.h"
+#include "forms/WorkoutDialog.h"
 
-#include "Buttons.h"
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "RecommendationReport.h"
-#include "WebLabel.h"
-#include "ZoneTime.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorBox.h"
+#include "platform/WebLabel.h"
+#include "report/RecommendationReport.h"
+#include "sessions/ZoneTime.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 // panel's free room, Ctrl+O, dropping session files, the session window and the workout
 // dialog, both following the zones the main window computes.
 
-#include "Zones.h"
+#include "zones/Zones.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SessionWindow.h"
+#include "forms/SessionWindow.h"
 
-#include "Accessibility.h"
-#include "Desktop.h"
-#include "SessionPage.h"
+#include "platform/Accessibility.h"
+#include "platform/Desktop.h"
+#include "report/SessionPage.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

@@ -4,9 +4,9 @@
 // with its time and share, and the session's times and heart rates. It holds the session as
 // counted once and counts it again for every new set of zones, without the file.
 
-#include "SessionChart.h"
-#include "ZoneTime.h"
-#include "Zones.h"
+#include "chart/SessionChart.h"
+#include "sessions/ZoneTime.h"
+#include "zones/Zones.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Splash.h"
+#include "forms/Splash.h"
 
-#include "AdviceTexts.h"
-#include "Buttons.h"
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "Skin.h"
-#include "WebLabel.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorBox.h"
+#include "platform/Skin.h"
+#include "platform/WebLabel.h"
+#include "report/AdviceTexts.h"
 
 #include <QLabel>
 #include <QShowEvent>

@@ -3,7 +3,7 @@
 // The information splash: what the formula is for, a caution, and two links. Shown once,
 // half a second after start, over the main window.
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 class QLabel;
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Stammdaten.h"
+#include "forms/Stammdaten.h"
 
-#include "Art.h"
-#include "Buttons.h"
-#include "Desktop.h"
-#include "Edits.h"
-#include "Image.h"
-#include "Skin.h"
+#include "forms/Art.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/Edits.h"
+#include "platform/Image.h"
+#include "platform/Skin.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // the last name typed. Its buttons come first in tab order, so Enter on opening confirms the
 // name already there.
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 class QFrame;
 class QLabel;

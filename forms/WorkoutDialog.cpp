@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkoutDialog.h"
+#include "forms/WorkoutDialog.h"
 
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "Files.h"
-#include "FitProfile.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorBox.h"
+#include "platform/Files.h"
+#include "sessions/FitProfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // "Training für die Uhr": pick a plan and its numbers, see the steps with their heart-rate
 // ranges as the watch will show them, and save the FIT workout file.
 
-#include "Workout.h"
-#include "Zones.h"
+#include "sessions/Workout.h"
+#include "zones/Zones.h"
 
 #include <QDialog>
 #include <optional>

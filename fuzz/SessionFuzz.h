@@ -4,7 +4,7 @@
 // failures are ESessionError with a message naming the file, and the time in zone of
 // whatever was read adds up.
 
-#include "ZoneTime.h"
+#include "sessions/ZoneTime.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 // record stream whose record sizes add up to the size and count its header states, starting
 // with the header and ending with the end-of-file record.
 
-#include "EmfDevice.h"
+#include "charttools/EmfDevice.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The FIT reader. Half of the inputs are taken as they are; the other half as the data of a
 // file with a good header and CRC, so that the fuzzer reaches the messages.
-#include "FitProfile.h"
-#include "SessionFuzz.h"
+#include "fuzz/SessionFuzz.h"
+#include "sessions/FitProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)

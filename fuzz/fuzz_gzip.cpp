@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacking gzip on the way: inputs are given a gzip header, so that the inflater sees them.
-#include "SessionFuzz.h"
+#include "fuzz/SessionFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 // The whole-number text rule against a plain reference written another way: a pattern for the
 // accepted shapes and the standard library's conversion for the value.
 
-#include "TextRules.h"
+#include "platform/TextRules.h"
 
 #include <QString>
 #include <cstdint>
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The byte reader for tables sees the same bytes as UTF-8 and must agree with the
     // character reader on them.
     const auto bytes = platform::TryUtf8ToInt(text);
-    const auto chars = platform::TryStrToInt(
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const auto chars =
+        platform::TryStrToInt(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     if (bytes != chars)
         std::abort();
     return 0;

@@ -4,8 +4,8 @@
 // exactly once with the same fields and the line it starts on; and raw bytes never make the
 // reader skip backwards or return a row twice.
 
-#include "AthleteTable.h"
-#include "Csv.h"
+#include "cli/AthleteTable.h"
+#include "cli/Csv.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
-#include "TrackBar.h"
-#include "WebLabel.h"
+#include "platform/TrackBar.h"
+#include "platform/WebLabel.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

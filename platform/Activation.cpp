@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Activation.h"
+#include "platform/Activation.h"
 
 #include <QGuiApplication>
 #include <QWidget>

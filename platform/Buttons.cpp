@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Buttons.h"
+#include "platform/Buttons.h"
 
-#include "Skin.h"
+#include "platform/Skin.h"
 
 #include <QApplication>
 #include <QIconEngine>

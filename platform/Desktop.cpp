@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Desktop.h"
+#include "platform/Desktop.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
-#include "Activation.h"
-#include "Desktop.h"
+#include "platform/Activation.h"
+#include "platform/Desktop.h"
 
 #include <QCoreApplication>
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Edits.h"
+#include "platform/Edits.h"
 
-#include "Skin.h"
+#include "platform/Skin.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

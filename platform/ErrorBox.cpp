@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ErrorBox.h"
+#include "platform/ErrorBox.h"
 
-#include "TextRules.h"
+#include "platform/TextRules.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // The application's error box and the guard every event handler runs through, so that no
 // exception ever crosses Qt's own code.
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <QString>
 #include <exception>

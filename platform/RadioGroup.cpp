@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RadioGroup.h"
+#include "platform/RadioGroup.h"
 
-#include "Skin.h"
+#include "platform/Skin.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

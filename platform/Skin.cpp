@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Skin.h"
-#include "Files.h"
+#include "platform/Skin.h"
+#include "platform/Files.h"
 
 #include <QApplication>
 #include <QDir>

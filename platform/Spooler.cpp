@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Spooler.h"
+#include "platform/Spooler.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

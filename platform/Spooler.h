@@ -2,7 +2,7 @@
 #pragma once
 // Handing finished documents to the system's print spooler, with every refusal reported.
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <QByteArray>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextRules.h"
+#include "platform/TextRules.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace platform {
 

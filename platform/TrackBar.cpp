@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TrackBar.h"
+#include "platform/TrackBar.h"
 
-#include "Skin.h"
+#include "platform/Skin.h"
 
 #include <QPainter>
 #include <QStyleOptionSlider>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WebLabel.h"
+#include "platform/WebLabel.h"
 
 #include <QDesktopServices>
 #include <QEnterEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdviceTexts.h"
+#include "report/AdviceTexts.h"
 
 namespace report {
 

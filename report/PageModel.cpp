@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageModel.h"
+#include "report/PageModel.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageRenderer.h"
+#include "report/PageRenderer.h"
 
-#include "Files.h"
+#include "platform/Files.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

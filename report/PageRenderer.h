@@ -4,8 +4,8 @@
 // with positions converted from millimetres and fonts sized in points. Printing, which needs
 // the printer and its dialogs, builds on this in Printing.h.
 
-#include "Files.h"
-#include "PageModel.h"
+#include "platform/Files.h"
+#include "report/PageModel.h"
 
 #include <memory>
 

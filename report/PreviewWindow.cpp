@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PreviewWindow.h"
+#include "report/PreviewWindow.h"
 
-#include "BackgroundWork.h"
-#include "ErrorBox.h"
-#include "Errors.h"
-#include "PageRenderer.h"
-#include "Printing.h"
-#include "RecommendationReport.h"
-#include "Spooler.h"
+#include "platform/BackgroundWork.h"
+#include "platform/ErrorBox.h"
+#include "platform/Errors.h"
+#include "platform/Spooler.h"
+#include "report/PageRenderer.h"
+#include "report/Printing.h"
+#include "report/RecommendationReport.h"
 
 #include <QAction>
 #include <QActionGroup>

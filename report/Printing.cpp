@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Printing.h"
+#include "report/Printing.h"
 
-#include "Files.h"
-#include "PageRenderer.h"
+#include "platform/Files.h"
+#include "report/PageRenderer.h"
 
 #include <QPageLayout>
 #include <QPrintEngine>

@@ -3,8 +3,8 @@
 // Pages to a printer as its print dialog left it: the job goes to the spooler as PDF, so that
 // we learn whether it took the job, or into a file like every other file of ours.
 
-#include "PageModel.h"
-#include "Spooler.h"
+#include "platform/Spooler.h"
+#include "report/PageModel.h"
 
 #include <QByteArray>
 #include <functional>

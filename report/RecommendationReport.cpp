@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecommendationReport.h"
+#include "report/RecommendationReport.h"
 
-#include "AdviceTexts.h"
-#include "Errors.h"
-#include "Files.h"
-#include "PageRenderer.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "report/AdviceTexts.h"
+#include "report/PageRenderer.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,9 +4,9 @@
 // time (name, sport, chart picture) and the ways out: any paint device and a PDF file. The
 // preview (PreviewWindow.h) shows and prints its pages.
 
-#include "Files.h"
-#include "PageModel.h"
-#include "SessionPage.h"
+#include "platform/Files.h"
+#include "report/PageModel.h"
+#include "report/SessionPage.h"
 
 #include <QDate>
 #include <QImage>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SessionPage.h"
+#include "report/SessionPage.h"
 
-#include "AdviceTexts.h"
-#include "RecommendationReport.h"
-#include "SessionChart.h"
+#include "chart/SessionChart.h"
+#include "report/AdviceTexts.h"
+#include "report/RecommendationReport.h"
 
 #include <QDateTime>
 #include <QPainter>

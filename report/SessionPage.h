@@ -3,9 +3,9 @@
 // The page a recorded session adds to the recommendation: who, when, what and how long,
 // the heart-rate curve over the zone bands, and the time in each band as a table.
 
-#include "PageModel.h"
-#include "ZoneTime.h"
-#include "Zones.h"
+#include "report/PageModel.h"
+#include "sessions/ZoneTime.h"
+#include "zones/Zones.h"
 
 #include <QString>
 

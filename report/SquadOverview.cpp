@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SquadOverview.h"
+#include "report/SquadOverview.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -4,9 +4,9 @@
 // Pages are built as page models (PageModel.h) and drawn by the one page renderer; the PDF
 // is made page by page, so a squad of any size holds only the rows of the page at hand.
 
-#include "PageModel.h"
-#include "PageRenderer.h"
-#include "Zones.h"
+#include "report/PageModel.h"
+#include "report/PageRenderer.h"
+#include "zones/Zones.h"
 
 #include <QColor>
 #include <QDate>

@@ -3,7 +3,7 @@
 // because the printed page sets the maker's web address over that strip.
 //   logo_generator <output.bmp>
 
-#include "RecommendationReport.h"
+#include "report/RecommendationReport.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FitProfile.h"
+#include "sessions/FitProfile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FitReader.h"
+#include "sessions/FitReader.h"
 
-#include "FitProfile.h"
+#include "sessions/FitProfile.h"
 
 #include <array>
 #include <cmath>

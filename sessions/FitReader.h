@@ -2,8 +2,8 @@
 #pragma once
 // The FIT session reader: records, timer events and the sport, streamed to a sink.
 
-#include "Input.h"
-#include "Session.h"
+#include "sessions/Input.h"
+#include "sessions/Session.h"
 
 namespace sessions {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Input.h"
+#include "sessions/Input.h"
 
-#include "Files.h"
-#include "Session.h"
+#include "platform/Files.h"
+#include "sessions/Session.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Session.h"
+#include "sessions/Session.h"
 
-#include "FitReader.h"
-#include "Input.h"
-#include "XmlReaders.h"
+#include "sessions/FitReader.h"
+#include "sessions/Input.h"
+#include "sessions/XmlReaders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // stream: every sample goes to the sink as soon as it is read, so memory does not grow with
 // the recording's length.
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Workout.h"
+#include "sessions/Workout.h"
 
-#include "FitProfile.h"
+#include "sessions/FitProfile.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // Workouts a watch follows: a few sessions a coach prescribes with the three zones, as steps
 // with a duration and a heart-rate range, and their FIT workout file.
 
-#include "Errors.h"
-#include "Zones.h"
+#include "platform/Errors.h"
+#include "zones/Zones.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XmlReaders.h"
+#include "sessions/XmlReaders.h"
 
 #include <QXmlStreamReader>
 #include <cmath>

@@ -2,8 +2,8 @@
 #pragma once
 // The TCX and GPX session readers, both on QXmlStreamReader fed piece by piece.
 
-#include "Input.h"
-#include "Session.h"
+#include "sessions/Input.h"
+#include "sessions/Session.h"
 
 #include <optional>
 #include <string_view>

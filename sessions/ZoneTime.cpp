@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ZoneTime.h"
+#include "sessions/ZoneTime.h"
 
-#include "Input.h"
+#include "sessions/Input.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 // previous sample's is skipped and counted. A heart rate outside 20-250 (or none) is no
 // heart rate: the time it holds is moving time in the band "ohne Herzfrequenz".
 
-#include "Session.h"
-#include "Zones.h"
+#include "sessions/Session.h"
+#include "zones/Zones.h"
 
 #include <array>
 #include <cstdint>

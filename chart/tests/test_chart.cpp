@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartGeometry.h"
-#include "ChartRenderer.h"
-#include "ChartSeries.h"
-#include "ChartWidget.h"
-#include "OneThreadPaint.h"
-#include "Zones.h"
+#include "chart/ChartGeometry.h"
+#include "chart/ChartRenderer.h"
+#include "chart/ChartSeries.h"
+#include "chart/ChartWidget.h"
+#include "chart/OneThreadPaint.h"
+#include "zones/Zones.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The session chart's geometry without drawing: zone bands at their heights (gaps left
 // clear), whole axis labels that never overlap at any size, and the rows of the bars.
-#include "SessionChart.h"
+#include "chart/SessionChart.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

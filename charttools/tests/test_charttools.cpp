@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChartExport.h"
-#include "ChartGeometry.h"
-#include "ChartWidget.h"
-#include "EmfDevice.h"
-#include "Errors.h"
-#include "GifWriter.h"
-#include "Psnr.h"
+#include "chart/ChartGeometry.h"
+#include "chart/ChartWidget.h"
+#include "charttools/ChartExport.h"
+#include "charttools/EmfDevice.h"
+#include "charttools/GifWriter.h"
+#include "platform/Errors.h"
+#include "platform/tests/Psnr.h"
 
 #include <QBuffer>
 #include <QFile>

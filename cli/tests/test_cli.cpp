@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Csv.h"
-#include "FitBytes.h"
-#include "PictureFormat.h"
-#include "Psnr.h"
-#include "Zones.h"
+#include "charttools/PictureFormat.h"
+#include "cli/Csv.h"
+#include "platform/tests/Psnr.h"
+#include "sessions/tests/FitBytes.h"
+#include "zones/Zones.h"
 
 #include <QDir>
 #include <QImage>

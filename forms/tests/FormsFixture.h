@@ -3,10 +3,10 @@
 // Test helpers: start the program's windows as main() does, read the chart, and drive modal
 // dialogs from inside their own event loops.
 
-#include "Application.h"
-#include "ChartSeries.h"
-#include "ChartWidget.h"
-#include "Main.h"
+#include "chart/ChartSeries.h"
+#include "chart/ChartWidget.h"
+#include "forms/Application.h"
+#include "forms/Main.h"
 
 #include <QApplication>
 #include <QStringList>

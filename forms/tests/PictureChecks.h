@@ -4,13 +4,13 @@
 // age in bold, focus marks that stand out from what lies under them and keep clear of the
 // trackbar's ticks, ticks that keep clear of the level names.
 
-#include "Buttons.h"
-#include "Edits.h"
-#include "Main.h"
-#include "Parameter.h"
-#include "TrackBar.h"
+#include "forms/Main.h"
+#include "forms/Parameter.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
+#include "platform/TrackBar.h"
 
-#include "ChartWidget.h"
+#include "chart/ChartWidget.h"
 
 #include <QImage>
 #include <QLabel>

@@ -4,13 +4,13 @@
 // as a PDF. scripts/golden.sh compares two builds' sets byte for byte.
 // Usage: golden_forms <folder>.
 
-#include "FormsFixture.h"
+#include "forms/tests/FormsFixture.h"
 
-#include "ChartExport.h"
-#include "Edits.h"
-#include "RadioGroup.h"
-#include "RecommendationReport.h"
-#include "TrackBar.h"
+#include "charttools/ChartExport.h"
+#include "platform/Edits.h"
+#include "platform/RadioGroup.h"
+#include "platform/TrackBar.h"
+#include "report/RecommendationReport.h"
 
 #include <QComboBox>
 #include <QDir>

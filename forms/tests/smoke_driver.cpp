@@ -5,19 +5,19 @@
 // close, quit. Any warning from Qt fails the run.
 //   smoke_driver <folder for the chart picture> [<session file>]
 
-#include "Application.h"
-#include "Main.h"
-#include "SessionLink.h"
-#include "SessionWindow.h"
-#include "Splash.h"
-#include "Stammdaten.h"
+#include "forms/Application.h"
+#include "forms/Main.h"
+#include "forms/SessionLink.h"
+#include "forms/SessionWindow.h"
+#include "forms/Splash.h"
+#include "forms/Stammdaten.h"
 
-#include "Buttons.h"
-#include "ChartWidget.h"
-#include "Edits.h"
-#include "Files.h"
-#include "PreviewWindow.h"
-#include "RecommendationReport.h"
+#include "chart/ChartWidget.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
+#include "platform/Files.h"
+#include "report/PreviewWindow.h"
+#include "report/RecommendationReport.h"
 
 #include <QApplication>
 #include <QDir>

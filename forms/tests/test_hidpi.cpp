@@ -2,13 +2,13 @@
 // Run with QT_SCALE_FACTOR above 1 on the small offscreen screen: every window fits the
 // screen with its top left on it, and the pictures are drawn for the screen's pixels.
 
-#include "FormsFixture.h"
-#include "PictureChecks.h"
+#include "forms/tests/FormsFixture.h"
+#include "forms/tests/PictureChecks.h"
 
-#include "Image.h"
-#include "Parameter.h"
-#include "Splash.h"
-#include "Stammdaten.h"
+#include "forms/Parameter.h"
+#include "forms/Splash.h"
+#include "forms/Stammdaten.h"
+#include "platform/Image.h"
 
 #include <QScreen>
 

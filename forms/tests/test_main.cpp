@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FormsFixture.h"
-#include "ModalAnswer.h"
-#include "PictureChecks.h"
-#include "UrlCatcher.h"
+#include "forms/tests/FormsFixture.h"
+#include "forms/tests/PictureChecks.h"
+#include "platform/tests/ModalAnswer.h"
+#include "platform/tests/UrlCatcher.h"
 
-#include "Buttons.h"
-#include "Desktop.h"
-#include "Edits.h"
-#include "Image.h"
-#include "Parameter.h"
-#include "RadioGroup.h"
-#include "Splash.h"
-#include "Stammdaten.h"
-#include "TrackBar.h"
-#include "WebLabel.h"
+#include "forms/Parameter.h"
+#include "forms/Splash.h"
+#include "forms/Stammdaten.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/Edits.h"
+#include "platform/Image.h"
+#include "platform/RadioGroup.h"
+#include "platform/TrackBar.h"
+#include "platform/WebLabel.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FormsFixture.h"
-#include "ModalAnswer.h"
-#include "PictureChecks.h"
+#include "forms/tests/FormsFixture.h"
+#include "forms/tests/PictureChecks.h"
+#include "platform/tests/ModalAnswer.h"
 
-#include "Buttons.h"
-#include "Edits.h"
-#include "Parameter.h"
+#include "forms/Parameter.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
 
 #include <QPushButton>
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FormsFixture.h"
-#include "ModalAnswer.h"
+#include "forms/tests/FormsFixture.h"
+#include "platform/tests/ModalAnswer.h"
 
-#include "Buttons.h"
-#include "Edits.h"
-#include "Files.h"
-#include "PreviewWindow.h"
-#include "RecommendationReport.h"
-#include "Stammdaten.h"
+#include "forms/Stammdaten.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
+#include "platform/Files.h"
+#include "report/PreviewWindow.h"
+#include "report/RecommendationReport.h"
 
-#include "ChartGeometry.h"
-#include "PageModel.h"
+#include "chart/ChartGeometry.h"
+#include "report/PageModel.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,18 +2,18 @@
 // Recorded sessions and workouts from the main window: the controls in the panel's free
 // room, Ctrl+O, a dropped file, the session window following the inputs, the error box for a
 // broken file, the second printed page and the workout dialog.
-#include "FormsFixture.h"
-#include "ModalAnswer.h"
+#include "forms/tests/FormsFixture.h"
+#include "platform/tests/ModalAnswer.h"
 
-#include "Buttons.h"
-#include "Edits.h"
-#include "RadioGroup.h"
-#include "RecommendationReport.h"
-#include "SessionLink.h"
-#include "SessionWindow.h"
-#include "TrackBar.h"
-#include "WorkoutDialog.h"
-#include "ZoneTime.h"
+#include "forms/SessionLink.h"
+#include "forms/SessionWindow.h"
+#include "forms/WorkoutDialog.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
+#include "platform/RadioGroup.h"
+#include "platform/TrackBar.h"
+#include "report/RecommendationReport.h"
+#include "sessions/ZoneTime.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FormsFixture.h"
-#include "UrlCatcher.h"
+#include "forms/tests/FormsFixture.h"
+#include "platform/tests/UrlCatcher.h"
 
-#include "AdviceTexts.h"
-#include "Buttons.h"
-#include "Parameter.h"
-#include "Splash.h"
-#include "Stammdaten.h"
-#include "WebLabel.h"
+#include "forms/Parameter.h"
+#include "forms/Splash.h"
+#include "forms/Stammdaten.h"
+#include "platform/Buttons.h"
+#include "platform/WebLabel.h"
+#include "report/AdviceTexts.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FormsFixture.h"
+#include "forms/tests/FormsFixture.h"
 
-#include "Buttons.h"
-#include "Edits.h"
-#include "Stammdaten.h"
+#include "forms/Stammdaten.h"
+#include "platform/Buttons.h"
+#include "platform/Edits.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // Writes the program icon as a file: RenderIcon <file.png> <size>, or RenderIcon <file.svg>
 // for the scalable one. Both paint the same vector art.
 
-#include "Art.h"
+#include "forms/Art.h"
 
 #include <QGuiApplication>
 #include <QPainter>

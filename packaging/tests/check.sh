@@ -128,6 +128,24 @@ names)
   [ -z "$clashes" ] || { echo "paths that differ only in case:"; git ls-files | grep -ixF "$clashes"; exit 1; }
   ;;
 
+includes)
+  # Every include of our own names its layer from the top of the tree ("chart/ChartModel.h"),
+  # so a reader sees at each include which layer it reaches into.
+  cd "$1"
+  bare=$(grep -rnE '^\s*#\s*include\s+"[^/"]+"' --include='*.cpp' --include='*.h' \
+           zones platform sessions chart charttools report forms cli bench fuzz resources |
+         grep -v '\.moc"' || true)
+  [ -z "$bare" ] || { echo "includes without their layer:"; echo "$bare"; exit 1; }
+  ;;
+
+widgets)
+  # The companion draws charts and pages without any window: it links no widget library.
+  need ldd
+  if ldd "$1" | grep -E 'libQt6(Widgets|PrintSupport)'; then
+    echo "$1 links a widget library"; exit 1
+  fi
+  ;;
+
 *)
   echo "unknown check $what" >&2
   exit 2

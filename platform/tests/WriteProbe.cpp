@@ -3,8 +3,8 @@
 // shim:  write_probe PATH SIZE [through]
 // The content is SIZE bytes of a fixed pattern. Prints the error and exits 1 on failure.
 
-#include "Errors.h"
-#include "Files.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <QByteArray>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "Files.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFileInfo>

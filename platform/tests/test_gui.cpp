@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Activation.h"
-#include "Buttons.h"
-#include "Desktop.h"
-#include "Dialog.h"
-#include "ErrorBox.h"
-#include "Files.h"
-#include "ModalAnswer.h"
-#include "Skin.h"
-#include "UrlCatcher.h"
-#include "WebLabel.h"
+#include "platform/Activation.h"
+#include "platform/Buttons.h"
+#include "platform/Desktop.h"
+#include "platform/Dialog.h"
+#include "platform/ErrorBox.h"
+#include "platform/Files.h"
+#include "platform/Skin.h"
+#include "platform/WebLabel.h"
+#include "platform/tests/ModalAnswer.h"
+#include "platform/tests/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "TextRules.h"
+#include "platform/Errors.h"
+#include "platform/TextRules.h"
 
 #include <QTest>
 #include <limits>

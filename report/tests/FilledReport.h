@@ -2,7 +2,7 @@
 #pragma once
 // Test helper: the recommendation as a print fills it, with a one-colour chart picture.
 
-#include "RecommendationReport.h"
+#include "report/RecommendationReport.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry of the page model, checked as values without drawing.
 
-#include "PageModel.h"
-#include "PageRenderer.h"
-#include "SquadOverview.h"
+#include "report/PageModel.h"
+#include "report/PageRenderer.h"
+#include "report/SquadOverview.h"
 
 #include <QPainter>
 #include <QProcess>

@@ -2,9 +2,9 @@
 // The print preview, driven offscreen: it opens modal and maximised with the whole page, finds
 // text on the page, zooms, prints and saves PDF. Modal windows are answered from timers.
 
-#include "FilledReport.h"
-#include "PreviewWindow.h"
-#include "RecommendationReport.h"
+#include "report/PreviewWindow.h"
+#include "report/RecommendationReport.h"
+#include "report/tests/FilledReport.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -2,11 +2,11 @@
 // The recommendation page: its layout on the paper, the texts that must fit their boxes, and
 // the PDF read back with readers we did not write (pdftotext, pdftoppm).
 
-#include "AdviceTexts.h"
-#include "Errors.h"
-#include "Files.h"
-#include "PageRenderer.h"
-#include "RecommendationReport.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "report/AdviceTexts.h"
+#include "report/PageRenderer.h"
+#include "report/RecommendationReport.h"
 
 #include <QPainter>
 #include <QProcess>

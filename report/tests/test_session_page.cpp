@@ -2,10 +2,10 @@
 // The recorded session's page: read back from the PDF by poppler (every band's time and
 // share on its row, on the second page), the recommendation alone without a session, and
 // the preview that shows, saves and prints both pages.
-#include "FilledReport.h"
-#include "PageRenderer.h"
-#include "PreviewWindow.h"
-#include "SessionChart.h"
+#include "chart/SessionChart.h"
+#include "report/PageRenderer.h"
+#include "report/PreviewWindow.h"
+#include "report/tests/FilledReport.h"
 
 #include <QPainter>
 #include <QPrinter>

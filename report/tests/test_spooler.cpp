@@ -3,10 +3,10 @@
 // (own configuration folder and socket, one queue whose backend keeps every job as a file)
 // and prints the page as a user would, from the preview.
 
-#include "Errors.h"
-#include "FilledReport.h"
-#include "PreviewWindow.h"
-#include "RecommendationReport.h"
+#include "platform/Errors.h"
+#include "report/PreviewWindow.h"
+#include "report/RecommendationReport.h"
+#include "report/tests/FilledReport.h"
 
 #include <QApplication>
 #include <QDir>

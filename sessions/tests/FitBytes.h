@@ -3,7 +3,7 @@
 // Small FIT files put together byte by byte, for the broken-file cases: each case starts
 // from a whole file and breaks one thing.
 
-#include "FitProfile.h"
+#include "sessions/FitProfile.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Session readers and time in zone: hand-computed cases, broken files, and fixtures written
 // and read by the FIT SDK for JavaScript and by gpsbabel.
-#include "FitBytes.h"
-#include "Session.h"
-#include "XmlReaders.h"
-#include "ZoneTime.h"
+#include "sessions/Session.h"
+#include "sessions/XmlReaders.h"
+#include "sessions/ZoneTime.h"
+#include "sessions/tests/FitBytes.h"
 
 #include <QDir>
 #include <QFile>

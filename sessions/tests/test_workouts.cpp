@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FIT workouts: every file we write is read back by the FIT SDK's decoder and by our own
 // session reader, step by step.
-#include "Session.h"
-#include "Workout.h"
+#include "sessions/Session.h"
+#include "sessions/Workout.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Zones.h"
+#include "zones/Zones.h"
 
 #include <QTest>
 #include <cfenv>
