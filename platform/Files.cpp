@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The checked write path in one file, longer than the others on purpose: the temporary file,
+// the rules for device entries and pipes, the deferred interrupts and the order of syncs and
+// renames make one promise (the old file stays whole until the new one is), and it is
+// checked by reading them together.
 #include "platform/Files.h"
 
 #include "platform/Errors.h"
