@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -150,6 +151,13 @@ private:
                 "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
                 "*CloseUI: *Duplex\n")));
         QCOMPARE(Tool("lpadmin", {"-p", KQueue, "-E", "-v", "ablage:/", "-P", ppd}), 0);
+        WaitForQueue();
+    }
+
+    // A printer Qt does not know turns into a PDF file without a name; a busy scheduler that
+    // was just started or given a queue may take a moment to list it.
+    static void WaitForQueue() {
+        QTRY_VERIFY_WITH_TIMEOUT(QPrinterInfo::availablePrinterNames().contains(KQueue), 30000);
     }
 
     // Prints through the preview's print button and its dialog; returns the error box's text.
@@ -288,8 +296,10 @@ private slots:
                 Tool("cupsaccept", {KQueue});
             else if (fault == u"remove")
                 AddQueue();
-            else
+            else {
                 QVERIFY(StartScheduler());
+                WaitForQueue();
+            }
         });
         try {
             preview.PrintNow();
