@@ -156,6 +156,21 @@ int main(int argc, char** argv) {
     chart::TChartWidget chart;
     FillDefault(chart);
     const int runs = 7;
+    if (Wanted("profile") && !picked.isEmpty()) {
+        // For a profiler: only the window's trackbar steps at 1920x1080, for ten seconds.
+        const QSize size(1920, 1080);
+        QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+        chart::TChartLayerCache layers;
+        QElapsedTimer timer;
+        timer.start();
+        for (int step = 0; timer.elapsed() < 10'000; ++step) {
+            FillDefault(chart, step % 2);
+            QPainter painter(&screen);
+            chart::PaintOnOneThread(painter,
+                                    [&] { layers.Paint(painter, size, 1.0, chart.Model()); });
+        }
+        return 0;
+    }
 
     std::printf("Chart drawing and export (median of %d, best of two rounds)\n", runs);
     // Each drawing twice: as the program draws (on one of Qt's pool threads, where every fill
