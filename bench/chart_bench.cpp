@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -137,6 +138,14 @@ void Quality(chart::TChartWidget& chart, const QTemporaryDir& dir) {
         QualityRow("EMF (emf2svg-conv, rsvg-convert)", emf, QImage(drawn), reference);
 }
 
+// The machine's load beside the figures: on a shared machine they mean little without it.
+void PrintLoad(const char* when) {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly))
+        std::printf("load %s: %s (1, 5, 15 min; running/all)\n", when,
+                    file.readLine().trimmed().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,8 +165,24 @@ int main(int argc, char** argv) {
     chart::TChartWidget chart;
     FillDefault(chart);
     const int runs = 7;
+    if (Wanted("profile") && !picked.isEmpty()) {
+        // For a profiler: only the window's trackbar steps at 1920x1080, for ten seconds.
+        const QSize size(1920, 1080);
+        QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+        chart::TChartLayerCache layers;
+        QElapsedTimer timer;
+        timer.start();
+        for (int step = 0; timer.elapsed() < 10'000; ++step) {
+            FillDefault(chart, step % 2);
+            QPainter painter(&screen);
+            chart::PaintOnOneThread(painter,
+                                    [&] { layers.Paint(painter, size, 1.0, chart.Model()); });
+        }
+        return 0;
+    }
 
     std::printf("Chart drawing and export (median of %d, best of two rounds)\n", runs);
+    PrintLoad("before");
     // Each drawing twice: as the program draws (on one of Qt's pool threads, where every fill
     // stays on that thread) and straight from this thread, where Qt splits large fills across
     // its pool; the first is what the program keeps when it is the faster.
@@ -222,34 +247,53 @@ int main(int argc, char** argv) {
             continue;
         const QString ours = dir.filePath(QString("chart.") + format);
         const QString floorPath = dir.filePath(QString("floor.") + format);
-        std::function<void()> export_, floor;
+        // Each format twice: encoded into memory against the floor encoded into memory, so
+        // that the ratio shows the drawing and the encoding alone; then written through the
+        // checked write path with its sync against the floor written the same way.
+        std::function<QByteArray()> encode, encodeFloor;
         if (picture == TPictureFormat::Emf) {
-            export_ = [&] { ExportChart(chart.Model(), 800, 600, ours, picture); };
-            // A metafile of one rectangle, written as the export writes its metafile.
-            floor = [&] {
+            encode = [&] { return EncodeChart(chart.Model(), 800, 600, picture); };
+            // A metafile of one rectangle, made as the export makes its metafile.
+            encodeFloor = [&] {
                 charttools::TEmfDevice emf(size);
                 {
                     QPainter painter(&emf);
                     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
                 }
-                platform::WriteWholeFile(floorPath, emf.Data());
+                return emf.Data();
             };
         } else if (picture == TPictureFormat::Pdf) {
             // The companion's --chart writes PDF through this; the floor is a page of the
-            // same size with one filled rectangle, through the same writer and write path.
-            export_ = [&] { ExportChartVector(chart.Model(), size, ours, picture); };
-            floor = [&] {
-                SaveVectorPicture(size, floorPath, picture, [&](QPainter& painter) {
+            // same size with one filled rectangle, through the same writer.
+            encode = [&] {
+                return EncodeVectorPicture(size, picture, [&](QPainter& painter) {
+                    chart::PaintChartOnOneThread(painter, size, chart.Model());
+                });
+            };
+            encodeFloor = [&] {
+                return EncodeVectorPicture(size, picture, [&](QPainter& painter) {
                     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0, 73, 147));
                 });
             };
         } else {
-            export_ = [&, picture] { ExportChart(chart.Model(), 800, 600, ours, picture); };
-            floor = [&, picture] { SavePicture(OneColour(size), floorPath, picture); };
+            encode = [&, picture] { return EncodeChart(chart.Model(), 800, 600, picture); };
+            encodeFloor = [&, picture] { return EncodePicture(OneColour(size), picture); };
         }
-        const QByteArray row = QString("export %1 800x600").arg(format).toLatin1();
-        Row(row.constData(), export_, floor, runs, 50);
+        const QByteArray inMemory = QString("encode %1 800x600 in memory").arg(format).toLatin1();
+        Row(
+            inMemory.constData(), [&] { encode(); }, [&] { encodeFloor(); }, runs, 50);
+        std::function<void()> export_;
+        if (picture == TPictureFormat::Pdf)
+            export_ = [&] { ExportChartVector(chart.Model(), size, ours, picture); };
+        else
+            export_ = [&, picture] { ExportChart(chart.Model(), 800, 600, ours, picture); };
+        const QByteArray written =
+            QString("export %1 800x600 written, synced").arg(format).toLatin1();
+        Row(
+            written.constData(), export_,
+            [&] { platform::WriteWholeFile(floorPath, encodeFloor()); }, runs, 50);
     }
+    PrintLoad("after");
     if (Wanted("quality"))
         Quality(chart, dir);
     return 0;

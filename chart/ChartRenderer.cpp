@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,15 +27,90 @@ QFont MakeFont(const TChartSettings& settings, int pixels, bool bold = false) {
     return font;
 }
 
-void DrawText(QPainter& painter, const QFont& font, const QColor& colour, const QRectF& rect,
-              int flags, const QString& text, const QColor& shadow = Qt::transparent) {
+} // namespace
+
+// Draws a text of one line exactly as QPainter::drawText(rect, flags | Qt::TextDontClip)
+// does: the same layout drawn line by line at the same place, only shaped once. Anything
+// that drawText would treat specially (line breaks, tabs, mnemonics, spaces at either end,
+// alignments other than left, centred, top and middle) goes to drawText itself.
+bool TChartTextLayouts::Draw(QPainter& painter, const QRectF& rect, int flags,
+                             const QString& text) {
+    constexpr int Handled =
+        Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter | Qt::TextDontClip;
+    if (text.isEmpty() || (flags & ~Handled) != 0 || text.front().isSpace() ||
+        text.back().isSpace())
+        return false;
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == u'&' || c == QChar(0x9c) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    const QFont& font = painter.font();
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    auto found = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) {
+        return e.Text == text && e.Direction == direction && e.Dpi == dpi && e.Font == font;
+    });
+    if (found == FEntries.end()) {
+        TEntry entry{text, font, direction, dpi, std::make_unique<QTextLayout>(text, font),
+                     0,    0,    false};
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft); // aligned below, by the place it is drawn at
+        entry.Layout->setTextOption(option);
+        entry.Layout->setCacheEnabled(true);
+        entry.Layout->beginLayout();
+        QTextLine line = entry.Layout->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        entry.Layout->endLayout();
+        if (!line.isValid() || entry.Layout->lineCount() != 1)
+            return false;
+        entry.Height = line.height();
+        entry.Advance = line.horizontalAdvance();
+        FEntries.push_back(std::move(entry));
+        found = std::prev(FEntries.end());
+    }
+    found->Used = true;
+    qreal yoff = 0;
+    if (flags & Qt::AlignVCenter) {
+        yoff = (rect.height() - found->Height) / 2;
+        // Rounded as drawText rounds it, to the device's pixels.
+        if (painter.transform().type() <= QTransform::TxScale) {
+            const qreal scale = painter.transform().m22();
+            if (scale != 0)
+                yoff = -qRound(-yoff * scale) / scale;
+        }
+    }
+    const qreal xoff = (flags & Qt::AlignHCenter) ? (rect.width() - found->Advance) / 2 : 0;
+    found->Layout->lineAt(0).draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
+    return true;
+}
+
+void TChartTextLayouts::Sweep() {
+    std::erase_if(FEntries, [](const TEntry& e) { return !e.Used; });
+    for (TEntry& e : FEntries)
+        e.Used = false;
+}
+
+TChartTextLayouts::TChartTextLayouts() = default;
+TChartTextLayouts::~TChartTextLayouts() = default;
+
+namespace {
+
+void DrawText(QPainter& painter, TChartTextLayouts* texts, const QFont& font, const QColor& colour,
+              const QRectF& rect, int flags, const QString& text,
+              const QColor& shadow = Qt::transparent) {
     painter.setFont(font);
+    const auto draw = [&](const QRectF& at) {
+        if (!texts || !texts->Draw(painter, at, flags | Qt::TextDontClip, text))
+            painter.drawText(at, flags | Qt::TextDontClip, text);
+    };
     if (shadow.alpha() > 0) {
         painter.setPen(shadow);
-        painter.drawText(rect.translated(1, 1), flags | Qt::TextDontClip, text);
+        draw(rect.translated(1, 1));
     }
     painter.setPen(colour);
-    painter.drawText(rect, flags | Qt::TextDontClip, text);
+    draw(rect);
 }
 
 QPolygonF Quad(const TProjection& view, const std::array<TVec3, 4>& corners) {
@@ -98,7 +174,8 @@ void PaintGrid(QPainter& painter, const TChartLayout& layout, const TChartSettin
     }
 }
 
-void PaintAxis(QPainter& painter, const TChartLayout& layout, const TChartSettings& s) {
+void PaintAxis(QPainter& painter, const TChartLayout& layout, const TChartSettings& s,
+               TChartTextLayouts* texts = nullptr) {
     const TProjection& v = layout.View;
     painter.setPen(QPen(s.AxisLine, 1));
     painter.drawLine(v.Project(0, 0, 0), v.Project(v.Width, 0, 0));
@@ -113,7 +190,7 @@ void PaintAxis(QPainter& painter, const TChartLayout& layout, const TChartSettin
         const QPointF end = at + QPointF(0, layout.AxisTickLength);
         painter.setPen(QPen(s.AxisTicks, 1));
         painter.drawLine(at, end);
-        DrawText(painter, font, s.AxisLabelColour,
+        DrawText(painter, texts, font, s.AxisLabelColour,
                  QRectF(at.x() - 200, end.y() + 2, 400, labelHeight),
                  Qt::AlignHCenter | Qt::AlignTop, tick.Label, s.TextShadow);
     }
@@ -236,7 +313,7 @@ void PaintBars(QPainter& painter, const TChartLayout& layout, const TChartSettin
 }
 
 void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSettings& s,
-                TGanttSeries& series) {
+                TGanttSeries& series, TChartTextLayouts* texts) {
     const QFont font = MakeFont(s, s.MarkPixels);
     const QFontMetricsF metrics(font);
     for (int i = 0; i < series.Count(); ++i) {
@@ -250,26 +327,26 @@ void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSetti
         const QPointF at =
             layout.View.Project((box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, box.Z0);
         const double w = metrics.horizontalAdvance(text), h = metrics.height();
-        DrawText(painter, font, s.MarkColour, QRectF(at.x() - w / 2, at.y() - h / 2, w, h),
+        DrawText(painter, texts, font, s.MarkColour, QRectF(at.x() - w / 2, at.y() - h / 2, w, h),
                  Qt::AlignCenter, text);
     }
 }
 
 void PaintLegend(QPainter& painter, const TChartLayout& layout, const TChartSettings& s,
-                 const std::vector<TGanttBar>& bars) {
+                 const std::vector<TGanttBar>& bars, TChartTextLayouts* texts) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(WithTransparency(s.LegendBack, s.LegendTransparency));
     painter.drawRect(layout.Legend);
-    DrawText(painter, MakeFont(s, s.LegendTitlePixels), s.LegendTitleColour, layout.LegendTitle,
-             Qt::AlignHCenter | Qt::AlignVCenter, s.LegendTitle, s.TextShadow);
+    DrawText(painter, texts, MakeFont(s, s.LegendTitlePixels), s.LegendTitleColour,
+             layout.LegendTitle, Qt::AlignHCenter | Qt::AlignVCenter, s.LegendTitle, s.TextShadow);
     const QFont font = MakeFont(s, s.LegendPixels);
     for (std::size_t i = 0; i < layout.LegendEntries.size() && i < bars.size(); ++i) {
         const TLegendEntry& entry = layout.LegendEntries[i];
         painter.setPen(Qt::NoPen);
         painter.setBrush(bars[i].Colour);
         painter.drawRect(entry.Symbol);
-        DrawText(painter, font, s.LegendTextColour, entry.Text, Qt::AlignLeft | Qt::AlignVCenter,
-                 bars[i].Label, s.TextShadow);
+        DrawText(painter, texts, font, s.LegendTextColour, entry.Text,
+                 Qt::AlignLeft | Qt::AlignVCenter, bars[i].Label, s.TextShadow);
     }
 }
 
@@ -279,18 +356,18 @@ constexpr QPainter::RenderHints ChartHints =
 // What changes with the data: everything in front of the walls and floor, the grid and axis
 // unless a back layer holds them already.
 void PaintFront(QPainter& painter, const TChartLayout& layout, TChartModel& model,
-                bool withAxis = true) {
+                bool withAxis = true, TChartTextLayouts* texts = nullptr) {
     const TChartSettings& s = model.Settings;
     const std::vector<TGanttBar>& bars = model.Series.Bars();
     if (withAxis) {
         PaintGrid(painter, layout, s);
-        PaintAxis(painter, layout, s);
+        PaintAxis(painter, layout, s, texts);
     }
     PaintBars(painter, layout, s, bars);
-    PaintMarks(painter, layout, s, model.Series);
-    DrawText(painter, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
+    PaintMarks(painter, layout, s, model.Series, texts);
+    DrawText(painter, texts, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
              Qt::AlignHCenter | Qt::AlignTop, s.Title, s.TextShadow);
-    PaintLegend(painter, layout, s, bars);
+    PaintLegend(painter, layout, s, bars, texts);
 }
 
 bool Drawable(const QSize& size) {
@@ -373,18 +450,20 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         QPainter back(&FBackWithGrid);
         back.setRenderHints(ChartHints);
         PaintGrid(back, layout, s);
-        PaintAxis(back, layout, s);
+        PaintAxis(back, layout, s, &FTexts);
         ++FGridRedraws;
     }
     const bool withGrid = !FBackWithGrid.isNull();
     painter.save();
     painter.setRenderHints(ChartHints);
     painter.drawImage(QPointF(0, 0), withGrid ? FBackWithGrid : FBack);
-    PaintFront(painter, layout, model, !withGrid);
+    PaintFront(painter, layout, model, !withGrid, &FTexts);
     painter.restore();
+    FTexts.Sweep();
 }
 
 void TChartLayerCache::Clear() {
+    FTexts = {};
     FBack = QImage();
     FBackWithGrid = QImage();
 }

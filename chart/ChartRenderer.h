@@ -5,13 +5,17 @@
 #include "chart/ChartModel.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QSize>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QPainter;
+class QRectF;
+class QTextLayout;
 
 namespace chart {
 
@@ -20,6 +24,35 @@ namespace chart {
 void PaintChart(QPainter& painter, const QSize& size, TChartModel& model);
 // PaintChart on one thread (see OneThreadPaint.h): how pictures and pages draw the chart.
 void PaintChartOnOneThread(QPainter& painter, const QSize& size, TChartModel& model);
+
+// The texts of the last paint, each laid out once and drawn again from its layout while it
+// stays in the chart; a text the last paint did not draw is dropped. Keyed by the text, the
+// painter's font, its device's resolution and the layout direction, so that no change of
+// either can leave a stale layout. Used by one painter at a time.
+class TChartTextLayouts {
+public:
+    TChartTextLayouts();
+    ~TChartTextLayouts();
+    TChartTextLayouts(TChartTextLayouts&&) noexcept = default;
+    TChartTextLayouts& operator=(TChartTextLayouts&&) noexcept = default;
+    // Draws as painter.drawText(rect, flags, text) would, with the painter's font and pen;
+    // false, drawing nothing, for a text or flags it leaves to drawText.
+    bool Draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+    // Drops every layout not drawn since the last sweep.
+    void Sweep();
+
+private:
+    struct TEntry {
+        QString Text;
+        QFont Font;
+        Qt::LayoutDirection Direction;
+        int Dpi;
+        std::unique_ptr<QTextLayout> Layout;
+        double Height, Advance;
+        bool Used;
+    };
+    std::vector<TEntry> FEntries;
+};
 
 // Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given
 // pixel ratio), but keeps the background, walls and floor as a picture between calls and
@@ -52,6 +85,7 @@ private:
         TChartSettings Settings;
         bool operator==(const TGridKey& other) const;
     };
+    TChartTextLayouts FTexts;
     QImage FBack;
     TKey FKey;
     int FRedraws = 0;

@@ -30,16 +30,15 @@ QImage RenderImage(chart::TChartModel& chart, const QSize& size, const QString& 
     return image;
 }
 
-// Lets the encoder fill a buffer, then writes it as the whole file. An encoder that fails
-// raises the creation error before anything is touched.
-void SaveWith(const QString& fileName, const platform::TWriteOptions& options,
-              const std::function<bool(QIODevice&)>& encode) {
+// Lets the encoder fill a buffer. An encoder that fails raises the creation error before
+// anything is touched.
+QByteArray EncodeWith(const QString& fileName, const std::function<bool(QIODevice&)>& encode) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     errno = 0;
     if (!encode(buffer))
         platform::RaiseCreateError(fileName, errno != 0 ? errno : EIO);
-    platform::WriteWholeFile(fileName, buffer.data(), options);
+    return buffer.data();
 }
 
 bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int quality) {
@@ -55,8 +54,8 @@ bool WriteWithQt(const QImage& image, QIODevice& device, const char* format, int
 
 } // namespace
 
-void SavePicture(const QImage& Image, const QString& FileName, charttools::TPictureFormat Format,
-                 const platform::TWriteOptions& Options, const std::vector<QRgb>& Keep) {
+QByteArray EncodePicture(const QImage& Image, charttools::TPictureFormat Format,
+                         const std::vector<QRgb>& Keep, const QString& FileName) {
     using charttools::TPictureEncoder;
     const charttools::TPictureFormatInfo& info = charttools::PictureFormatInfo(Format);
     switch (info.Encoder) {
@@ -64,13 +63,12 @@ void SavePicture(const QImage& Image, const QString& FileName, charttools::TPict
         // Qt's BMP and JPEG writers read 32-bit pixels themselves (the BMP one turns any
         // other format into them first): a conversion to 24 bits here would only copy the
         // picture.
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return WriteWithQt(Image, d, info.QtFormat, info.Quality); });
-        return;
+        return EncodeWith(FileName, [&](QIODevice& d) {
+            return WriteWithQt(Image, d, info.QtFormat, info.Quality);
+        });
     case TPictureEncoder::OwnGif:
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return charttools::WriteGif(Image, d, Keep); });
-        return;
+        return EncodeWith(FileName,
+                          [&](QIODevice& d) { return charttools::WriteGif(Image, d, Keep); });
     case TPictureEncoder::OwnEmf:
     case TPictureEncoder::QtVector:
         break;
@@ -78,23 +76,27 @@ void SavePicture(const QImage& Image, const QString& FileName, charttools::TPict
     RaiseNotHere(Format, "SavePicture");
 }
 
-void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString& FileName,
-                 charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
+void SavePicture(const QImage& Image, const QString& FileName, charttools::TPictureFormat Format,
+                 const platform::TWriteOptions& Options, const std::vector<QRgb>& Keep) {
+    const QByteArray bytes = EncodePicture(Image, Format, Keep, FileName);
+    platform::WriteWholeFile(FileName, bytes, Options);
+}
+
+QByteArray EncodeChart(chart::TChartModel& Chart, int Width, int Height,
+                       charttools::TPictureFormat Format, const QString& FileName) {
     using charttools::TPictureEncoder;
     const QSize size(Width == 0 ? Chart.Size.width() : Width,
                      Height == 0 ? Chart.Size.height() : Height);
     switch (charttools::PictureFormatInfo(Format).Encoder) {
     case TPictureEncoder::QtImage:
-        SavePicture(RenderImage(Chart, size, FileName), FileName, Format, Options);
-        return;
+        return EncodePicture(RenderImage(Chart, size, FileName), Format, {}, FileName);
     case TPictureEncoder::OwnGif: {
         const QImage image = RenderImage(Chart, size, FileName);
         // The bars' colours stay exact: the legend shows them as plain patches.
         std::vector<QRgb> barColours;
         for (const chart::TGanttBar& bar : Chart.Series.Bars())
             barColours.push_back(bar.Colour.rgb());
-        SavePicture(image, FileName, Format, Options, barColours);
-        return;
+        return EncodePicture(image, Format, barColours, FileName);
     }
     case TPictureEncoder::OwnEmf: {
         // A metafile always shows the chart at its size on screen.
@@ -107,12 +109,16 @@ void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString
             platform::RaiseCreateError(FileName,
                                        QStringLiteral("Für das Bild reicht der Arbeitsspeicher "
                                                       "nicht"));
-        SaveWith(FileName, Options,
-                 [&](QIODevice& d) { return d.write(emf.Data()) == emf.Data().size(); });
-        return;
+        return emf.Data();
     }
     case TPictureEncoder::QtVector:
         break;
     }
     RaiseNotHere(Format, "ExportChart");
+}
+
+void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString& FileName,
+                 charttools::TPictureFormat Format, const platform::TWriteOptions& Options) {
+    const QByteArray bytes = EncodeChart(Chart, Width, Height, Format, FileName);
+    platform::WriteWholeFile(FileName, bytes, Options);
 }

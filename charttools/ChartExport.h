@@ -6,6 +6,7 @@
 #include "charttools/PictureFormat.h"
 #include "platform/Files.h"
 
+#include <QByteArray>
 #include <QRgb>
 #include <QString>
 #include <vector>
@@ -33,3 +34,10 @@ void ExportChart(chart::TChartModel& Chart, int Width, int Height, const QString
 // any other format.
 void SavePicture(const QImage& Image, const QString& FileName, charttools::TPictureFormat Format,
                  const platform::TWriteOptions& Options = {}, const std::vector<QRgb>& Keep = {});
+
+// What ExportChart and SavePicture write, encoded in memory and not written anywhere; FileName
+// only names the file in the errors they raise.
+QByteArray EncodeChart(chart::TChartModel& Chart, int Width, int Height,
+                       charttools::TPictureFormat Format, const QString& FileName = {});
+QByteArray EncodePicture(const QImage& Image, charttools::TPictureFormat Format,
+                         const std::vector<QRgb>& Keep = {}, const QString& FileName = {});

@@ -20,10 +20,8 @@ QString ChartTitle() {
 
 } // namespace
 
-void SaveVectorPicture(const QSize& Size, const QString& FileName,
-                       charttools::TPictureFormat Format,
-                       const std::function<void(QPainter&)>& Paint,
-                       const platform::TWriteOptions& Options) {
+QByteArray EncodeVectorPicture(const QSize& Size, charttools::TPictureFormat Format,
+                               const std::function<void(QPainter&)>& Paint) {
     using charttools::TPictureFormat;
     if (Format != TPictureFormat::Svg && Format != TPictureFormat::Pdf)
         throw std::invalid_argument(std::string(charttools::PictureFormatInfo(Format).Name) +
@@ -49,8 +47,7 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName,
         text.replace(mm, QStringLiteral("<svg\\1 width=\"%1px\" height=\"%2px\"")
                              .arg(Size.width())
                              .arg(Size.height()));
-        platform::WriteWholeFile(FileName, text.toUtf8(), Options);
-        return;
+        return text.toUtf8();
     }
     {
         QPdfWriter pdf(&buffer);
@@ -61,7 +58,15 @@ void SaveVectorPicture(const QSize& Size, const QString& FileName,
         QPainter painter(&pdf);
         Paint(painter);
     }
-    platform::WriteWholeFile(FileName, buffer.data(), Options);
+    return buffer.data();
+}
+
+void SaveVectorPicture(const QSize& Size, const QString& FileName,
+                       charttools::TPictureFormat Format,
+                       const std::function<void(QPainter&)>& Paint,
+                       const platform::TWriteOptions& Options) {
+    const QByteArray bytes = EncodeVectorPicture(Size, Format, Paint);
+    platform::WriteWholeFile(FileName, bytes, Options);
 }
 
 void ExportChartVector(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,

@@ -6,6 +6,7 @@
 #include "charttools/PictureFormat.h"
 #include "platform/Files.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,10 @@ class TChartModel;
 void ExportChartVector(chart::TChartModel& Chart, const QSize& Size, const QString& FileName,
                        charttools::TPictureFormat Format,
                        const platform::TWriteOptions& Options = {});
+
+// What SaveVectorPicture writes, in memory and not written anywhere.
+QByteArray EncodeVectorPicture(const QSize& Size, charttools::TPictureFormat Format,
+                               const std::function<void(QPainter&)>& Paint);
 
 // What ExportChartVector writes, with Paint drawing the page.
 void SaveVectorPicture(const QSize& Size, const QString& FileName,
