@@ -17,28 +17,42 @@ namespace report {
 namespace {
 
 // Shaping a line is the dearest part of drawing it, and a table draws the same few texts on
-// every row: shaped lines are kept for their font, size and kind of device. The store is
-// emptied when it grows, and before the application takes its fonts away.
+// every row: shaped lines are kept, glyphs included, for their font, size and kind of device.
+// Each thread keeps its own, as a shaped line is not to be drawn on two threads at once. The
+// store is emptied when it grows, and before the application takes its fonts away.
 using TShapedLines = QHash<QString, std::shared_ptr<QTextLayout>>;
 
 TShapedLines& ShapedLines() {
-    static TShapedLines* lines = [] {
+    static thread_local TShapedLines lines;
+    static const bool cleared = [] {
+        // Runs on the application's thread, whose store is the one that outlives it.
         qAddPostRoutine([] { ShapedLines().clear(); });
-        return new TShapedLines;
+        return true;
     }();
-    return *lines;
+    Q_UNUSED(cleared);
+    return lines;
+}
+
+void AppendNumber(QString& key, qint64 number) {
+    key += QString::number(number);
+    key += u'/';
 }
 
 std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
                                         const TFontSpec& itemFont, QPaintDevice* device) {
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6\n")
-                            .arg(device ? device->devType() : 0)
-                            .arg(device ? device->logicalDpiY() : 0)
-                            .arg(itemFont.Family)
-                            .arg(itemFont.Bold ? 1 : 0)
-                            .arg(font.pixelSize())
-                            .arg(device ? device->logicalDpiX() : 0) +
-                        text;
+    // Everything the shaping depends on: the device's kind and resolution, the face, its
+    // weight and pixel size, and the text.
+    QString key;
+    key.reserve(itemFont.Family.size() + text.size() + 40);
+    AppendNumber(key, device ? device->devType() : 0);
+    AppendNumber(key, device ? device->logicalDpiY() : 0);
+    key += itemFont.Family;
+    key += u'/';
+    AppendNumber(key, itemFont.Bold ? 1 : 0);
+    AppendNumber(key, font.pixelSize());
+    AppendNumber(key, device ? device->logicalDpiX() : 0);
+    key += u'\n';
+    key += text;
     TShapedLines& lines = ShapedLines();
     if (const auto it = lines.constFind(key); it != lines.constEnd())
         return *it;
@@ -49,6 +63,9 @@ std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
     option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
+    // Without it the layout lets go of its glyphs when it is done and shapes the line again
+    // each time it is drawn.
+    layout->setCacheEnabled(true);
     layout->beginLayout();
     QTextLine line = layout->createLine();
     line.setLineWidth(1e9);
