@@ -146,13 +146,38 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-// A short text that tells fonts apart, for the stores of measurements below; cheap to make,
-// since it is made for every measurement.
+// A short text that tells fonts apart, for the stores of measurements below.
 QString FontKey(const TFontSpec& font) {
     QString key = font.Family;
     key += font.Bold ? u'B' : u'R';
     key += QString::number(qRound64(font.PointSize * 1000));
     return key;
+}
+
+// The same as a value to look up by, made without building a text: a table asks for the
+// widths and metrics of its few fonts thousands of times a page.
+struct TFontId {
+    QString Family;
+    bool Bold = false;
+    qint64 MilliPoints = 0;
+
+    explicit TFontId(const TFontSpec& font)
+        : Family(font.Family), Bold(font.Bold), MilliPoints(qRound64(font.PointSize * 1000)) {}
+    bool operator==(const TFontId&) const = default;
+};
+
+size_t qHash(const TFontId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.Family, id.Bold, id.MilliPoints);
+}
+
+struct TTextId {
+    TFontId Font;
+    QString Text;
+    bool operator==(const TTextId&) const = default;
+};
+
+size_t qHash(const TTextId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.Font, id.Text);
 }
 
 struct TLayoutMetrics {
@@ -166,8 +191,8 @@ struct TLayoutMetrics {
 // guarded.
 TLayoutMetrics LayoutMetrics(const TFontSpec& fontSpec) {
     static std::mutex guard;
-    static QHash<QString, TLayoutMetrics> cache;
-    const QString key = FontKey(fontSpec);
+    static QHash<TFontId, TLayoutMetrics> cache;
+    const TFontId key(fontSpec);
     {
         const std::lock_guard lock(guard);
         if (const auto it = cache.constFind(key); it != cache.constEnd())
@@ -206,10 +231,8 @@ double TextWidthMm(const QString& text, const TFontSpec& font) {
     // Tables repeat the same few texts on every row; shaping them once is enough. The store
     // is emptied when it grows, so a long run holds no more than a page's worth or so.
     static std::mutex guard;
-    static QHash<QString, double> cache;
-    QString key = FontKey(font);
-    key += u'\n';
-    key += text;
+    static QHash<TTextId, double> cache;
+    const TTextId key{TFontId(font), text};
     {
         const std::lock_guard lock(guard);
         if (const auto it = cache.constFind(key); it != cache.constEnd())

@@ -16,11 +16,29 @@ namespace report {
 
 namespace {
 
+// Everything the shaping depends on: the device's kind and resolution, the face, its weight
+// and pixel size, and the text.
+struct TShapeId {
+    int DevType = 0;
+    int DpiX = 0;
+    int DpiY = 0;
+    QString Family;
+    bool Bold = false;
+    int PixelSize = 0;
+    QString Text;
+    bool operator==(const TShapeId&) const = default;
+};
+
+size_t qHash(const TShapeId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.DevType, id.DpiX, id.DpiY, id.Family, id.Bold, id.PixelSize,
+                      id.Text);
+}
+
 // Shaping a line is the dearest part of drawing it, and a table draws the same few texts on
 // every row: shaped lines are kept, glyphs included, for their font, size and kind of device.
 // Each thread keeps its own, as a shaped line is not to be drawn on two threads at once. The
 // store is emptied when it grows, and before the application takes its fonts away.
-using TShapedLines = QHash<QString, std::shared_ptr<QTextLayout>>;
+using TShapedLines = QHash<TShapeId, std::shared_ptr<QTextLayout>>;
 
 TShapedLines& ShapedLines() {
     static thread_local TShapedLines lines;
@@ -33,26 +51,15 @@ TShapedLines& ShapedLines() {
     return lines;
 }
 
-void AppendNumber(QString& key, qint64 number) {
-    key += QString::number(number);
-    key += u'/';
-}
-
 std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
                                         const TFontSpec& itemFont, QPaintDevice* device) {
-    // Everything the shaping depends on: the device's kind and resolution, the face, its
-    // weight and pixel size, and the text.
-    QString key;
-    key.reserve(itemFont.Family.size() + text.size() + 40);
-    AppendNumber(key, device ? device->devType() : 0);
-    AppendNumber(key, device ? device->logicalDpiY() : 0);
-    key += itemFont.Family;
-    key += u'/';
-    AppendNumber(key, itemFont.Bold ? 1 : 0);
-    AppendNumber(key, font.pixelSize());
-    AppendNumber(key, device ? device->logicalDpiX() : 0);
-    key += u'\n';
-    key += text;
+    const TShapeId key{device ? device->devType() : 0,
+                       device ? device->logicalDpiX() : 0,
+                       device ? device->logicalDpiY() : 0,
+                       itemFont.Family,
+                       itemFont.Bold,
+                       font.pixelSize(),
+                       text};
     TShapedLines& lines = ShapedLines();
     if (const auto it = lines.constFind(key); it != lines.constEnd())
         return *it;
