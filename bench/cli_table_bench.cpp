@@ -3,7 +3,7 @@
 // floor of reading and writing the same table with the same reader and writer but no
 // computing; and the program's peak memory for 100,000 and 1,000,000 rows (it streams, so
 // both should be alike); and a squad of recommendation PDFs with one worker and with all
-// cores.
+// cores, the two taking turns over several rounds.
 
 #include "bench/BenchUtil.h"
 #include "cli/AthleteTable.h"
@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,9 +60,7 @@ void ComputeInProcess(const std::string& table) {
     std::fclose(in);
 }
 
-} // namespace
-
-int main() {
+void TableFigures() {
     const int rows = 100000;
     const std::string table = MakeTable(rows);
     long rss100k = 0, rss1m = 0;
@@ -84,8 +83,17 @@ int main() {
                   bigFloor);
     std::printf("peak memory: %ld KiB for 100,000 rows, %ld KiB for 1,000,000 rows (ratio %.2f)\n",
                 rss100k, rss1m, static_cast<double>(rss1m) / static_cast<double>(rss100k));
+    bench::PrintLoad();
     std::remove(table.c_str());
     std::remove(big.c_str());
+}
+
+} // namespace
+
+// With "squad" as its argument, only the squad's figures are taken.
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "squad")
+        TableFigures();
 
     // A squad: one recommendation PDF per athlete, against the same table written as text.
     const int squad = 1000;
@@ -96,17 +104,25 @@ int main() {
         return 1;
     }
     long rss = 0;
-    // One worker, then as many as the machine has cores (the default); each run writes the
-    // same 1,000 files afresh.
-    const double onePages =
-        bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir, "--jobs", "1"});
-    const double pages = bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir});
-    const double text = bench::RunCsv(PULSZONEN, squadTable, rss);
-    std::printf("squad of %d athletes\n", squad);
-    bench::Report("pulszonen --report-dir --jobs 1", onePages, "same table as text", text);
-    bench::Report("pulszonen --report-dir (all cores)", pages, "same table as text", text);
-    std::printf("pages per second: %.1f with one job, %.1f on all %ld cores (%.2fx)\n",
-                squad / onePages, squad / pages, sysconf(_SC_NPROCESSORS_ONLN), onePages / pages);
+    // One worker and as many as the machine has cores (the default) take turns, round after
+    // round, with the floor between them, so that a neighbour's load falls on all alike; each
+    // run writes the same 1,000 files afresh.
+    const int rounds = 5;
+    std::vector<double> onePages, pages, text;
+    for (int r = 0; r < rounds; ++r) {
+        onePages.push_back(
+            bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir, "--jobs", "1"}));
+        text.push_back(bench::RunCsv(PULSZONEN, squadTable, rss));
+        pages.push_back(bench::RunCsv(PULSZONEN, squadTable, rss, {"--report-dir", dir}));
+    }
+    const double one = bench::Median(onePages), all = bench::Median(pages),
+                 floorText = bench::Median(text);
+    std::printf("squad of %d athletes, median of %d rounds\n", squad, rounds);
+    bench::Report("pulszonen --report-dir --jobs 1", one, "same table as text", floorText);
+    bench::Report("pulszonen --report-dir (all cores)", all, "same table as text", floorText);
+    std::printf("pages per second: %.1f with one job, %.1f on all %ld cores (%.2fx)\n", squad / one,
+                squad / all, sysconf(_SC_NPROCESSORS_ONLN), one / all);
+    bench::PrintLoad();
     if (std::system((std::string("rm -rf ") + dir).c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", dir);
     std::remove(squadTable.c_str());

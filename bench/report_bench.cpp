@@ -1,113 +1,147 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Page generation to PDF: the filled recommendation with its 800 x 600 chart picture, against
-// floors in the same run: the same page without a picture (texts, logo, rule) and a bare PDF
-// page with one line of text. Also the preview's repaint at screen resolution against an
-// empty image fill. Goal: at least 20 pages per second on one core.
+// Page generation to PDF on one core, as the two programs make the page: the companion with
+// its chart painted as vectors, the desktop program with the chart's 800 x 600 picture read
+// back from the file it exported. Against floors in the same run: the same page without a
+// chart (texts, logo, rule) and a bare PDF page with one line of text, all encoded in memory.
+// Also the preview's repaint at screen resolution against an empty image fill. Rounds take
+// turns, every figure is the median of its rounds, in milliseconds of CPU time per page.
+// Goal: a recommendation page in at most 6 ms.
 
 #include "bench/BenchUtil.h"
+#include "chart/ChartModel.h"
+#include "charttools/ChartExport.h"
+#include "cli/ZoneChart.h"
 #include "report/PageRenderer.h"
 #include "report/RecommendationReport.h"
+#include "zones/Zones.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <sched.h>
 
 namespace {
 
-// The chart picture as the main window exports it: 800 x 600 with flat areas and bars.
-QImage ChartLikePicture() {
-    QImage picture(800, 600, QImage::Format_RGB888);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(60, 40, 700, 480, QColor(235, 235, 235));
-    const QColor colours[] = {QColor(0, 160, 0), QColor(255, 200, 0), QColor(220, 0, 0)};
-    for (int i = 0; i < 3; ++i) {
-        painter.fillRect(150 + i * 120, 100 + i * 130, 300, 80, colours[i]);
-        painter.drawText(QRect(150 + i * 120, 100 + i * 130, 300, 80), Qt::AlignCenter,
-                         QStringLiteral("%1-%2 s/min").arg(130 + i * 14).arg(140 + i * 14));
-    }
-    painter.setPen(Qt::black);
-    for (int x = 60; x <= 760; x += 50)
-        painter.drawLine(x, 520, x, 530);
-    return picture;
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BarePdfPage(const QString& path) {
-    QPdfWriter writer(path);
+// The CPU time of one call of f, averaged over count calls.
+template <class F> double CpuPerCall(int count, F&& f) {
+    const double t0 = CpuSeconds();
+    for (int i = 0; i < count; ++i)
+        f();
+    return (CpuSeconds() - t0) / count;
+}
+
+QByteArray BarePdfPage() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    painter.drawText(QPointF(1000, 1000), QStringLiteral("Herzfrequenzwerte"));
+    {
+        QPainter painter(&writer);
+        painter.drawText(QPointF(1000, 1000), QStringLiteral("Herzfrequenzwerte"));
+    }
+    return buffer.buffer();
+}
+
+void Row(const char* what, const std::vector<double>& seconds, const char* floorName,
+         const std::vector<double>& floorSeconds) {
+    bench::Report(what, bench::Median(seconds), floorName, bench::Median(floorSeconds));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // One core, as the goal is stated; the raster engine's pool would otherwise blur it.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
     QGuiApplication app(argc, argv);
-    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
 
-    report::TRecommendationReport filled;
-    filled.SetNameAthlete(QStringLiteral("Mustermann, Max"));
-    filled.SetDiscipline(QStringLiteral("Laufen"));
-    filled.SetChartPicture(ChartLikePicture());
-    report::TRecommendationReport textsOnly = filled;
-    textsOnly.SetChartPicture(QImage());
+    const zones::TZoneBounds bounds = zones::ComputeZones(190, 3, 0, 0);
+    const QString name = QStringLiteral("Mustermann, Max");
+    const QString sport = QStringLiteral("Laufen");
 
-    // Warm the font and image caches once, as the program does with its first print.
-    filled.WritePdf(path);
-    textsOnly.WritePdf(path);
-    BarePdfPage(path);
+    // The companion: the chart as a drawing, made afresh for every athlete of a squad.
+    report::TRecommendationReport companion;
+    companion.SetNameAthlete(name);
+    companion.SetDiscipline(sport);
+    const auto companionPage = [&] {
+        companion.SetChartDrawing(cli::ChartDrawing(bounds), cli::ChartPictureSize);
+        return companion.Pdf();
+    };
 
-    const int runs = 3;
-    const double full = bench::BestSeconds(runs, [&] {
-        for (int i = 0; i < pages; ++i)
-            filled.WritePdf(path);
-    });
-    const double texts = bench::BestSeconds(runs, [&] {
-        for (int i = 0; i < pages; ++i)
-            textsOnly.WritePdf(path);
-    });
-    const double bare = bench::BestSeconds(runs, [&] {
-        for (int i = 0; i < pages; ++i)
-            BarePdfPage(path);
-    });
+    // The desktop program: the chart exported as an 800 x 600 bitmap and read back.
+    chart::TChartModel chartModel;
+    cli::ShowZones(chartModel, bounds);
+    const QString bmp = dir.filePath(QStringLiteral("Chart.bmp"));
+    ExportChart(chartModel, 800, 600, bmp, charttools::TPictureFormat::Bmp);
+    report::TRecommendationReport desktop;
+    desktop.SetNameAthlete(name);
+    desktop.SetDiscipline(sport);
+    desktop.LoadChartPicture(bmp);
 
-    std::printf("%d pages per run, best of %d runs, one core\n", pages, runs);
-    std::printf("recommendation with chart to PDF: %8.1f pages/s (goal >= 20)\n", pages / full);
-    std::printf("same page without picture:        %8.1f pages/s\n", pages / texts);
-    std::printf("bare PDF page, one line of text:  %8.1f pages/s\n", pages / bare);
-    bench::Report("recommendation PDF page", full, "same texts, no picture", texts);
-    bench::Report("recommendation PDF page", full, "bare PDF page", bare);
+    report::TRecommendationReport textsOnly;
+    textsOnly.SetNameAthlete(name);
+    textsOnly.SetDiscipline(sport);
 
-    // The preview repaints the page at screen resolution on every scroll and zoom.
+    // Warm the font and image caches once, as each program does with its first page.
+    companionPage();
+    desktop.Pdf();
+    textsOnly.Pdf();
+    BarePdfPage();
+
+    // The preview repaints the page at screen resolution on every scroll and zoom: the page
+    // and its layout are made once, then painted again and again.
     const int dpi = 96;
     const QSize screenPage(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi));
     QImage canvas(screenPage, QImage::Format_ARGB32_Premultiplied);
-    const int paints = std::max(1, pages / 2);
-    // Like the preview: the page and its layout are made once, then painted again and again.
-    const report::TPage page = filled.Page();
+    const report::TPage page = desktop.Page();
     const std::vector<report::TPlacedItem> placed = report::LayoutPage(page);
-    const double paint = bench::BestSeconds(runs, [&] {
-        for (int i = 0; i < paints; ++i) {
+
+    std::vector<double> vector, picture, texts, bare, repaint, fill;
+    for (int r = 0; r < rounds; ++r) {
+        vector.push_back(CpuPerCall(pages, companionPage));
+        picture.push_back(CpuPerCall(pages, [&] { desktop.Pdf(); }));
+        texts.push_back(CpuPerCall(pages, [&] { textsOnly.Pdf(); }));
+        bare.push_back(CpuPerCall(pages, BarePdfPage));
+        repaint.push_back(CpuPerCall(pages, [&] {
             canvas.fill(Qt::white);
             QPainter painter(&canvas);
             report::RenderPlacedItems(placed, page, painter, QRectF(QPointF(0, 0), screenPage), dpi,
                                       dpi);
-        }
-    });
-    const double fill = bench::BestSeconds(runs, [&] {
-        for (int i = 0; i < paints; ++i) {
+        }));
+        fill.push_back(CpuPerCall(pages, [&] {
             canvas.fill(Qt::white);
             QPainter painter(&canvas);
             painter.drawText(QPointF(10, 10), QStringLiteral("Herzfrequenzwerte"));
-        }
-    });
-    std::printf("preview repaint at %d dpi:        %8.1f pages/s\n", dpi, paints / paint);
-    bench::Report("preview page repaint", paint, "image fill, one line of text", fill);
+        }));
+    }
+
+    std::printf("%d pages per round, median of %d rounds, CPU time per page, one core\n", pages,
+                rounds);
+    Row("page, companion's vector chart", vector, "same texts, no chart", texts);
+    Row("page, companion's vector chart", vector, "bare PDF page", bare);
+    Row("page, desktop's 800x600 picture", picture, "same texts, no chart", texts);
+    Row("page, desktop's 800x600 picture", picture, "bare PDF page", bare);
+    Row("page without chart", texts, "bare PDF page", bare);
+    std::printf("pages per second: %.1f vector chart, %.1f picture (goal <= 6 ms a page)\n",
+                1 / bench::Median(vector), 1 / bench::Median(picture));
+    Row("preview page repaint at 96 dpi", repaint, "image fill, one line of text", fill);
+    bench::PrintLoad();
     return 0;
 }

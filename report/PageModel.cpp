@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 namespace report {
 
@@ -144,13 +146,38 @@ const QImage& LayoutDevice() {
     return device;
 }
 
-// A short text that tells fonts apart, for the stores of measurements below; cheap to make,
-// since it is made for every measurement.
+// A short text that tells fonts apart, for the stores of measurements below.
 QString FontKey(const TFontSpec& font) {
     QString key = font.Family;
     key += font.Bold ? u'B' : u'R';
     key += QString::number(qRound64(font.PointSize * 1000));
     return key;
+}
+
+// The same as a value to look up by, made without building a text: a table asks for the
+// widths and metrics of its few fonts thousands of times a page.
+struct TFontId {
+    QString Family;
+    bool Bold = false;
+    qint64 MilliPoints = 0;
+
+    explicit TFontId(const TFontSpec& font)
+        : Family(font.Family), Bold(font.Bold), MilliPoints(qRound64(font.PointSize * 1000)) {}
+    bool operator==(const TFontId&) const = default;
+};
+
+size_t qHash(const TFontId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.Family, id.Bold, id.MilliPoints);
+}
+
+struct TTextId {
+    TFontId Font;
+    QString Text;
+    bool operator==(const TTextId&) const = default;
+};
+
+size_t qHash(const TTextId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.Font, id.Text);
 }
 
 struct TLayoutMetrics {
@@ -159,16 +186,23 @@ struct TLayoutMetrics {
 };
 
 // Metrics of a font at the layout resolution. A page of many cells asks for the same few
-// fonts again and again, so they are kept once measured.
-const TLayoutMetrics& LayoutMetrics(const TFontSpec& fontSpec) {
-    static QHash<QString, TLayoutMetrics> cache;
-    const QString key = FontKey(fontSpec);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
-        it = cache.insert(key, {metrics.lineSpacing(), metrics.ascent()});
+// fonts again and again, so they are kept once measured. Pages may be laid out on more than
+// one thread (a preview drawing beside the window), so every store of measurements here is
+// guarded.
+TLayoutMetrics LayoutMetrics(const TFontSpec& fontSpec) {
+    static std::mutex guard;
+    static QHash<TFontId, TLayoutMetrics> cache;
+    const TFontId key(fontSpec);
+    {
+        const std::lock_guard lock(guard);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
     }
-    return *it;
+    const QFontMetricsF metrics(ItemFont(fontSpec), &LayoutDevice());
+    const TLayoutMetrics measured{metrics.lineSpacing(), metrics.ascent()};
+    const std::lock_guard lock(guard);
+    cache.insert(key, measured);
+    return measured;
 }
 
 // Advance of a line with the glyphs' design widths, as DrawTextLine places them.
@@ -196,15 +230,18 @@ double PxToMm(double px) {
 double TextWidthMm(const QString& text, const TFontSpec& font) {
     // Tables repeat the same few texts on every row; shaping them once is enough. The store
     // is emptied when it grows, so a long run holds no more than a page's worth or so.
-    static QHash<QString, double> cache;
-    QString key = FontKey(font);
-    key += u'\n';
-    key += text;
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
+    static std::mutex guard;
+    static QHash<TTextId, double> cache;
+    const TTextId key{TFontId(font), text};
+    {
+        const std::lock_guard lock(guard);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
+    const std::lock_guard lock(guard);
     if (cache.size() >= 4096)
         cache.clear();
-    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
     cache.insert(key, width);
     return width;
 }
@@ -217,7 +254,9 @@ double AscentMm(const TFontSpec& font) {
     return PxToMm(LayoutMetrics(font).AscentPx);
 }
 
-QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+namespace {
+
+QStringList BreakLines(const QString& text, const TFontSpec& font, double widthMm) {
     constexpr char16_t SoftHyphen = 0x00AD;
     const QFont layoutFont = ItemFont(font);
     const double widthPx = widthMm * LayoutDpi / MmPerInch;
@@ -271,6 +310,37 @@ QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm)
         }
         lines << line;
     }
+    return lines;
+}
+
+} // namespace
+
+QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm) {
+    // Every page repeats the same advice, sources and column heads, each of which costs a
+    // shaping per word to break; they are broken once per process. The key holds all the
+    // breaking depends on: the font, the exact width and the text.
+    static std::mutex guard;
+    static QHash<QString, QStringList> cache;
+    QString key = FontKey(font);
+    quint64 widthBits = 0;
+    static_assert(sizeof widthBits == sizeof widthMm);
+    std::memcpy(&widthBits, &widthMm, sizeof widthBits);
+    key += u'/';
+    key += QString::number(widthBits, 16);
+    key += u'\n';
+    key += text;
+    {
+        const std::lock_guard lock(guard);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    QStringList lines = BreakLines(text, font, widthMm);
+    const std::lock_guard lock(guard);
+    // Only what repeats is worth keeping: a run of pages with ever new texts (workout steps
+    // of each athlete) empties the store now and then instead of growing it.
+    if (cache.size() >= 256)
+        cache.clear();
+    cache.insert(key, lines);
     return lines;
 }
 

@@ -16,29 +16,50 @@ namespace report {
 
 namespace {
 
+// Everything the shaping depends on: the device's kind and resolution, the face, its weight
+// and pixel size, and the text.
+struct TShapeId {
+    int DevType = 0;
+    int DpiX = 0;
+    int DpiY = 0;
+    QString Family;
+    bool Bold = false;
+    int PixelSize = 0;
+    QString Text;
+    bool operator==(const TShapeId&) const = default;
+};
+
+size_t qHash(const TShapeId& id, size_t seed = 0) {
+    return qHashMulti(seed, id.DevType, id.DpiX, id.DpiY, id.Family, id.Bold, id.PixelSize,
+                      id.Text);
+}
+
 // Shaping a line is the dearest part of drawing it, and a table draws the same few texts on
-// every row: shaped lines are kept for their font, size and kind of device. The store is
-// emptied when it grows, and before the application takes its fonts away.
-using TShapedLines = QHash<QString, std::shared_ptr<QTextLayout>>;
+// every row: shaped lines are kept, glyphs included, for their font, size and kind of device.
+// Each thread keeps its own, as a shaped line is not to be drawn on two threads at once. The
+// store is emptied when it grows, and before the application takes its fonts away.
+using TShapedLines = QHash<TShapeId, std::shared_ptr<QTextLayout>>;
 
 TShapedLines& ShapedLines() {
-    static TShapedLines* lines = [] {
+    static thread_local TShapedLines lines;
+    static const bool cleared = [] {
+        // Runs on the application's thread, whose store is the one that outlives it.
         qAddPostRoutine([] { ShapedLines().clear(); });
-        return new TShapedLines;
+        return true;
     }();
-    return *lines;
+    Q_UNUSED(cleared);
+    return lines;
 }
 
 std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
                                         const TFontSpec& itemFont, QPaintDevice* device) {
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6\n")
-                            .arg(device ? device->devType() : 0)
-                            .arg(device ? device->logicalDpiY() : 0)
-                            .arg(itemFont.Family)
-                            .arg(itemFont.Bold ? 1 : 0)
-                            .arg(font.pixelSize())
-                            .arg(device ? device->logicalDpiX() : 0) +
-                        text;
+    const TShapeId key{device ? device->devType() : 0,
+                       device ? device->logicalDpiX() : 0,
+                       device ? device->logicalDpiY() : 0,
+                       itemFont.Family,
+                       itemFont.Bold,
+                       font.pixelSize(),
+                       text};
     TShapedLines& lines = ShapedLines();
     if (const auto it = lines.constFind(key); it != lines.constEnd())
         return *it;
@@ -49,6 +70,9 @@ std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
     option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
+    // Without it the layout lets go of its glyphs when it is done and shapes the line again
+    // each time it is drawn.
+    layout->setCacheEnabled(true);
     layout->beginLayout();
     QTextLine line = layout->createLine();
     line.setLineWidth(1e9);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <thread>
 
 using namespace report;
 
@@ -26,6 +27,7 @@ private slots:
     void WrapText_BreaksOnlyBetweenWords();
     void WrapText_KeepsSourceLinesAndEmptyLines();
     void WrapText_BreaksAtSoftHyphensOnlyWhereNeeded();
+    void WrapText_KeptBreaksFollowFontWidthAndTextOnAnyThread();
     void FitText_ShrinksThenCuts_data();
     void FitText_ShrinksThenCuts();
     void Layout_CentredAndRightAlignedLinesStayInTheirBox();
@@ -155,6 +157,46 @@ void TestPageModel::WrapText_BreaksAtSoftHyphensOnlyWhereNeeded() {
                                  QStringLiteral("training"), QStringLiteral("GA\u00a01")}));
     for (const QString& line : lines)
         QVERIFY2(TextWidthMm(line, font) <= width, qPrintable(line));
+}
+
+void TestPageModel::WrapText_KeptBreaksFollowFontWidthAndTextOnAnyThread() {
+    // Breaks are kept once made: a change of size, weight, width or text breaks afresh, and
+    // pages laid out on several threads at once get the lines one thread gets.
+    const QString text = QStringLiteral("Die Formel zur Berechnung der Belastungsbereiche wurde "
+                                        "nach neuesten wissenschaftlichen Erkenntnissen "
+                                        "entwickelt, sie ersetzt keine Laktatdiagnostik.");
+    const TFontSpec regular{QStringLiteral("Arial"), 12, false};
+    const TFontSpec bold{QStringLiteral("Arial"), 12, true};
+    const TFontSpec small{QStringLiteral("Arial"), 8, false};
+    const QStringList first = WrapText(text, regular, 60);
+    QCOMPARE(WrapText(text, regular, 60), first);
+    QVERIFY(WrapText(text, small, 60).size() < first.size());
+    QVERIFY(WrapText(text, regular, 120).size() < first.size());
+    const QStringList boldLines = WrapText(text, bold, 60);
+    for (const QString& line : boldLines)
+        if (line.contains(u' '))
+            QVERIFY2(TextWidthMm(line, bold) <= 60, qPrintable(line));
+    const QString other = text + QStringLiteral(" Mehr");
+    QCOMPARE(WrapText(other, regular, 60).join(u' '), other);
+
+    std::vector<QStringList> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(WrapText(text + QString::number(i), small, 50.0 + i));
+    std::vector<std::vector<QStringList>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            // Every thread measures afresh for part of the texts and looks the rest up.
+            for (int i = 0; i < 40; ++i) {
+                const QString line = text + QString::number(i) + QString::number(t);
+                TextWidthMm(line, small);
+                got[t].push_back(WrapText(text + QString::number(i), small, 50.0 + i));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& lines : got)
+        QCOMPARE(lines, expected);
 }
 
 void TestPageModel::FitText_ShrinksThenCuts_data() {
