@@ -247,7 +247,7 @@ bool WritePagesInWorkers(TAthleteTable& table, const QString& dir, int jobs, TSq
     if (!GInterrupted &&
         (end.Started < workerCount ||
          std::count(done.begin(), done.end(), 1) != static_cast<std::ptrdiff_t>(pages.size()))) {
-        Complain("nicht alle Empfehlungen wurden geschrieben: ein Arbeitsprozess fehlt");
+        report.Failed("nicht alle Empfehlungen wurden geschrieben: ein Arbeitsprozess fehlt");
         ok = false;
     }
     return ok;
@@ -281,7 +281,7 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
             }
             report.Finish();
         } catch (const ETableError& e) {
-            Complain(e.what());
+            report.Failed(e.what()); // on the progress bar's line, as a bad row's message
             status = ExitFailed;
         }
         if (!report.Ok())

@@ -50,7 +50,8 @@ void TSquadReport::Failed(const std::string& message) {
 void TSquadReport::Progress(int rows) {
     if (!FProgress)
         return;
-    const int total = std::max(FTotal, rows);
+    // A table that could not be counted (from a pipe) shows the rows done, not a full bar.
+    const int total = FTotal > 0 ? std::max(FTotal, rows) : 0;
     if (total <= 0) {
         std::fprintf(stderr, "\rEmpfehlungen: %d", rows);
     } else {

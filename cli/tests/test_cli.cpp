@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1012,7 +1013,8 @@ private slots:
     }
 
     // A table on a pipe is read once, whole, even while the progress counter runs on a
-    // terminal: every row gets its page.
+    // terminal: every row gets its page, and the counter shows the rows done (it cannot know
+    // the total) instead of a full bar.
     void Squad_TableFromPipe_EveryRowWritten_data() {
         QTest::addColumn<QString>("jobs");
         QTest::newRow("one job") << "1";
@@ -1043,6 +1045,12 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
                  (QStringList{"Drei.pdf", "Eins.pdf", "Zwei.pdf"}));
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        QByteArray shown;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+        QVERIFY2(shown.contains("Empfehlungen: 3") && !shown.contains("3/3"), shown.constData());
     }
 
     // An input without line ends (a device, a binary file) is refused once a line passes
