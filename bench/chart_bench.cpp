@@ -166,14 +166,17 @@ int main(int argc, char** argv) {
     FillDefault(chart);
     const int runs = 7;
     if (Wanted("profile") && !picked.isEmpty()) {
-        // For a profiler: only the window's trackbar steps at 1920x1080, for ten seconds.
+        // For a profiler: only the window's trackbar steps at 1920x1080, for ten seconds
+        // ("profile repaint": its repaints with the same bars instead).
+        const bool steps = !picked.contains(QStringLiteral("repaint"), Qt::CaseInsensitive);
         const QSize size(1920, 1080);
         QImage screen(size, QImage::Format_ARGB32_Premultiplied);
         chart::TChartLayerCache layers;
         QElapsedTimer timer;
         timer.start();
         for (int step = 0; timer.elapsed() < 10'000; ++step) {
-            FillDefault(chart, step % 2);
+            if (steps)
+                FillDefault(chart, step % 2);
             QPainter painter(&screen);
             chart::PaintOnOneThread(painter,
                                     [&] { layers.Paint(painter, size, 1.0, chart.Model()); });

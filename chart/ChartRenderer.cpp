@@ -86,6 +86,16 @@ bool TChartTextLayouts::Draw(QPainter& painter, const QRectF& rect, int flags,
     return true;
 }
 
+double TChartTextLayouts::Advance(const QFont& font, const QPainter& painter,
+                                  const QString& text) const {
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    for (const TEntry& e : FEntries)
+        if (e.Text == text && e.Direction == direction && e.Dpi == dpi && e.Font == font)
+            return e.Advance;
+    return -1;
+}
+
 void TChartTextLayouts::Sweep() {
     std::erase_if(FEntries, [](const TEntry& e) { return !e.Used; });
     for (TEntry& e : FEntries)
@@ -312,13 +322,22 @@ void PaintBars(QPainter& painter, const TChartLayout& layout, const TChartSettin
         PaintBar(painter, layout, box);
 }
 
+// The mark texts as the series gives them now: asked once for every bar at every drawing, so
+// that they always show the values as they stand.
+QStringList AskMarkTexts(TGanttSeries& series) {
+    QStringList marks;
+    marks.reserve(series.Count());
+    for (int i = 0; i < series.Count(); ++i)
+        marks.push_back(series.MarkText(i));
+    return marks;
+}
+
 void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSettings& s,
-                TGanttSeries& series, TChartTextLayouts* texts) {
+                const TGanttSeries& series, const QStringList& marks, TChartTextLayouts* texts) {
     const QFont font = MakeFont(s, s.MarkPixels);
     const QFontMetricsF metrics(font);
-    for (int i = 0; i < series.Count(); ++i) {
-        // Asked at every drawing, so the text always shows the values as they stand now.
-        const QString text = series.MarkText(i);
+    for (int i = 0; i < series.Count() && i < marks.size(); ++i) {
+        const QString& text = marks[i];
         const TGanttBar& bar = series.Bar(i);
         if (text.isEmpty() || !std::isfinite(bar.Start) || !std::isfinite(bar.End) ||
             !std::isfinite(bar.Y))
@@ -326,7 +345,9 @@ void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSetti
         const TBarBox box = BarBox(layout, s, bar, i);
         const QPointF at =
             layout.View.Project((box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, box.Z0);
-        const double w = metrics.horizontalAdvance(text), h = metrics.height();
+        // A kept layout knows its width; measuring it again would shape the text again.
+        const double kept = texts ? texts->Advance(font, painter, text) : -1;
+        const double w = kept >= 0 ? kept : metrics.horizontalAdvance(text), h = metrics.height();
         DrawText(painter, texts, font, s.MarkColour, QRectF(at.x() - w / 2, at.y() - h / 2, w, h),
                  Qt::AlignCenter, text);
     }
@@ -355,8 +376,9 @@ constexpr QPainter::RenderHints ChartHints =
 
 // What changes with the data: everything in front of the walls and floor, the grid and axis
 // unless a back layer holds them already.
-void PaintFront(QPainter& painter, const TChartLayout& layout, TChartModel& model,
-                bool withAxis = true, TChartTextLayouts* texts = nullptr) {
+void PaintFront(QPainter& painter, const TChartLayout& layout, const TChartModel& model,
+                const QStringList& marks, bool withAxis = true,
+                TChartTextLayouts* texts = nullptr) {
     const TChartSettings& s = model.Settings;
     const std::vector<TGanttBar>& bars = model.Series.Bars();
     if (withAxis) {
@@ -364,7 +386,7 @@ void PaintFront(QPainter& painter, const TChartLayout& layout, TChartModel& mode
         PaintAxis(painter, layout, s, texts);
     }
     PaintBars(painter, layout, s, bars);
-    PaintMarks(painter, layout, s, model.Series, texts);
+    PaintMarks(painter, layout, s, model.Series, marks, texts);
     DrawText(painter, texts, MakeFont(s, s.TitlePixels, s.TitleBold), s.TitleColour, layout.Title,
              Qt::AlignHCenter | Qt::AlignTop, s.Title, s.TextShadow);
     PaintLegend(painter, layout, s, bars, texts);
@@ -385,7 +407,7 @@ void PaintChart(QPainter& painter, const QSize& size, TChartModel& model) {
         const TChartLayout layout =
             ComputeLayout(s, size, model.Series.Bars(), model.Pan, FontMeasure(s.FontFamily));
         PaintWalls(painter, layout, s);
-        PaintFront(painter, layout, model);
+        PaintFront(painter, layout, model, AskMarkTexts(model.Series));
     }
     painter.restore();
 }
@@ -402,6 +424,15 @@ bool TChartLayerCache::TKey::operator==(const TKey& other) const {
 bool TChartLayerCache::TGridKey::operator==(const TGridKey& other) const {
     return X == other.X && Labels == other.Labels && TickLength == other.TickLength &&
            Settings == other.Settings;
+}
+
+bool TChartLayerCache::TFrontKey::operator==(const TFrontKey& other) const {
+    const auto same = [](const TGanttBar& a, const TGanttBar& b) {
+        return a.Start == b.Start && a.End == b.End && a.Y == b.Y && a.Label == b.Label &&
+               a.Colour == b.Colour;
+    };
+    return Pan == other.Pan && Direction == other.Direction && Marks == other.Marks &&
+           std::equal(Bars.begin(), Bars.end(), other.Bars.begin(), other.Bars.end(), same);
 }
 
 void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
@@ -454,18 +485,48 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
         ++FGridRedraws;
     }
     const bool withGrid = !FBackWithGrid.isNull();
+
+    // The whole picture, once bars, marks and pan have stood still for two paints on a back
+    // layer that holds the axis: a repaint then only copies it.
+    TFrontKey front{model.Series.Bars(), AskMarkTexts(model.Series), model.Pan,
+                    painter.layoutDirection()};
+    const bool frontStill = withGrid && front == FLastFront;
+    if (!frontStill || redrawn || FFrameBack != FGridRedraws)
+        FFrame = QImage();
+    if (!frontStill)
+        FLastFront = std::move(front);
+    bool textsDrawn = false;
+    if (frontStill && FFrame.isNull()) {
+        FFrame = FBackWithGrid.copy();
+        QPainter frame(&FFrame);
+        frame.setRenderHints(ChartHints);
+        frame.setLayoutDirection(painter.layoutDirection());
+        PaintFront(frame, layout, model, FLastFront.Marks, false, &FTexts);
+        FFrameBack = FGridRedraws;
+        ++FFrameRedraws;
+        textsDrawn = true;
+    }
     painter.save();
     painter.setRenderHints(ChartHints);
-    painter.drawImage(QPointF(0, 0), withGrid ? FBackWithGrid : FBack);
-    PaintFront(painter, layout, model, !withGrid, &FTexts);
+    if (!FFrame.isNull()) {
+        painter.drawImage(QPointF(0, 0), FFrame);
+    } else {
+        painter.drawImage(QPointF(0, 0), withGrid ? FBackWithGrid : FBack);
+        PaintFront(painter, layout, model, FLastFront.Marks, !withGrid, &FTexts);
+        textsDrawn = true;
+    }
     painter.restore();
-    FTexts.Sweep();
+    // A paint that only copied the whole picture drew no text: the kept layouts stay for the
+    // next change.
+    if (textsDrawn)
+        FTexts.Sweep();
 }
 
 void TChartLayerCache::Clear() {
     FTexts = {};
     FBack = QImage();
     FBackWithGrid = QImage();
+    FFrame = QImage();
 }
 
 } // namespace chart

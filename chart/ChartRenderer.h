@@ -38,6 +38,8 @@ public:
     // Draws as painter.drawText(rect, flags, text) would, with the painter's font and pen;
     // false, drawing nothing, for a text or flags it leaves to drawText.
     bool Draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+    // The width of a text drawn before with this font on such a painter; -1 if none is kept.
+    double Advance(const QFont& font, const QPainter& painter, const QString& text) const;
     // Drops every layout not drawn since the last sweep.
     void Sweep();
 
@@ -59,7 +61,9 @@ private:
 // draws them afresh only when the size, the pixel ratio, any setting or the box change.
 // Once the axis has stood still for two paints in a row, a second picture adds the grid and
 // the axis, so that later paints draw only the bars and the texts in front; a new input moves
-// the axis and draws it on the screen again until it stands still.
+// the axis and draws it on the screen again until it stands still. Once the bars, their mark
+// texts (asked at every paint all the same) and the pan have also stood still for two paints,
+// a third picture holds everything, and a repaint only copies it.
 class TChartLayerCache {
 public:
     void Paint(QPainter& painter, const QSize& size, qreal devicePixelRatio, TChartModel& model);
@@ -68,6 +72,7 @@ public:
     // tests and measurements).
     int Redraws() const { return FRedraws; }
     int GridRedraws() const { return FGridRedraws; }
+    int FrameRedraws() const { return FFrameRedraws; }
 
 private:
     struct TKey {
@@ -85,6 +90,14 @@ private:
         TChartSettings Settings;
         bool operator==(const TGridKey& other) const;
     };
+    // What lies in front of the grid: the bars, their mark texts and the pan.
+    struct TFrontKey {
+        std::vector<TGanttBar> Bars;
+        QStringList Marks;
+        QPointF Pan;
+        Qt::LayoutDirection Direction = Qt::LeftToRight;
+        bool operator==(const TFrontKey& other) const;
+    };
     TChartTextLayouts FTexts;
     QImage FBack;
     TKey FKey;
@@ -92,6 +105,10 @@ private:
     QImage FBackWithGrid; // FBack with grid and axis; null while the axis moves
     TGridKey FLastGrid;   // the axis of the last paint
     int FGridRedraws = 0;
+    QImage FFrame;        // FBackWithGrid with everything in front; null while that moves
+    TFrontKey FLastFront; // the bars, marks and pan of the last paint
+    int FFrameBack = -1;  // the FGridRedraws of the back layer FFrame was drawn on
+    int FFrameRedraws = 0;
 };
 
 } // namespace chart

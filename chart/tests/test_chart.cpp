@@ -736,6 +736,18 @@ private slots:
         QVERIFY(compare({800, 600}, {}));
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.GridRedraws(), 1);
+        // Bars and marks stood still as well: the whole picture is kept and copied.
+        QCOMPARE(cache.FrameRedraws(), 1);
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.FrameRedraws(), 1);
+        // The marks are asked at every paint: another text is drawn at once.
+        series.OnGetMarkText = [](TGanttSeries*, int index, QString& text) {
+            text = QStringLiteral("neu %1").arg(index);
+        };
+        QVERIFY(compare({800, 600}, {}));
+        QVERIFY(compare({800, 600}, {}));
+        QCOMPARE(cache.FrameRedraws(), 2);
+        series.OnGetMarkText = nullptr;
         Fill(series, {{133, 143}, {147, 157}, {161, 171}}); // one trackbar step
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.Redraws(), 1);
