@@ -11,12 +11,14 @@
 #include "chart/ChartModel.h"
 #include "charttools/ChartExport.h"
 #include "cli/ZoneChart.h"
+#include "platform/Heap.h"
 #include "report/PageRenderer.h"
 #include "report/RecommendationReport.h"
 #include "zones/Zones.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sched.h>
+#include <string_view>
 
 namespace {
 
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
     CPU_SET(0, &one);
     if (sched_setaffinity(0, sizeof one, &one) != 0)
         std::perror("sched_setaffinity");
+    // As the companion starts.
+    platform::KeepFreedMemoryForReuse();
     QGuiApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
@@ -98,6 +103,15 @@ int main(int argc, char** argv) {
     report::TRecommendationReport textsOnly;
     textsOnly.SetNameAthlete(name);
     textsOnly.SetDiscipline(sport);
+
+    if (argc > 1 && std::string_view(argv[1]) == "profile") {
+        // For a profiler: only the companion's page, for ten seconds.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10'000)
+            companionPage();
+        return 0;
+    }
 
     // Warm the font and image caches once, as each program does with its first page.
     companionPage();

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "platform/Files.h"
+#include "platform/Heap.h"
 #include "platform/Version.h"
 
 #include <QGuiApplication>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietMessages);
+        platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };
     if (o.ReportDir)
