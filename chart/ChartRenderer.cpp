@@ -474,43 +474,46 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
     const bool axisStill = grid == FLastGrid;
     if (!axisStill)
         FLastGrid = std::move(grid);
-    if (redrawn || !axisStill)
-        FBackWithGrid = QImage();
-    if (axisStill && FBackWithGrid.isNull()) {
-        FBackWithGrid = FBack.copy();
-        QPainter back(&FBackWithGrid);
-        back.setRenderHints(ChartHints);
-        PaintGrid(back, layout, s);
-        PaintAxis(back, layout, s, &FTexts);
-        ++FGridRedraws;
-    }
-    const bool withGrid = !FBackWithGrid.isNull();
-
-    // The whole picture, once bars, marks and pan have stood still for two paints on a back
-    // layer that holds the axis: a repaint then only copies it.
+    // What lies in front of the grid; the mark texts are asked at every paint all the same.
     TFrontKey front{model.Series.Bars(), AskMarkTexts(model.Series), model.Pan,
                     painter.layoutDirection()};
-    const bool frontStill = withGrid && front == FLastFront;
-    if (!frontStill || redrawn || FFrameBack != FGridRedraws)
-        FFrame = QImage();
+    const bool frontStill = front == FLastFront;
     if (!frontStill)
         FLastFront = std::move(front);
+    if (redrawn || !axisStill)
+        FBackWithGrid = QImage();
+    if (redrawn || !axisStill || !frontStill)
+        FFrame = QImage();
+
     bool textsDrawn = false;
-    if (frontStill && FFrame.isNull()) {
-        FFrame = FBackWithGrid.copy();
-        QPainter frame(&FFrame);
-        frame.setRenderHints(ChartHints);
-        frame.setLayoutDirection(painter.layoutDirection());
-        PaintFront(frame, layout, model, FLastFront.Marks, false, &FTexts);
-        FFrameBack = FGridRedraws;
-        ++FFrameRedraws;
-        textsDrawn = true;
+    if (FFrame.isNull()) {
+        if (axisStill && FBackWithGrid.isNull()) {
+            FBackWithGrid = FBack.copy();
+            QPainter back(&FBackWithGrid);
+            back.setRenderHints(ChartHints);
+            PaintGrid(back, layout, s);
+            PaintAxis(back, layout, s, &FTexts);
+            ++FGridRedraws;
+        }
+        if (!FBackWithGrid.isNull() && frontStill) {
+            // The layer with grid and axis becomes the whole picture: two pictures are kept
+            // at most, as before there was a third.
+            FFrame = std::move(FBackWithGrid);
+            FBackWithGrid = QImage();
+            QPainter frame(&FFrame);
+            frame.setRenderHints(ChartHints);
+            frame.setLayoutDirection(painter.layoutDirection());
+            PaintFront(frame, layout, model, FLastFront.Marks, false, &FTexts);
+            ++FFrameRedraws;
+            textsDrawn = true;
+        }
     }
     painter.save();
     painter.setRenderHints(ChartHints);
     if (!FFrame.isNull()) {
         painter.drawImage(QPointF(0, 0), FFrame);
     } else {
+        const bool withGrid = !FBackWithGrid.isNull();
         painter.drawImage(QPointF(0, 0), withGrid ? FBackWithGrid : FBack);
         PaintFront(painter, layout, model, FLastFront.Marks, !withGrid, &FTexts);
         textsDrawn = true;

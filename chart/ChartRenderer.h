@@ -63,7 +63,8 @@ private:
 // the axis, so that later paints draw only the bars and the texts in front; a new input moves
 // the axis and draws it on the screen again until it stands still. Once the bars, their mark
 // texts (asked at every paint all the same) and the pan have also stood still for two paints,
-// a third picture holds everything, and a repaint only copies it.
+// the second picture takes everything in front as well, and a repaint only copies it; a new
+// front draws grid and axis onto a copy of the back layer again.
 class TChartLayerCache {
 public:
     void Paint(QPainter& painter, const QSize& size, qreal devicePixelRatio, TChartModel& model);
@@ -102,12 +103,11 @@ private:
     QImage FBack;
     TKey FKey;
     int FRedraws = 0;
-    QImage FBackWithGrid; // FBack with grid and axis; null while the axis moves
+    QImage FBackWithGrid; // FBack with grid and axis; null while the axis moves or FFrame has it
     TGridKey FLastGrid;   // the axis of the last paint
     int FGridRedraws = 0;
     QImage FFrame;        // FBackWithGrid with everything in front; null while that moves
     TFrontKey FLastFront; // the bars, marks and pan of the last paint
-    int FFrameBack = -1;  // the FGridRedraws of the back layer FFrame was drawn on
     int FFrameRedraws = 0;
 };
 

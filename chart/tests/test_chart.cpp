@@ -740,14 +740,6 @@ private slots:
         QCOMPARE(cache.FrameRedraws(), 1);
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.FrameRedraws(), 1);
-        // The marks are asked at every paint: another text is drawn at once.
-        series.OnGetMarkText = [](TGanttSeries*, int index, QString& text) {
-            text = QStringLiteral("neu %1").arg(index);
-        };
-        QVERIFY(compare({800, 600}, {}));
-        QVERIFY(compare({800, 600}, {}));
-        QCOMPARE(cache.FrameRedraws(), 2);
-        series.OnGetMarkText = nullptr;
         Fill(series, {{133, 143}, {147, 157}, {161, 171}}); // one trackbar step
         QVERIFY(compare({800, 600}, {}));
         QCOMPARE(cache.Redraws(), 1);
@@ -767,6 +759,19 @@ private slots:
         QVERIFY(compare({1920, 1080}, {}));
         QCOMPARE(cache.Redraws(), 4);
         QVERIFY(compare({1920, 1080}, {})); // grid and axis on the new back layer
+        QCOMPARE(cache.Redraws(), 4);
+        // The marks are asked at every paint: another text is drawn at once, over grid and
+        // axis drawn anew, and then kept in the whole picture again.
+        const int grids = cache.GridRedraws();
+        const int frames = cache.FrameRedraws();
+        series.OnGetMarkText = [](TGanttSeries*, int index, QString& text) {
+            text = QStringLiteral("neu %1").arg(index);
+        };
+        QVERIFY(compare({1920, 1080}, {}));
+        QVERIFY(compare({1920, 1080}, {}));
+        QVERIFY(compare({1920, 1080}, {}));
+        QCOMPARE(cache.GridRedraws(), grids + 1);
+        QCOMPARE(cache.FrameRedraws(), frames + 1);
         QCOMPARE(cache.Redraws(), 4);
     }
 
