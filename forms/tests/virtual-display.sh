@@ -11,8 +11,8 @@ HERE=$(mktemp -d)
 SERVER=
 trap 'kill $SERVER 2>/dev/null; wait $SERVER 2>/dev/null; rm -rf "$HERE"' EXIT
 # Starts a server and waits until a client can reach it. The number arrives with a line end
-# once the server listens; a server that then goes away at once (as one did while another
-# was being torn down beside it) is replaced by a fresh one, three times at most.
+# once the server listens; a server that then cannot be reached (as happened once in a
+# sanitizer run, with no log kept to say why) is replaced by a fresh one, three times at most.
 start_server() {
   : >"$HERE/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$HERE/display" \
