@@ -47,9 +47,7 @@ bool TChartTextLayouts::Draw(QPainter& painter, const QRectF& rect, int flags,
     const QFont& font = painter.font();
     const Qt::LayoutDirection direction = painter.layoutDirection();
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-    auto found = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) {
-        return e.Text == text && e.Direction == direction && e.Dpi == dpi && e.Font == font;
-    });
+    auto found = Find(font, painter, text);
     if (found == FEntries.end()) {
         TEntry entry{text, font, direction, dpi, std::make_unique<QTextLayout>(text, font),
                      0,    0,    false};
@@ -86,14 +84,18 @@ bool TChartTextLayouts::Draw(QPainter& painter, const QRectF& rect, int flags,
     return true;
 }
 
-double TChartTextLayouts::Advance(const QFont& font, const QPainter& painter,
-                                  const QString& text) const {
+double TChartTextLayouts::Advance(const QFont& font, const QPainter& painter, const QString& text) {
+    const auto found = Find(font, painter, text);
+    return found == FEntries.end() ? -1 : found->Advance;
+}
+
+std::vector<TChartTextLayouts::TEntry>::iterator
+TChartTextLayouts::Find(const QFont& font, const QPainter& painter, const QString& text) {
     const Qt::LayoutDirection direction = painter.layoutDirection();
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-    for (const TEntry& e : FEntries)
-        if (e.Text == text && e.Direction == direction && e.Dpi == dpi && e.Font == font)
-            return e.Advance;
-    return -1;
+    return std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) {
+        return e.Text == text && e.Direction == direction && e.Dpi == dpi && e.Font == font;
+    });
 }
 
 void TChartTextLayouts::Sweep() {
@@ -427,12 +429,8 @@ bool TChartLayerCache::TGridKey::operator==(const TGridKey& other) const {
 }
 
 bool TChartLayerCache::TFrontKey::operator==(const TFrontKey& other) const {
-    const auto same = [](const TGanttBar& a, const TGanttBar& b) {
-        return a.Start == b.Start && a.End == b.End && a.Y == b.Y && a.Label == b.Label &&
-               a.Colour == b.Colour;
-    };
     return Pan == other.Pan && Direction == other.Direction && Marks == other.Marks &&
-           std::equal(Bars.begin(), Bars.end(), other.Bars.begin(), other.Bars.end(), same);
+           Bars == other.Bars;
 }
 
 void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
@@ -496,10 +494,9 @@ void TChartLayerCache::Paint(QPainter& painter, const QSize& size, qreal ratio,
             ++FGridRedraws;
         }
         if (!FBackWithGrid.isNull() && frontStill) {
-            // The layer with grid and axis becomes the whole picture: two pictures are kept
-            // at most, as before there was a third.
+            // The layer with grid and axis becomes the whole picture, so that no more than
+            // two pictures of the chart's size are kept.
             FFrame = std::move(FBackWithGrid);
-            FBackWithGrid = QImage();
             QPainter frame(&FFrame);
             frame.setRenderHints(ChartHints);
             frame.setLayoutDirection(painter.layoutDirection());

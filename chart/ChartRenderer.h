@@ -39,7 +39,7 @@ public:
     // false, drawing nothing, for a text or flags it leaves to drawText.
     bool Draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
     // The width of a text drawn before with this font on such a painter; -1 if none is kept.
-    double Advance(const QFont& font, const QPainter& painter, const QString& text) const;
+    double Advance(const QFont& font, const QPainter& painter, const QString& text);
     // Drops every layout not drawn since the last sweep.
     void Sweep();
 
@@ -54,6 +54,9 @@ private:
         bool Used;
     };
     std::vector<TEntry> FEntries;
+    // The layout kept for the text in this font on such a painter, or FEntries.end().
+    std::vector<TEntry>::iterator Find(const QFont& font, const QPainter& painter,
+                                       const QString& text);
 };
 
 // Paints the chart exactly as PaintChart does (pixel for pixel on a device of the given

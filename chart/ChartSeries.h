@@ -18,6 +18,7 @@ struct TGanttBar {
     double Y;
     QString Label;
     QColor Colour;
+    bool operator==(const TGanttBar&) const = default;
 };
 
 // $00BBGGRR (red in the low byte) -> QColor. The top byte is ignored.
