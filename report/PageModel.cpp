@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/PageModel.h"
 
+#include "report/ShapedText.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -134,18 +136,6 @@ QFont ItemFont(const TFontSpec& fontSpec) {
 
 namespace {
 
-// A device that stands for the layout resolution when measuring text.
-const QImage& LayoutDevice() {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = qRound(LayoutDpi / MmPerInch * 1000.0);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return device;
-}
-
 // A short text that tells fonts apart, for the stores of measurements below.
 QString FontKey(const TFontSpec& font) {
     QString key = font.Family;
@@ -155,7 +145,7 @@ QString FontKey(const TFontSpec& font) {
 }
 
 // The same as a value to look up by, made without building a text: a table asks for the
-// widths and metrics of its few fonts thousands of times a page.
+// metrics of its few fonts thousands of times a page.
 struct TFontId {
     QString Family;
     bool Bold = false;
@@ -168,16 +158,6 @@ struct TFontId {
 
 size_t qHash(const TFontId& id, size_t seed = 0) {
     return qHashMulti(seed, id.Family, id.Bold, id.MilliPoints);
-}
-
-struct TTextId {
-    TFontId Font;
-    QString Text;
-    bool operator==(const TTextId&) const = default;
-};
-
-size_t qHash(const TTextId& id, size_t seed = 0) {
-    return qHashMulti(seed, id.Font, id.Text);
 }
 
 struct TLayoutMetrics {
@@ -205,11 +185,12 @@ TLayoutMetrics LayoutMetrics(const TFontSpec& fontSpec) {
     return measured;
 }
 
-// Advance of a line with the glyphs' design widths, as DrawTextLine places them.
+// Advance of a line with the glyphs' design widths, as the renderer places them; for texts
+// that are only tried (line breaks, cuts), so nothing is kept.
 double DesignAdvancePx(const QString& text, const QFont& font) {
     if (text.isEmpty())
         return 0;
-    QTextLayout layout(text, font, &const_cast<QImage&>(LayoutDevice()));
+    QTextLayout layout(text, font, &LayoutDevice());
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(QTextOption::NoWrap);
@@ -228,22 +209,11 @@ double PxToMm(double px) {
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
-    // Tables repeat the same few texts on every row; shaping them once is enough. The store
-    // is emptied when it grows, so a long run holds no more than a page's worth or so.
-    static std::mutex guard;
-    static QHash<TTextId, double> cache;
-    const TTextId key{TFontId(font), text};
-    {
-        const std::lock_guard lock(guard);
-        if (const auto it = cache.constFind(key); it != cache.constEnd())
-            return *it;
-    }
-    const double width = PxToMm(DesignAdvancePx(text, ItemFont(font)));
-    const std::lock_guard lock(guard);
-    if (cache.size() >= 4096)
-        cache.clear();
-    cache.insert(key, width);
-    return width;
+    // The line is kept as shaped: tables repeat the same few texts on every row, and a text
+    // measured to fit it is drawn from the same line on paper.
+    if (text.isEmpty())
+        return 0;
+    return PxToMm(LayoutLine(text, font)->lineAt(0).horizontalAdvance());
 }
 
 double LineHeightMm(const TFontSpec& font) {
@@ -354,19 +324,42 @@ QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
         ends.push_back(at);
-    auto fits = [&](qsizetype length) {
-        return TextWidthMm(text.left(length).trimmed() + ellipsis, font) <= widthMm;
+    const auto start = [&](std::size_t i) { return text.left(ends[i]).trimmed() + ellipsis; };
+    const auto fits = [&](std::size_t i) { return TextWidthMm(start(i), font) <= widthMm; };
+    // Widths grow with the length, so the longest start that fits is found by halving:
+    // ends[0 .. low) fit.
+    const auto halve = [&](std::size_t low, std::size_t high, const auto& test) {
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (test(mid))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
     };
-    // Widths grow with the length, so the longest start that fits is found by halving.
-    std::size_t low = 0, high = ends.size(); // ends[0 .. low) fit
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (fits(ends[mid]))
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return (low == 0 ? QString() : text.left(ends[low - 1]).trimmed()) + ellipsis;
+    // Measuring every start tried costs a shaping each. The whole line, shaped once, tells
+    // closely where each start ends; the halving runs on that, and only the start it finds
+    // and the next longer one are measured as they stand. Where the guess was off (a kerning
+    // pair cut apart, text that runs right to left), the halving runs again on measures.
+    const QTextLine whole = LayoutLine(text, font)->lineAt(0);
+    const double ellipsisMm = TextWidthMm(ellipsis, font);
+    const auto guessFits = [&](std::size_t i) {
+        const QString head = text.left(ends[i]);
+        qsizetype first = 0, last = head.size();
+        while (first < last && head[first].isSpace())
+            ++first;
+        while (last > first && head[last - 1].isSpace())
+            --last;
+        const double px =
+            std::abs(whole.cursorToX(int(last)) - whole.cursorToX(int(first)));
+        return PxToMm(px) + ellipsisMm <= widthMm;
+    };
+    std::size_t low = halve(0, ends.size(), guessFits);
+    const bool confirmed = (low == 0 || fits(low - 1)) && (low == ends.size() || !fits(low));
+    if (!confirmed)
+        low = halve(0, ends.size(), fits);
+    return low == 0 ? ellipsis : start(low - 1);
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 #include "report/PageRenderer.h"
 
 #include "platform/Files.h"
+#include "report/ShapedText.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,85 +15,20 @@ namespace report {
 
 namespace {
 
-// Everything the shaping depends on: the device's kind and resolution, the face, its weight
-// and pixel size, and the text.
-struct TShapeId {
-    int DevType = 0;
-    int DpiX = 0;
-    int DpiY = 0;
-    QString Family;
-    bool Bold = false;
-    int PixelSize = 0;
-    QString Text;
-    bool operator==(const TShapeId&) const = default;
-};
-
-size_t qHash(const TShapeId& id, size_t seed = 0) {
-    return qHashMulti(seed, id.DevType, id.DpiX, id.DpiY, id.Family, id.Bold, id.PixelSize,
-                      id.Text);
-}
-
-// Shaping a line is the dearest part of drawing it, and a table draws the same few texts on
-// every row: shaped lines are kept, glyphs included, for their font, size and kind of device.
-// Each thread keeps its own, as a shaped line is not to be drawn on two threads at once. The
-// store is emptied when it grows, and before the application takes its fonts away.
-using TShapedLines = QHash<TShapeId, std::shared_ptr<QTextLayout>>;
-
-TShapedLines& ShapedLines() {
-    static thread_local TShapedLines lines;
-    static const bool cleared = [] {
-        // Runs on the application's thread, whose store is the one that outlives it.
-        qAddPostRoutine([] { ShapedLines().clear(); });
-        return true;
-    }();
-    Q_UNUSED(cleared);
-    return lines;
-}
-
-std::shared_ptr<QTextLayout> ShapedLine(const QString& text, const QFont& font,
-                                        const TFontSpec& itemFont, QPaintDevice* device) {
-    const TShapeId key{device ? device->devType() : 0,
-                       device ? device->logicalDpiX() : 0,
-                       device ? device->logicalDpiY() : 0,
-                       itemFont.Family,
-                       itemFont.Bold,
-                       font.pixelSize(),
-                       text};
-    TShapedLines& lines = ShapedLines();
-    if (const auto it = lines.constFind(key); it != lines.constEnd())
-        return *it;
-    if (lines.size() >= 2048)
-        lines.clear();
-    auto layout = std::make_shared<QTextLayout>(text, font, device);
-    QTextOption option;
-    option.setUseDesignMetrics(true); // advances as measured by the layout, on every device
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    // Without it the layout lets go of its glyphs when it is done and shapes the line again
-    // each time it is drawn.
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(1e9);
-    layout->endLayout();
-    lines.insert(key, layout);
-    return layout;
-}
-
 void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     if (p.Lines.empty())
         return;
-    // Fonts come in whole pixel sizes, so at low resolutions a point size lands between two
-    // of them. Draw at the nearest whole size and stretch by the small remainder: the lines
-    // then keep the widths they were laid out with, on screen as on paper.
+    // At the layout resolution (a PDF) every line is drawn as it was measured, in the font's
+    // own point size. Elsewhere fonts come in whole pixel sizes, so a point size lands between
+    // two of them: draw at the nearest whole size and stretch by the small remainder, so that
+    // the lines keep the widths they were laid out with, on screen as on paper.
+    const bool asLaidOut = map.DpiX == LayoutDpi && map.DpiY == LayoutDpi;
     const double wantedX = p.Font.PointSize * map.DpiX / PointsPerInch;
     const double wanted = p.Font.PointSize * map.DpiY / PointsPerInch;
     const int pixels = std::max(1, qRound(wanted));
-    QFont font = ItemFont(p.Font);
-    font.setPixelSize(pixels);
     const double scaleX = wantedX / pixels;
     const double scaleY = wanted / pixels;
-    const bool exact = qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0);
+    const bool exact = asLaidOut || (qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0));
 
     // Text that lies wholly inside its box needs no clip; on paper every clip is a graphics
     // state of its own, and a table has thousands of cells.
@@ -109,8 +43,9 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     for (const TTextLine& line : p.Lines) {
         if (line.Text.isEmpty())
             continue;
-        const std::shared_ptr<QTextLayout> layout =
-            ShapedLine(line.Text, font, p.Font, painter.device());
+        const std::shared_ptr<const QTextLayout> layout =
+            asLaidOut ? LayoutLine(line.Text, p.Font)
+                      : ShapedLine(line.Text, p.Font, pixels, *painter.device());
         const double ascent = layout->lineAt(0).ascent();
         const QPointF baseline = map.Point(line.BaselineMm);
         if (exact) {

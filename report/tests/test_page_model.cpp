@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 #include <cmath>
 #include <thread>
@@ -211,6 +212,18 @@ void TestPageModel::FitText_ShrinksThenCuts_data() {
     QTest::newRow("emoji at the cut")
         << QString(30, u'x') + QStringLiteral("\U0001F3C3\U0001F3C3\U0001F3C3") + QString(30, u'y')
         << 20.0 << true << true;
+    // Cuts where a guess from the whole line can be off: a kerning pair cut apart, and text
+    // that runs right to left, alone and within a left-to-right name.
+    QTest::newRow("kerning at the cut")
+        << QStringLiteral("AVATAR Wolf Tonnenberg Yvonne Vogt ").repeated(4) << 40.0 << true << true;
+    QTest::newRow("right to left")
+        << QStringLiteral("\u05e9\u05e8\u05d4 \u05db\u05d4\u05df ").repeated(12) << 20.0 << true
+        << true;
+    QTest::newRow("both directions")
+        << QStringLiteral("Anna ") +
+               QStringLiteral("\u05e9\u05e8\u05d4 \u05db\u05d4\u05df ").repeated(8) +
+               QStringLiteral("M\u00fcller")
+        << 30.0 << true << true;
 }
 
 void TestPageModel::FitText_ShrinksThenCuts() {
@@ -230,7 +243,17 @@ void TestPageModel::FitText_ShrinksThenCuts() {
     if (cut) {
         QCOMPARE(fitted.PointSize, 7.0);
         QVERIFY(!fitted.Text.chopped(1).back().isHighSurrogate());
-        QVERIFY(text.startsWith(fitted.Text.chopped(1)));
+        const QString head = fitted.Text.chopped(1);
+        QVERIFY(text.startsWith(head));
+        // The cut is as late as it can be: the next longer start would not fit.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        graphemes.setPosition(head.size());
+        QString longer = head;
+        for (qsizetype at = graphemes.toNextBoundary(); at > 0 && longer == head;
+             at = graphemes.toNextBoundary())
+            longer = text.left(at).trimmed();
+        if (longer != head)
+            QVERIFY2(TextWidthMm(longer + QChar(0x2026), used) > width, qPrintable(longer));
     } else {
         QCOMPARE(fitted.Text, text);
     }
