@@ -404,8 +404,23 @@ struct TWholeFileWriter::TState {
     struct stat Old {};  // what stood at path
     int CreateErrno = 0; // why the folder refused the temporary file (InPlace)
     QByteArray Held;     // the content, only for InPlace
+    QByteArray Pending;  // written, not yet handed to the file
     int Error = 0;       // the first failed write's
     bool Done = false;
+
+    // Writers such as the PDF engine hand over a few bytes at a time; they reach the file in
+    // pieces of this size instead of a system call each.
+    static constexpr qsizetype PieceSize = 64 * 1024;
+
+    void Write(const char* data, qint64 size) {
+        if (const int err = WriteAll(Fd, QByteArray::fromRawData(data, size), false))
+            Error = err;
+    }
+    void Flush() {
+        if (!Pending.isEmpty() && !Error)
+            Write(Pending.constData(), Pending.size());
+        Pending.resize(0);
+    }
 };
 
 TWholeFileWriter::TWholeFileWriter(const QString& path, const TWriteOptions& options)
@@ -469,11 +484,19 @@ qint64 TWholeFileWriter::writeData(const char* data, qint64 size) {
         F->Held.append(data, size);
         return size;
     }
-    if (const int err = WriteAll(F->Fd, QByteArray::fromRawData(data, size), false)) {
-        F->Error = err;
-        return -1;
+    if (size >= TState::PieceSize) {
+        F->Flush();
+        if (!F->Error)
+            F->Write(data, size);
+    } else {
+        if (F->Pending.size() + size > TState::PieceSize)
+            F->Flush();
+        if (F->Pending.capacity() < TState::PieceSize)
+            F->Pending.reserve(TState::PieceSize);
+        if (!F->Error)
+            F->Pending.append(data, size);
     }
-    return size;
+    return F->Error ? -1 : size;
 }
 
 void TWholeFileWriter::Commit() {
@@ -481,6 +504,7 @@ void TWholeFileWriter::Commit() {
         RaiseCreateError(F->Path, EBADF);
     F->Done = true;
     QIODevice::close();
+    F->Flush();
     switch (F->Mode) {
     case TState::TMode::Through:
         if (F->Error)

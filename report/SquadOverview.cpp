@@ -375,6 +375,13 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
         FooterFont, PageGrey, QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount),
         TAlign::Right));
 
+    // Fills and rules lie beneath the texts and never reach into another cell's text, so
+    // they are drawn first. On paper the page then turns from filling to writing once, not
+    // at every cell: each turn writes the pen and brush anew, a dozen times a row.
+    for (TBand* band : {&heads, &detail})
+        std::stable_partition(band->Items.begin(), band->Items.end(), [](const TReportItem& item) {
+            return item.Kind == TItemKind::Fill || item.Kind == TItemKind::Line;
+        });
     page.Bands = {std::move(header), std::move(heads), std::move(detail), std::move(footer)};
     return page;
 }
