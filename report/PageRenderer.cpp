@@ -18,17 +18,20 @@ namespace {
 void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     if (p.Lines.empty())
         return;
-    // At the layout resolution (a PDF) every line is drawn as it was measured, in the font's
-    // own point size. Elsewhere fonts come in whole pixel sizes, so a point size lands between
-    // two of them: draw at the nearest whole size and stretch by the small remainder, so that
-    // the lines keep the widths they were laid out with, on screen as on paper.
-    const bool asLaidOut = map.DpiX == LayoutDpi && map.DpiY == LayoutDpi;
+    // Fonts come in whole pixel sizes, so a point size lands between two of them. Draw at
+    // the nearest whole size and stretch by the small remainder: the lines then keep their
+    // point size and the widths they were laid out with, on screen as on paper.
     const double wantedX = p.Font.PointSize * map.DpiX / PointsPerInch;
     const double wanted = p.Font.PointSize * map.DpiY / PointsPerInch;
     const int pixels = std::max(1, qRound(wanted));
     const double scaleX = wantedX / pixels;
     const double scaleY = wanted / pixels;
-    const bool exact = asLaidOut || (qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0));
+    const bool exact = qFuzzyCompare(scaleX, 1.0) && qFuzzyCompare(scaleY, 1.0);
+    // At the layout resolution (a PDF) that whole size is the one the lines were measured
+    // in (the toolkit rounds a point size to it the same way), so each is drawn from the
+    // very line that was measured.
+    const bool asLaidOut = map.DpiX == LayoutDpi && map.DpiY == LayoutDpi &&
+                           qRound(std::floor(wanted * 100 + 0.5) / 100) == pixels;
 
     // Text that lies wholly inside its box needs no clip; on paper every clip is a graphics
     // state of its own, and a table has thousands of cells.
