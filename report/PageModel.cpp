@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -206,6 +207,35 @@ double PxToMm(double px) {
     return px * MmPerInch / LayoutDpi;
 }
 
+// The width of a line told from its characters' advances alone, without shaping it: no
+// kerning, no ligatures, and one width for every character beyond the Latin, Greek and
+// Cyrillic letters. Only a guess, for choosing what to measure first.
+double GuessWidthMm(const QString& text, const TFontSpec& font) {
+    constexpr char16_t Known = 0x0530;
+    using TAdvances = std::array<float, Known>;
+    static std::mutex guard;
+    static QHash<TFontId, std::shared_ptr<const TAdvances>> tables;
+    const TFontId key(font);
+    std::shared_ptr<const TAdvances> advances;
+    {
+        const std::lock_guard lock(guard);
+        advances = tables.value(key);
+    }
+    if (!advances) {
+        auto table = std::make_shared<TAdvances>();
+        const QFontMetricsF metrics(ItemFont(font), &LayoutDevice());
+        for (char16_t c = 0; c < Known; ++c)
+            (*table)[c] = float(metrics.horizontalAdvance(QChar(c)));
+        const std::lock_guard lock(guard);
+        tables.insert(key, table);
+        advances = table;
+    }
+    double px = 0;
+    for (const QChar c : text)
+        px += (*advances)[c.unicode() < Known ? c.unicode() : u'n'];
+    return PxToMm(px);
+}
+
 } // namespace
 
 double TextWidthMm(const QString& text, const TFontSpec& font) {
@@ -379,13 +409,33 @@ void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointS
         text = ElideRight(head.left(cut), font, widthMm);
         return;
     }
-    const double width = TextWidthMm(text, font);
-    if (width <= widthMm || font.PointSize <= 0)
+    if (font.PointSize <= 0)
         return;
-    // Widths grow almost in proportion with the size: start there and step down until it fits.
-    const double proportional = std::floor(font.PointSize * widthMm / width * 2) / 2;
+    // Widths grow in proportion with the whole pixel size the text is laid out in, so one
+    // measure at any size tells the width at every other: the size wanted is the largest
+    // half point, down to the smallest allowed, whose width in proportion fits.
+    const auto proportional = [&](double widthAtFontSize) {
+        return std::clamp(std::floor(font.PointSize * widthMm / widthAtFontSize * 2) / 2,
+                          minPointSize, font.PointSize);
+    };
+    const auto inProportion = [&](double widthAt, double at) {
+        return widthAt * LayoutPixelSize(font.PointSize) / LayoutPixelSize(at);
+    };
+    // A text that is surely too wide (a name in a narrow column) is measured first at the size
+    // its characters' advances point to: most often the size it ends at, so that it is shaped
+    // once, and that shaping is the one drawn. Any other text is measured at its own size.
     TFontSpec smaller = font;
-    smaller.PointSize = std::clamp(proportional, minPointSize, font.PointSize);
+    double width = 0; // at the font's own size
+    if (const double guess = GuessWidthMm(text, font); guess > widthMm * 1.02) {
+        smaller.PointSize = proportional(guess);
+        width = inProportion(TextWidthMm(text, smaller), smaller.PointSize);
+    } else {
+        width = TextWidthMm(text, font);
+        if (width <= widthMm)
+            return;
+    }
+    // From the size wanted, step down until it fits.
+    smaller.PointSize = proportional(width);
     while (smaller.PointSize - 0.5 >= minPointSize && TextWidthMm(text, smaller) > widthMm)
         smaller.PointSize -= 0.5;
     font = smaller;

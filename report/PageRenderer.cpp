@@ -31,7 +31,7 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     // in (the toolkit rounds a point size to it the same way), so each is drawn from the
     // very line that was measured.
     const bool asLaidOut = map.DpiX == LayoutDpi && map.DpiY == LayoutDpi &&
-                           qRound(std::floor(wanted * 100 + 0.5) / 100) == pixels;
+                           LayoutPixelSize(p.Font.PointSize) == pixels;
 
     // Text that lies wholly inside its box needs no clip; on paper every clip is a graphics
     // state of its own, and a table has thousands of cells.

@@ -8,6 +8,7 @@
 #include "report/PageModel.h"
 
 #include <QTextLayout>
+#include <cmath>
 #include <memory>
 
 class QPaintDevice;
@@ -16,6 +17,11 @@ namespace report {
 
 // The device that stands for the layout resolution when measuring text.
 QPaintDevice& LayoutDevice();
+
+// The whole pixel size the toolkit gives a font of this point size at the layout resolution.
+inline int LayoutPixelSize(double pointSize) {
+    return qRound(std::floor(pointSize * LayoutDpi / PointsPerInch * 100 + 0.5) / 100);
+}
 
 // One line of text in the item's font, shaped for the device with the glyphs' design
 // widths, no wrapping; pixelSize 0 takes the font's point size at the device's resolution,

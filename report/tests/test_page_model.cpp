@@ -31,6 +31,7 @@ private slots:
     void WrapText_KeptBreaksFollowFontWidthAndTextOnAnyThread();
     void FitText_ShrinksThenCuts_data();
     void FitText_ShrinksThenCuts();
+    void FitText_SizeAsMeasuringFromTheFontsOwnSize();
     void Layout_CentredAndRightAlignedLinesStayInTheirBox();
     void Overview_ZoneColoursAndTheTextOnThem_data();
     void Overview_ZoneColoursAndTheTextOnThem();
@@ -257,6 +258,45 @@ void TestPageModel::FitText_ShrinksThenCuts() {
     } else {
         QCOMPARE(fitted.Text, text);
     }
+}
+
+// Names are measured first at the size their characters point to; whatever that guess,
+// the size and cut must be those that measuring at the font's own size and stepping down
+// from the size in proportion gives.
+void TestPageModel::FitText_SizeAsMeasuringFromTheFontsOwnSize() {
+    const auto measuredFirst = [](QString text, TFontSpec font, double width, double minPt) {
+        const double own = TextWidthMm(text, font);
+        if (own > width) {
+            TFontSpec smaller = font;
+            smaller.PointSize =
+                std::clamp(std::floor(font.PointSize * width / own * 2) / 2, minPt, font.PointSize);
+            while (smaller.PointSize - 0.5 >= minPt && TextWidthMm(text, smaller) > width)
+                smaller.PointSize -= 0.5;
+            font = smaller;
+        }
+        if (TextWidthMm(text, font) > width)
+            text = FitText(text, font, width, font.PointSize).Text;
+        return TFittedText{text, font.PointSize, TextWidthMm(text, font)};
+    };
+    const QStringList names{
+        QStringLiteral("Sportler %1, Team %2"), QStringLiteral("AVAVA Twyford-Yates %1 %2"),
+        QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440 %1 %2"),
+        QStringLiteral("\u5f20\u4f1f\u5f20\u4f1f %1 %2"),
+        QStringLiteral("\u05e9\u05e8\u05d4 \u05db\u05d4\u05df %1 %2"),
+        QStringLiteral("fi ffl Waffle Office %1 %2")};
+    for (const QString& pattern : names)
+        for (int n = 1; n < 4000; n = n * 3 + 1)
+            for (const double width : {12.0, 19.5, 27.0, 33.3, 41.0}) {
+                for (const bool bold : {false, true}) {
+                    const QString text = pattern.arg(n).arg(n % 17);
+                    const TFontSpec font{QStringLiteral("Arial"), 10, bold};
+                    const TFittedText got = FitText(text, font, width, 7);
+                    const TFittedText want = measuredFirst(text, font, width, 7);
+                    QCOMPARE(got.PointSize, want.PointSize);
+                    QCOMPARE(got.Text, want.Text);
+                    QCOMPARE(got.WidthMm, want.WidthMm);
+                }
+            }
 }
 
 void TestPageModel::Overview_ZoneColoursAndTheTextOnThem_data() {
