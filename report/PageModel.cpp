@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace report {
 
@@ -209,30 +210,28 @@ double PxToMm(double px) {
 
 // The width of a line told from its characters' advances alone, without shaping it: no
 // kerning, no ligatures, and one width for every character beyond the Latin, Greek and
-// Cyrillic letters. Only a guess, for choosing what to measure first.
+// Cyrillic letters. Only a guess, for choosing what to measure first. The advances are
+// looked up as characters come, so a page of a few names asks for no more than those.
 double GuessWidthMm(const QString& text, const TFontSpec& font) {
     constexpr char16_t Known = 0x0530;
     using TAdvances = std::array<float, Known>;
-    static std::mutex guard;
-    static QHash<TFontId, std::shared_ptr<const TAdvances>> tables;
-    const TFontId key(font);
-    std::shared_ptr<const TAdvances> advances;
-    {
-        const std::lock_guard lock(guard);
-        advances = tables.value(key);
-    }
+    static thread_local QHash<TFontId, std::shared_ptr<TAdvances>> tables;
+    std::shared_ptr<TAdvances>& advances = tables[TFontId(font)];
     if (!advances) {
-        auto table = std::make_shared<TAdvances>();
-        const QFontMetricsF metrics(ItemFont(font), &LayoutDevice());
-        for (char16_t c = 0; c < Known; ++c)
-            (*table)[c] = float(metrics.horizontalAdvance(QChar(c)));
-        const std::lock_guard lock(guard);
-        tables.insert(key, table);
-        advances = table;
+        advances = std::make_shared<TAdvances>();
+        advances->fill(-1);
     }
+    std::optional<QFontMetricsF> metrics;
     double px = 0;
-    for (const QChar c : text)
-        px += (*advances)[c.unicode() < Known ? c.unicode() : u'n'];
+    for (const QChar c : text) {
+        float& advance = (*advances)[c.unicode() < Known ? c.unicode() : u'n'];
+        if (advance < 0) {
+            if (!metrics)
+                metrics.emplace(ItemFont(font), &LayoutDevice());
+            advance = float(metrics->horizontalAdvance(c.unicode() < Known ? c : QChar(u'n')));
+        }
+        px += advance;
+    }
     return PxToMm(px);
 }
 
