@@ -187,8 +187,8 @@ TLayoutMetrics LayoutMetrics(const TFontSpec& fontSpec) {
     return measured;
 }
 
-// Advance of a line with the glyphs' design widths, as the renderer places them; for texts
-// that are only tried (line breaks, cuts), so nothing is kept.
+// Advance of a line with the glyphs' design widths, as the renderer places them; for the
+// texts that are only tried while lines are broken, so nothing is kept.
 double DesignAdvancePx(const QString& text, const QFont& font) {
     if (text.isEmpty())
         return 0;
@@ -371,7 +371,8 @@ QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
     // closely where each start ends; the halving runs on that, and only the start it finds
     // and the next longer one are measured as they stand. Where the guess was off (a kerning
     // pair cut apart, text that runs right to left), the halving runs again on measures.
-    const QTextLine whole = LayoutLine(text, font)->lineAt(0);
+    const std::shared_ptr<const QTextLayout> wholeLayout = LayoutLine(text, font);
+    const QTextLine whole = wholeLayout->lineAt(0);
     const double ellipsisMm = TextWidthMm(ellipsis, font);
     const auto guessFits = [&](std::size_t i) {
         const QString head = text.left(ends[i]);
