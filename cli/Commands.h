@@ -40,6 +40,9 @@ int RunSession(const TOptions& o);
 int RunWorkout(const TOptions& o);
 int RunWorkoutSquad(const TOptions& o);
 
+// The training diary: --import, --sessions, --from, --backup, --upgrade.
+int RunDiary(const TOptions& o);
+
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);
 

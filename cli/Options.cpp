@@ -79,6 +79,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
                        size, report, name, reportDir, overview, landscape, jobs});
     AddSessionOptions(parser);
+    AddDiaryOptions(parser);
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
@@ -86,7 +87,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     if (!parser.parse(arguments))
         ThrowParserError(parser);
     TOptions o;
-    // File names without an option belong to --session; anything else is a mistake.
+    // File names without an option belong to --import or --session; anything else is a
+    // mistake.
+    ReadDiaryOptions(parser, o);
     ReadSessionOptions(parser, o);
     o.Help = parser.isSet(help);
     o.Version = parser.isSet(version);
@@ -145,6 +148,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
     if (o.Help || o.Version)
         return o;
+    if (o.DiaryCommand() || o.Diary || o.DiaryAthlete) {
+        CheckDiaryOptions(o);
+        return o;
+    }
     CheckSessionOptions(o);
     if (o.HFmax && o.Age)
         throw EUsageError("--hfmax und --age schließen sich aus");
@@ -242,6 +249,23 @@ Training für die Uhr (FIT-Workout):
   --repeats K         Zahl der Intervalle (2-20, Vorgabe 5)
   --rest R            Trabpause in Minuten (1-10, Vorgabe 2)
   --workout-dir VERZ  mit --csv: ein Workout je Sportler in VERZ (Namen wie bei --report-dir)
+
+Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
+  --diary PFAD|URL    das Tagebuch: eine Datei, oder ein Server
+                      postgresql://BENUTZER@RECHNER/DATENBANK (Passwort aus ~/.pgpass oder
+                      PGPASSWORD); Vorgabe: das eigene Tagebuch des Benutzers
+  --import PFAD... --athlete NAME
+                      übernimmt Dateien, Ordner (mit Unterordnern) und Archive (zip, auch
+                      ineinander, mit .fit.gz/.tcx.gz/.gpx.gz) für den Sportler; schon
+                      vorhandene Trainings werden gezählt, nicht doppelt gespeichert
+  --sessions [--athlete NAME] [--json]
+                      die Trainings (eines Sportlers oder aller) mit der Zeit in jedem Band
+                      nach den Einstellungen ihres Tages, als Tabelle mit ; oder als JSON
+  --athlete NAME --from DATUM --hfmax N [--level L] [--gender m|w] [--rest N]
+                      HFmax, Leistungszustand und Ruhepuls ab DATUM (2026-03-01 oder
+                      1.3.2026); legt den Sportler an, wenn er neu ist
+  --backup DATEI      schreibt eine vollständige Kopie des Tagebuchs
+  --upgrade           legt das Tagebuch auf dem Server an oder bringt es auf den Stand
 
   --help              diese Hilfe
   --version           Version

@@ -45,6 +45,19 @@ struct TOptions {
     std::optional<std::string> WorkoutDir; // one FIT workout per table row
     std::string Plan;                      // ga1, ga12 or intervalle
     std::optional<int> Minutes, Repeats, Rest;
+    // The training diary.
+    std::optional<std::string> Diary;        // path or postgresql:// address
+    std::vector<std::string> Import;         // files, folders, archives to import
+    std::optional<std::string> DiaryAthlete; // --athlete NAME
+    bool ListSessions = false;               // --sessions
+    std::optional<std::string> From;         // a setting's first day
+    bool GenderGiven = false;
+    std::optional<std::string> Backup;
+    bool Upgrade = false;
+    // Whether a diary command was asked for.
+    bool DiaryCommand() const {
+        return !Import.empty() || ListSessions || From || Backup || Upgrade;
+    }
 };
 
 // Reads the arguments (without the program name). Throws EUsageError.
@@ -55,6 +68,12 @@ TOptions ParseOptions(const std::vector<std::string>& args);
 void AddSessionOptions(QCommandLineParser& parser);
 void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckSessionOptions(const TOptions& o);
+
+// The options of the training diary, read before the session options so that the paths
+// after --import are its own. Throw EUsageError.
+void AddDiaryOptions(QCommandLineParser& parser);
+void ReadDiaryOptions(const QCommandLineParser& parser, TOptions& o);
+void CheckDiaryOptions(const TOptions& o);
 
 // The German help text.
 const char* HelpText();

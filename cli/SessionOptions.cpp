@@ -26,7 +26,8 @@ void AddSessionOptions(QCommandLineParser& parser) {
 void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
     for (const QString& v : parser.values(QStringLiteral("session")))
         o.Sessions.push_back(ToBytes(v));
-    const QStringList rest = parser.positionalArguments();
+    // After --import, further paths are the import's.
+    const QStringList rest = o.Import.empty() ? parser.positionalArguments() : QStringList();
     if (!rest.isEmpty() && o.Sessions.empty())
         throw EUsageError("unbekannte Option '" + ToBytes(rest.first()) + "'");
     for (const QString& v : rest)

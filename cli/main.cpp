@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
         platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };
+    if (o.DiaryCommand()) {
+        // The database drivers are plugins, found through the application.
+        QCoreApplication app(argc, argv);
+        return RunDiary(o);
+    }
     if (o.ReportDir)
         return RunSquad(o, makeApplication);
     if (!o.Sessions.empty() && !o.Report)

@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "diary/Database.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace diary {
+
+namespace {
+
+// "PZTB" in the SQLite header: a file of ours, not someone else's database.
+constexpr int ApplicationId = 0x505A5442;
+
+QString Quoted(const QString& s) {
+    return QStringLiteral("„") + s + QStringLiteral("“");
+}
+
+QString ErrorText(const QSqlError& e) {
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// Numbered steps from an empty diary to this program's schema; a step never changes once
+// released, a new one is added at the end. %KEY%, %INT64% and %BYTES% become each engine's
+// words.
+struct TStep {
+    const char* Sql;
+    bool ServerOnly;
+};
+const std::vector<std::vector<TStep>>& Steps() {
+    static const std::vector<std::vector<TStep>> steps = {
+        // 1: athletes, their settings over time, sessions and their original files.
+        {{"CREATE TABLE athletes (id %KEY%, squad TEXT NOT NULL DEFAULT '', name TEXT NOT NULL, "
+          "gender INTEGER NOT NULL DEFAULT 0, birth_year INTEGER, sport INTEGER, "
+          "UNIQUE (squad, name))",
+          false},
+         {"CREATE TABLE settings (athlete_id %INT64% NOT NULL REFERENCES athletes(id) ON DELETE "
+          "CASCADE, valid_from TEXT NOT NULL, hfmax INTEGER NOT NULL, level INTEGER NOT NULL, "
+          "resting_hr INTEGER, PRIMARY KEY (athlete_id, valid_from))",
+          false},
+         {"CREATE TABLE sessions (id %KEY%, athlete_id %INT64% NOT NULL REFERENCES athletes(id) "
+          "ON DELETE CASCADE, start_ms %INT64% NOT NULL, utc_offset_s INTEGER, sport INTEGER NOT "
+          "NULL, moving_ms %INT64% NOT NULL, paused_ms %INT64% NOT NULL, no_hr_ms %INT64% NOT "
+          "NULL, max_hr INTEGER NOT NULL, samples %INT64% NOT NULL, skipped_samples %INT64% NOT "
+          "NULL, histogram %BYTES% NOT NULL, curve %BYTES% NOT NULL, file_name %BYTES% NOT NULL, "
+          "format TEXT NOT NULL, device TEXT, sha256 %BYTES% NOT NULL, imported_ms %INT64% NOT "
+          "NULL, UNIQUE (athlete_id, sha256))",
+          false},
+         {"CREATE INDEX sessions_by_start ON sessions (athlete_id, start_ms)", false},
+         {"CREATE TABLE originals (session_id %INT64% PRIMARY KEY REFERENCES sessions(id) ON "
+          "DELETE CASCADE, bytes %BYTES% NOT NULL)",
+          false}},
+        // 2: squads and who may see them. On a server the rows a login sees are chosen by
+        // the server itself; the owner of the tables (who ran the upgrade) sees all.
+        {{"CREATE TABLE squad_members (squad TEXT NOT NULL, login TEXT NOT NULL, "
+          "PRIMARY KEY (squad, login))",
+          false},
+         {"ALTER TABLE squad_members ENABLE ROW LEVEL SECURITY", true},
+         {"CREATE POLICY own_grants ON squad_members FOR SELECT USING (login = current_user)",
+          true},
+         {"ALTER TABLE athletes ENABLE ROW LEVEL SECURITY", true},
+         {"CREATE POLICY granted_squads ON athletes USING (squad IN (SELECT squad FROM "
+          "squad_members WHERE login = current_user))",
+          true},
+         {"ALTER TABLE settings ENABLE ROW LEVEL SECURITY", true},
+         {"CREATE POLICY visible_athletes ON settings USING (athlete_id IN (SELECT id FROM "
+          "athletes))",
+          true},
+         {"ALTER TABLE sessions ENABLE ROW LEVEL SECURITY", true},
+         {"CREATE POLICY visible_athletes ON sessions USING (athlete_id IN (SELECT id FROM "
+          "athletes))",
+          true},
+         {"ALTER TABLE originals ENABLE ROW LEVEL SECURITY", true},
+         {"CREATE POLICY visible_sessions ON originals USING (session_id IN (SELECT id FROM "
+          "sessions))",
+          true},
+         {"GRANT SELECT, INSERT, UPDATE, DELETE ON athletes, settings, sessions, originals TO "
+          "PUBLIC",
+          true},
+         {"GRANT SELECT ON squad_members, diary_schema TO PUBLIC", true},
+         {"GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO PUBLIC", true}},
+    };
+    return steps;
+}
+
+QString NextConnectionName() {
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("diary-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+TDatabase::TDatabase(const QString& location, TUpgrade upgrade)
+    : FLocation(location), FConnection(NextConnectionName()) {
+    static_assert(SchemaVersion == 2, "Steps() ends at the schema version");
+    if (location.startsWith(QLatin1String("postgresql://")) ||
+        location.startsWith(QLatin1String("postgres://"))) {
+        FEngine = TEngine::Postgres;
+        OpenPostgres(upgrade);
+    } else {
+        OpenSqlite(upgrade);
+    }
+}
+
+TDatabase::~TDatabase() {
+    if (FInTransaction)
+        FDb.rollback();
+    FPrepared.clear();
+    FDb.close();
+    FDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FConnection);
+}
+
+void TDatabase::OpenSqlite(TUpgrade upgrade) {
+    const QFileInfo info(FLocation);
+    const QString shown = Quoted(QDir::toNativeSeparators(FLocation));
+    if (info.exists() && !info.isFile())
+        throw EDiaryError(QStringLiteral("Das Trainingstagebuch %1 ist keine Datei.").arg(shown));
+    if (info.exists() && info.size() > 0) {
+        // Looked at read-only first: a file that is no diary of ours, or one of a newer
+        // version, must come out of this byte for byte as it went in.
+        const QString probeName = FConnection + QStringLiteral("-probe");
+        int version = 0, application = 0;
+        QString error;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probeName);
+            probe.setDatabaseName(FLocation);
+            probe.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
+            if (!probe.open()) {
+                error = ErrorText(probe.lastError());
+            } else {
+                QSqlQuery q(probe);
+                if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next())
+                    application = q.value(0).toInt();
+                else
+                    error = ErrorText(q.lastError());
+                if (error.isEmpty() && q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+                    version = q.value(0).toInt();
+                else if (error.isEmpty())
+                    error = ErrorText(q.lastError());
+                if (error.isEmpty() && application == 0 && version == 0 &&
+                    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema")) && q.next() &&
+                    q.value(0).toInt() > 0)
+                    application = -1; // someone else's tables
+            }
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(probeName);
+        if (!error.isEmpty())
+            throw EDiaryError(QStringLiteral("Die Datei %1 ist kein lesbares Trainingstagebuch "
+                                             "(%2); sie bleibt unverändert.")
+                                  .arg(shown, error));
+        if (application != 0 && application != ApplicationId)
+            throw EDiaryError(QStringLiteral("Die Datei %1 ist eine Datenbank, aber kein "
+                                             "Trainingstagebuch; sie bleibt unverändert.")
+                                  .arg(shown));
+        if (version > SchemaVersion)
+            throw EDiaryError(
+                QStringLiteral("Das Trainingstagebuch %1 stammt von einer neueren Version des "
+                               "Programms (Schema %2, dieses Programm kennt bis %3); es bleibt "
+                               "unverändert. Bitte das Programm aktualisieren.")
+                    .arg(shown)
+                    .arg(version)
+                    .arg(SchemaVersion));
+        FFoundVersion = version;
+    } else if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) {
+        throw EDiaryError(
+            QStringLiteral("Der Ordner %1 für das Trainingstagebuch kann nicht angelegt werden.")
+                .arg(Quoted(QDir::toNativeSeparators(info.absolutePath()))));
+    }
+    FDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+    FDb.setDatabaseName(FLocation);
+    FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    if (!FDb.open())
+        Fail(QStringLiteral("Öffnen"), FDb.lastError());
+    // The write-ahead log lets a reader see the diary while an import writes; a commit is
+    // whole after a crash, and Sync() puts it on the disk before an import reports it done.
+    Run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    Run(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (FFoundVersion < SchemaVersion && upgrade != TUpgrade::Never) {
+        BeginWrite(0);
+        try {
+            // Another program may have upgraded it since the look above.
+            QSqlQuery q = Run(QStringLiteral("PRAGMA user_version"));
+            const int now = q.next() ? q.value(0).toInt() : 0;
+            if (now < SchemaVersion) {
+                Upgrade(now);
+                Run(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId));
+                Run(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
+            }
+            Commit();
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
+}
+
+void TDatabase::OpenPostgres(TUpgrade upgrade) {
+    const QUrl url(FLocation, QUrl::StrictMode);
+    const QString shown = Quoted(FLocation);
+    if (!url.isValid())
+        throw EDiaryError(QStringLiteral("Die Adresse %1 ist keine gültige Serveradresse "
+                                         "(postgresql://BENUTZER@RECHNER:PORT/DATENBANK).")
+                              .arg(shown));
+    if (!url.password().isEmpty())
+        throw EDiaryError(QStringLiteral("Das Passwort gehört nicht in die Serveradresse: bitte "
+                                         "in ~/.pgpass oder in der Umgebungsvariablen "
+                                         "PGPASSWORD angeben."));
+    const QUrlQuery query(url);
+    FDb = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnection);
+    if (!FDb.isValid())
+        throw EDiaryError(QStringLiteral("Für ein Tagebuch auf dem Server fehlt der "
+                                         "PostgreSQL-Treiber von Qt (Paket libqt6sql6-psql)."));
+    QString host = url.host();
+    if (query.hasQueryItem(QStringLiteral("host")))
+        host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    if (!host.isEmpty())
+        FDb.setHostName(host);
+    if (url.port() > 0)
+        FDb.setPort(url.port());
+    else if (query.hasQueryItem(QStringLiteral("port")))
+        FDb.setPort(query.queryItemValue(QStringLiteral("port")).toInt());
+    FDb.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
+    if (!url.userName().isEmpty())
+        FDb.setUserName(url.userName(QUrl::FullyDecoded));
+    // The password comes from libpq itself (~/.pgpass, PGPASSWORD); TLS as the server and
+    // sslmode ask, libpq's default trying it first.
+    QStringList options;
+    for (const char* name : {"sslmode", "sslrootcert", "connect_timeout", "application_name"})
+        if (query.hasQueryItem(QLatin1String(name)))
+            options << QLatin1String(name) + u'=' +
+                           query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
+        options << QStringLiteral("connect_timeout=10");
+    FDb.setConnectOptions(options.join(u';'));
+    if (!FDb.open())
+        throw EDiaryError(
+            QStringLiteral("Der Server des Trainingstagebuchs %1 ist nicht erreichbar: %2.")
+                .arg(shown, ErrorText(FDb.lastError())));
+    QSqlQuery exists = Run(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                          "table_schema = current_schema() AND table_name = "
+                                          "'diary_schema'"));
+    if (exists.next() && exists.value(0).toInt() > 0) {
+        QSqlQuery v = Run(QStringLiteral("SELECT max(version) FROM diary_schema"));
+        FFoundVersion = v.next() ? v.value(0).toInt() : 0;
+    }
+    if (FFoundVersion > SchemaVersion)
+        throw EDiaryError(
+            QStringLiteral("Das Trainingstagebuch auf dem Server %1 stammt von einer neueren "
+                           "Version des Programms (Schema %2, dieses Programm kennt bis %3); es "
+                           "bleibt unverändert. Bitte das Programm aktualisieren.")
+                .arg(shown)
+                .arg(FFoundVersion)
+                .arg(SchemaVersion));
+    if (FFoundVersion == SchemaVersion || upgrade == TUpgrade::Never)
+        return;
+    if (upgrade != TUpgrade::Explicit)
+        throw EDiaryError(
+            FFoundVersion == 0
+                ? QStringLiteral("Auf dem Server %1 ist noch kein Trainingstagebuch angelegt; "
+                                 "das tut einmal: pulszonen --diary URL --upgrade.")
+                      .arg(shown)
+                : QStringLiteral("Das Trainingstagebuch auf dem Server %1 hat Schema %2 und "
+                                 "braucht Schema %3; das erledigt einmal: pulszonen --diary URL "
+                                 "--upgrade.")
+                      .arg(shown)
+                      .arg(FFoundVersion)
+                      .arg(SchemaVersion));
+    BeginWrite(0);
+    try {
+        Run(QStringLiteral("CREATE TABLE IF NOT EXISTS diary_schema (version INTEGER NOT NULL)"));
+        // One upgrader at a time: the table is locked until the commit.
+        Run(QStringLiteral("LOCK TABLE diary_schema IN EXCLUSIVE MODE"));
+        QSqlQuery v = Run(QStringLiteral("SELECT max(version) FROM diary_schema"));
+        const int now = v.next() ? v.value(0).toInt() : 0;
+        if (now < SchemaVersion) {
+            Upgrade(now);
+            Run(QStringLiteral("DELETE FROM diary_schema"));
+            Run(QStringLiteral("INSERT INTO diary_schema (version) VALUES (:v)"),
+                {{":v", SchemaVersion}});
+        }
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void TDatabase::Upgrade(int from) {
+    const auto& steps = Steps();
+    for (std::size_t i = std::size_t(std::max(from, 0)); i < steps.size(); ++i)
+        for (const TStep& s : steps[i])
+            if (!s.ServerOnly || FEngine == TEngine::Postgres)
+                Run(QString::fromLatin1(s.Sql));
+}
+
+QString TDatabase::Translate(QString sql) const {
+    const bool pg = FEngine == TEngine::Postgres;
+    sql.replace(QLatin1String("%KEY%"), pg ? QLatin1String("BIGINT GENERATED BY DEFAULT AS "
+                                                           "IDENTITY PRIMARY KEY")
+                                           : QLatin1String("INTEGER PRIMARY KEY"));
+    sql.replace(QLatin1String("%INT64%"), pg ? QLatin1String("BIGINT") : QLatin1String("INTEGER"));
+    sql.replace(QLatin1String("%BYTES%"), pg ? QLatin1String("BYTEA") : QLatin1String("BLOB"));
+    return sql;
+}
+
+void TDatabase::Fail(const QString& what, const QSqlError& error) const {
+    throw EDiaryError(
+        QStringLiteral("Das Trainingstagebuch %1 meldet einen Fehler beim %2: %3.")
+            .arg(Quoted(FEngine == TEngine::Sqlite ? QDir::toNativeSeparators(FLocation)
+                                                   : FLocation),
+                 what, ErrorText(error)));
+}
+
+QSqlQuery TDatabase::Run(const QString& sql, TBinds binds) {
+    QSqlQuery q(FDb);
+    if (!q.prepare(Translate(sql)))
+        Fail(QStringLiteral("Vorbereiten einer Abfrage"), q.lastError());
+    for (const auto& [name, value] : binds)
+        q.bindValue(QLatin1String(name), value);
+    Exec(q);
+    return q;
+}
+
+QSqlQuery& TDatabase::Prepared(const QString& sql) {
+    for (auto& [text, query] : FPrepared)
+        if (text == sql)
+            return query;
+    QSqlQuery q(FDb);
+    if (!q.prepare(Translate(sql)))
+        Fail(QStringLiteral("Vorbereiten einer Abfrage"), q.lastError());
+    FPrepared.emplace_back(sql, std::move(q));
+    return FPrepared.back().second;
+}
+
+void TDatabase::Exec(QSqlQuery& q) {
+    if (!q.exec())
+        Fail(QStringLiteral("Ausführen einer Abfrage"), q.lastError());
+}
+
+void TDatabase::BeginWrite(qint64 key) {
+    if (FEngine == TEngine::Sqlite) {
+        Run(QStringLiteral("BEGIN IMMEDIATE"));
+        FInTransaction = true;
+        return;
+    }
+    if (!FDb.transaction())
+        Fail(QStringLiteral("Beginn einer Änderung"), FDb.lastError());
+    FInTransaction = true;
+    Run(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"), {{":k", key}});
+}
+
+void TDatabase::Commit() {
+    bool ok = true;
+    QSqlError error;
+    if (FEngine == TEngine::Sqlite) {
+        QSqlQuery q(FDb);
+        ok = q.exec(QStringLiteral("COMMIT"));
+        error = q.lastError();
+    } else {
+        ok = FDb.commit();
+        error = FDb.lastError();
+    }
+    if (!ok) {
+        Rollback();
+        Fail(QStringLiteral("Abschließen einer Änderung"), error);
+    }
+    FInTransaction = false;
+}
+
+void TDatabase::Rollback() {
+    if (!FInTransaction)
+        return;
+    FInTransaction = false;
+    if (FEngine == TEngine::Sqlite) {
+        QSqlQuery q(FDb);
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        FDb.rollback();
+    }
+}
+
+void TDatabase::Sync() {
+    if (FEngine == TEngine::Sqlite)
+        Run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+void TDatabase::Backup(const QString& path) {
+    const QString shown = Quoted(QDir::toNativeSeparators(path));
+    if (FEngine != TEngine::Sqlite)
+        throw EDiaryError(QStringLiteral("Ein Tagebuch auf dem Server sichert sein Server "
+                                         "(pg_dump); --backup gilt für das eigene."));
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw EDiaryError(
+            QStringLiteral("Die Sicherung %1 kann nicht geschrieben werden: das ist keine Datei.")
+                .arg(shown));
+    // Into a new file beside the target, which takes the target's place only when whole.
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                              QStringLiteral(".%1.tmp").arg(::getpid());
+    QFile::remove(temporary);
+    try {
+        Run(QStringLiteral("VACUUM INTO :path"), {{":path", temporary}});
+    } catch (const EDiaryError& e) {
+        QFile::remove(temporary);
+        throw EDiaryError(QStringLiteral("Die Sicherung %1 kann nicht geschrieben werden: %2")
+                              .arg(shown, e.Message()));
+    }
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || ::rename(QFile::encodeName(temporary).constData(),
+                            QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        throw EDiaryError(QStringLiteral("Die Sicherung %1 kann nicht geschrieben werden: %2.")
+                              .arg(shown, QString::fromLocal8Bit(std::strerror(error))));
+    }
+}
+
+} // namespace diary

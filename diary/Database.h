@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// One connection to the diary's database, SQLite or PostgreSQL, with the schema brought to
+// this program's version. Statements are the same on both engines; the few words that differ
+// (types of keys and bytes, how a writer is made exclusive) are chosen here and nowhere else.
+// A connection belongs to the thread that opened it.
+
+#include "diary/DiaryError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+namespace diary {
+
+enum class TEngine { Sqlite, Postgres };
+
+// The schema version this program writes.
+constexpr int SchemaVersion = 2;
+
+// What to do with a schema older than this program's: an SQLite diary is the user's own
+// file and is brought up to date on opening; a server's schema only with --upgrade, by the
+// login that owns it.
+enum class TUpgrade { Automatic, Explicit, Never };
+
+class TDatabase {
+public:
+    // location: a file path, or postgresql://[user@]host[:port]/database[?host=/socket&sslmode=…].
+    // Throws EDiaryError; a newer schema, a file that is no diary or a damaged one is left
+    // exactly as it was.
+    explicit TDatabase(const QString& location, TUpgrade upgrade = TUpgrade::Automatic);
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    TEngine Engine() const { return FEngine; }
+    // The location as the user gave it, for messages.
+    const QString& Location() const { return FLocation; }
+    // The schema version found on opening (0 for a new diary), before any upgrade.
+    int FoundVersion() const { return FFoundVersion; }
+
+    using TBinds = std::initializer_list<std::pair<const char*, QVariant>>;
+    // Prepares and runs sql with the values bound by name; throws EDiaryError.
+    QSqlQuery Run(const QString& sql, TBinds binds = {});
+    // A prepared statement kept for repeated use (same text, same statement).
+    QSqlQuery& Prepared(const QString& sql);
+    void Exec(QSqlQuery& query);
+
+    // A write transaction that no other writer runs beside (SQLite: BEGIN IMMEDIATE; the
+    // server: an advisory lock on key). Commit or roll back with the other two.
+    void BeginWrite(qint64 key);
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FInTransaction; }
+
+    // Everything committed so far is on the disk (SQLite: the write-ahead log synced).
+    void Sync();
+    // A consistent copy of the whole diary into a new file (SQLite only).
+    void Backup(const QString& path);
+
+    // The message for a failed statement: what the engine said, in a German sentence.
+    [[noreturn]] void Fail(const QString& what, const QSqlError& error) const;
+
+private:
+    void OpenSqlite(TUpgrade upgrade);
+    void OpenPostgres(TUpgrade upgrade);
+    void Upgrade(int from);
+    QString Translate(QString sql) const;
+
+    TEngine FEngine = TEngine::Sqlite;
+    QString FLocation;
+    QString FConnection;
+    QSqlDatabase FDb;
+    int FFoundVersion = 0;
+    bool FInTransaction = false;
+    std::vector<std::pair<QString, QSqlQuery>> FPrepared;
+};
+
+} // namespace diary

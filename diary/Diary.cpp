@@ -1,0 +1,442 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "diary/Diary.h"
+
+#include "sessions/Input.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace diary {
+
+using sessions::TZoneTime;
+
+namespace {
+
+void PutVarint(QByteArray& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.append(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+std::uint64_t GetVarint(const QByteArray& in, qsizetype& at) {
+    std::uint64_t v = 0;
+    for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
+        const auto b = std::uint8_t(in[at++]);
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+    throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt (Histogramm "
+                                     "oder Kurve unvollständig)."));
+}
+
+const char* FormatKey(sessions::TFormat f) {
+    return sessions::FormatName(f);
+}
+
+sessions::TFormat FormatFromKey(const QString& key) {
+    if (key == QLatin1String("TCX"))
+        return sessions::TFormat::Tcx;
+    if (key == QLatin1String("GPX"))
+        return sessions::TFormat::Gpx;
+    return sessions::TFormat::Fit;
+}
+
+// Counts nothing itself: the histogram holds every band for any zones.
+const zones::TZoneBounds& AnyZones() {
+    static const zones::TZoneBounds z = zones::ComputeZones(
+        zones::HFmaxDefault, zones::LevelDefault, zones::GenderMale, zones::SportRunning);
+    return z;
+}
+
+} // namespace
+
+QByteArray EncodeHistogram(const TZoneTime& t) {
+    // Pairs of heart rate and milliseconds, for the rates that hold time.
+    QByteArray out;
+    for (std::size_t rate = 0; rate < t.RateMs.size(); ++rate)
+        if (t.RateMs[rate] > 0) {
+            out.append(char(rate));
+            PutVarint(out, std::uint64_t(t.RateMs[rate]));
+        }
+    return out;
+}
+
+void DecodeHistogram(const QByteArray& bytes, TZoneTime& t) {
+    t.RateMs.fill(0);
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const auto rate = std::size_t(std::uint8_t(bytes[at++]));
+        const std::uint64_t ms = GetVarint(bytes, at);
+        if (rate >= t.RateMs.size())
+            throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
+                                             "(Herzfrequenz außerhalb des Histogramms)."));
+        t.RateMs[rate] = std::int64_t(ms);
+    }
+}
+
+QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve) {
+    // Time steps from point to point, and the rate as one byte (0: a break).
+    QByteArray out;
+    std::int64_t last = 0;
+    for (const sessions::TCurvePoint& p : curve) {
+        PutVarint(out, std::uint64_t(std::max<std::int64_t>(p.TimeMs - last, 0)));
+        last = p.TimeMs;
+        out.append(char(p.HeartRate < 0 || p.HeartRate > 255 ? 0 : p.HeartRate));
+    }
+    return out;
+}
+
+std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes) {
+    std::vector<sessions::TCurvePoint> curve;
+    std::int64_t t = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        t += std::int64_t(GetVarint(bytes, at));
+        if (at >= bytes.size())
+            throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
+                                             "(Kurve unvollständig)."));
+        const int rate = std::uint8_t(bytes[at++]);
+        sessions::TCurvePoint p{};
+        p.TimeMs = t;
+        p.HeartRate = rate == 0 ? sessions::NoHeartRate : rate;
+        curve.push_back(p);
+    }
+    return curve;
+}
+
+QDate TStoredSession::Day() const {
+    if (UtcOffsetSeconds)
+        return QDateTime::fromMSecsSinceEpoch(Time.StartMs + qint64(*UtcOffsetSeconds) * 1000,
+                                              Qt::UTC)
+            .date();
+    return QDateTime::fromMSecsSinceEpoch(Time.StartMs).date();
+}
+
+TDiarySetting SettingOn(const std::vector<TDiarySetting>& settings, const QDate& day) {
+    if (settings.empty())
+        return {};
+    const TDiarySetting* found = &settings.front();
+    for (const TDiarySetting& s : settings)
+        if (s.From <= day)
+            found = &s;
+    return *found;
+}
+
+QString TDiary::DefaultLocation() {
+    // The program's data folder as the desktop program and the companion both name it,
+    // whatever title the window has.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/vazazadizuzevevadurez/tagebuch.sqlite");
+}
+
+TDiary::TDiary(const QString& location, TUpgrade upgrade)
+    : FDb(std::make_unique<TDatabase>(location, upgrade)) {}
+
+TDiary::~TDiary() = default;
+
+namespace {
+TDiaryAthlete AthleteFrom(const QSqlQuery& q) {
+    TDiaryAthlete a;
+    a.Id = q.value(0).toLongLong();
+    a.Squad = q.value(1).toString();
+    a.Name = q.value(2).toString();
+    a.Gender = q.value(3).toInt();
+    if (!q.value(4).isNull())
+        a.BirthYear = q.value(4).toInt();
+    if (!q.value(5).isNull())
+        a.Sport = q.value(5).toInt();
+    return a;
+}
+const char* const AthleteColumns =
+    "SELECT id, squad, name, gender, birth_year, sport FROM athletes";
+} // namespace
+
+std::vector<TDiaryAthlete> TDiary::Athletes() {
+    QSqlQuery q = FDb->Run(QLatin1String(AthleteColumns) + QStringLiteral(" ORDER BY name, squad"));
+    std::vector<TDiaryAthlete> out;
+    while (q.next())
+        out.push_back(AthleteFrom(q));
+    return out;
+}
+
+std::optional<TDiaryAthlete> TDiary::FindAthlete(const QString& name) {
+    QSqlQuery q =
+        FDb->Run(QLatin1String(AthleteColumns) + QStringLiteral(" WHERE name = :n ORDER BY squad"),
+                 {{":n", name}});
+    std::optional<TDiaryAthlete> found;
+    while (q.next()) {
+        if (found)
+            throw EDiaryError(QStringLiteral("Den Sportler „%1“ gibt es in mehreren Kadern (%2, "
+                                             "%3); bitte den Kader mit --squad nennen.")
+                                  .arg(name, found->Squad, q.value(1).toString()));
+        found = AthleteFrom(q);
+    }
+    return found;
+}
+
+TDiaryAthlete TDiary::EnsureAthlete(const QString& name, std::optional<int> gender) {
+    if (name.trimmed().isEmpty())
+        throw EDiaryError(QStringLiteral("Ein Sportler braucht einen Namen."));
+    FDb->BeginWrite(0);
+    try {
+        std::optional<TDiaryAthlete> a = FindAthlete(name);
+        if (!a) {
+            QString squad = QStringLiteral(""); // not null: the column wants a text
+            if (FDb->Engine() == TEngine::Postgres) {
+                // On a server a new athlete goes into the one squad the login was granted.
+                QSqlQuery q = FDb->Run(QStringLiteral(
+                    "SELECT squad FROM squad_members WHERE login = current_user ORDER BY squad"));
+                QStringList squads;
+                while (q.next())
+                    squads << q.value(0).toString();
+                if (squads.size() > 1)
+                    throw EDiaryError(QStringLiteral("Diese Anmeldung betreut mehrere Kader (%1); "
+                                                     "neue Sportler legt bitte der Verwalter "
+                                                     "des Servers an.")
+                                          .arg(squads.join(QStringLiteral(", "))));
+                if (squads.size() == 1)
+                    squad = squads.front();
+            }
+            QSqlQuery q = FDb->Run(
+                QStringLiteral("INSERT INTO athletes (squad, name, gender) VALUES (:s, :n, :g) "
+                               "RETURNING id"),
+                {{":s", squad}, {":n", name}, {":g", gender.value_or(zones::GenderMale)}});
+            if (!q.next())
+                FDb->Fail(QStringLiteral("Anlegen eines Sportlers"), q.lastError());
+            a = TDiaryAthlete{};
+            a->Id = q.value(0).toLongLong();
+            a->Name = name;
+            a->Squad = squad;
+            a->Gender = gender.value_or(zones::GenderMale);
+        } else if (gender && *gender != a->Gender) {
+            FDb->Run(QStringLiteral("UPDATE athletes SET gender = :g WHERE id = :id"),
+                     {{":g", *gender}, {":id", a->Id}});
+            a->Gender = *gender;
+        }
+        FDb->Commit();
+        return *a;
+    } catch (...) {
+        FDb->Rollback();
+        throw;
+    }
+}
+
+void TDiary::SetSetting(qint64 athleteId, const TDiarySetting& s) {
+    if (!s.From.isValid())
+        throw EDiaryError(QStringLiteral("Eine Einstellung braucht den Tag, ab dem sie gilt."));
+    FDb->BeginWrite(athleteId);
+    try {
+        const QString day = s.From.toString(Qt::ISODate);
+        FDb->Run(QStringLiteral("DELETE FROM settings WHERE athlete_id = :a AND valid_from = :d"),
+                 {{":a", athleteId}, {":d", day}});
+        FDb->Run(QStringLiteral("INSERT INTO settings (athlete_id, valid_from, hfmax, level, "
+                                "resting_hr) VALUES (:a, :d, :h, :l, :r)"),
+                 {{":a", athleteId},
+                  {":d", day},
+                  {":h", s.HFmax},
+                  {":l", s.Level},
+                  {":r", s.RestingHeartRate ? QVariant(*s.RestingHeartRate)
+                                            : QVariant(QMetaType::fromType<int>())}});
+        FDb->Commit();
+    } catch (...) {
+        FDb->Rollback();
+        throw;
+    }
+}
+
+std::vector<TDiarySetting> TDiary::Settings(qint64 athleteId) {
+    QSqlQuery q = FDb->Run(QStringLiteral("SELECT valid_from, hfmax, level, resting_hr FROM "
+                                          "settings WHERE athlete_id = :a ORDER BY valid_from"),
+                           {{":a", athleteId}});
+    std::vector<TDiarySetting> out;
+    while (q.next()) {
+        TDiarySetting s;
+        s.From = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+        s.HFmax = q.value(1).toInt();
+        s.Level = q.value(2).toInt();
+        if (!q.value(3).isNull())
+            s.RestingHeartRate = q.value(3).toInt();
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
+                                             std::optional<qint64> fromMs,
+                                             std::optional<qint64> toMs, bool withCurve) {
+    QString sql =
+        QStringLiteral(
+            "SELECT s.id, s.athlete_id, a.name, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
+            "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
+            "s.file_name, s.format, s.device%1 FROM sessions s JOIN athletes a ON a.id = "
+            "s.athlete_id WHERE 1 = 1")
+            .arg(withCurve ? QStringLiteral(", s.curve") : QString());
+    if (athleteId)
+        sql += QStringLiteral(" AND s.athlete_id = :a");
+    if (fromMs)
+        sql += QStringLiteral(" AND s.start_ms >= :f");
+    if (toMs)
+        sql += QStringLiteral(" AND s.start_ms < :t");
+    sql += QStringLiteral(" ORDER BY s.start_ms, s.id");
+    QSqlQuery& q = FDb->Prepared(sql);
+    if (athleteId)
+        q.bindValue(QStringLiteral(":a"), *athleteId);
+    if (fromMs)
+        q.bindValue(QStringLiteral(":f"), *fromMs);
+    if (toMs)
+        q.bindValue(QStringLiteral(":t"), *toMs);
+    q.setForwardOnly(true);
+    FDb->Exec(q);
+    std::vector<TStoredSession> out;
+    while (q.next()) {
+        TStoredSession s;
+        s.Id = q.value(0).toLongLong();
+        s.AthleteId = q.value(1).toLongLong();
+        s.Athlete = q.value(2).toString();
+        TZoneTime& t = s.Time;
+        t.StartMs = q.value(3).toLongLong();
+        if (!q.value(4).isNull())
+            s.UtcOffsetSeconds = q.value(4).toInt();
+        t.Sport = q.value(5).toInt();
+        t.MovingMs = q.value(6).toLongLong();
+        t.PausedMs = q.value(7).toLongLong();
+        t.BandMs[sessions::BandNoHeartRate] = q.value(8).toLongLong();
+        t.MaxHeartRate = q.value(9).toInt();
+        t.Samples = q.value(10).toLongLong();
+        t.SkippedSamples = q.value(11).toLongLong();
+        DecodeHistogram(q.value(12).toByteArray(), t);
+        s.FileName = q.value(13).toByteArray();
+        s.Format = FormatFromKey(q.value(14).toString());
+        s.Device = q.value(15).toString();
+        if (withCurve)
+            t.Curve = DecodeCurve(q.value(16).toByteArray());
+        // The mean heart rate is the histogram's: the sum of rate times time over the time.
+        std::int64_t rateMs = 0, ms = 0;
+        for (std::size_t r = 0; r < t.RateMs.size(); ++r) {
+            rateMs += std::int64_t(r) * t.RateMs[r];
+            ms += t.RateMs[r];
+        }
+        t.AverageHeartRate = ms > 0 ? double(rateMs) / double(ms) : 0;
+        out.push_back(std::move(s));
+    }
+    q.finish();
+    return out;
+}
+
+zones::TZoneBounds TDiary::ZonesOn(const TDiaryAthlete& athlete,
+                                   const std::vector<TDiarySetting>& settings,
+                                   const QDate& day) const {
+    const TDiarySetting s = SettingOn(settings, day);
+    return zones::ComputeZones(s.HFmax, s.Level, athlete.Gender, zones::SportRunning);
+}
+
+TZoneTime TDiary::Judge(const TStoredSession& s, const TDiaryAthlete& athlete,
+                        const std::vector<TDiarySetting>& settings) const {
+    return sessions::WithZones(s.Time, ZonesOn(athlete, settings, s.Day()));
+}
+
+QByteArray TDiary::Original(qint64 sessionId) {
+    QSqlQuery q = FDb->Run(QStringLiteral("SELECT bytes FROM originals WHERE session_id = :id"),
+                           {{":id", sessionId}});
+    if (!q.next())
+        throw EDiaryError(
+            QStringLiteral("Das Training %1 ist nicht (mehr) im Tagebuch.").arg(sessionId));
+    return q.value(0).toByteArray();
+}
+
+TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
+                           qint64* id) {
+    // Read before the transaction: the diary is locked only for the few statements.
+    sessions::TZoneTimer timer(AnyZones());
+    const std::string name = fileName.toStdString();
+    const sessions::TFormat format = sessions::ReadSessionBytes(
+        std::string_view(bytes.constData(), std::size_t(bytes.size())), name, timer);
+    const TZoneTime t = timer.Result();
+    if (t.Samples == 0)
+        throw sessions::ESessionError(sessions::FileMessage(name, "enthält keine Messpunkte"));
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+
+    FDb->BeginWrite(athleteId);
+    try {
+        QSqlQuery& same = FDb->Prepared(
+            QStringLiteral("SELECT id FROM sessions WHERE athlete_id = :a AND sha256 = :h"));
+        same.bindValue(QStringLiteral(":a"), athleteId);
+        same.bindValue(QStringLiteral(":h"), hash);
+        FDb->Exec(same);
+        bool duplicate = same.next();
+        same.finish();
+        if (!duplicate) {
+            // The same training from another format or device: same sport, start and length
+            // within a few seconds.
+            const qint64 length = t.MovingMs + t.PausedMs;
+            QSqlQuery& near = FDb->Prepared(QStringLiteral(
+                "SELECT sport, moving_ms + paused_ms FROM sessions WHERE athlete_id = :a AND "
+                "start_ms >= :s1 AND start_ms <= :s2"));
+            near.bindValue(QStringLiteral(":a"), athleteId);
+            near.bindValue(QStringLiteral(":s1"), t.StartMs - DuplicateToleranceMs);
+            near.bindValue(QStringLiteral(":s2"), t.StartMs + DuplicateToleranceMs);
+            FDb->Exec(near);
+            while (!duplicate && near.next()) {
+                const int sport = near.value(0).toInt();
+                const qint64 other = near.value(1).toLongLong();
+                duplicate = (sport == t.Sport || sport < 0 || t.Sport < 0) &&
+                            std::abs(other - length) <= DuplicateToleranceMs;
+            }
+            near.finish();
+        }
+        if (duplicate) {
+            FDb->Rollback();
+            return TStoreResult::Duplicate;
+        }
+        QSqlQuery& insert = FDb->Prepared(QStringLiteral(
+            "INSERT INTO sessions (athlete_id, start_ms, utc_offset_s, sport, moving_ms, "
+            "paused_ms, no_hr_ms, max_hr, samples, skipped_samples, histogram, curve, file_name, "
+            "format, device, sha256, imported_ms) VALUES (:a, :start, :off, :sport, :moving, "
+            ":paused, :nohr, :max, :samples, :skipped, :hist, :curve, :file, :format, :device, "
+            ":h, :now) RETURNING id"));
+        insert.bindValue(QStringLiteral(":a"), athleteId);
+        insert.bindValue(QStringLiteral(":start"), qint64(t.StartMs));
+        insert.bindValue(QStringLiteral(":off"), QVariant(QMetaType::fromType<int>()));
+        insert.bindValue(QStringLiteral(":sport"), t.Sport);
+        insert.bindValue(QStringLiteral(":moving"), qint64(t.MovingMs));
+        insert.bindValue(QStringLiteral(":paused"), qint64(t.PausedMs));
+        insert.bindValue(QStringLiteral(":nohr"), qint64(t.BandMs[sessions::BandNoHeartRate]));
+        insert.bindValue(QStringLiteral(":max"), t.MaxHeartRate);
+        insert.bindValue(QStringLiteral(":samples"), qint64(t.Samples));
+        insert.bindValue(QStringLiteral(":skipped"), qint64(t.SkippedSamples));
+        insert.bindValue(QStringLiteral(":hist"), EncodeHistogram(t));
+        insert.bindValue(QStringLiteral(":curve"), EncodeCurve(t.Curve));
+        insert.bindValue(QStringLiteral(":file"), fileName);
+        insert.bindValue(QStringLiteral(":format"), QLatin1String(FormatKey(format)));
+        insert.bindValue(QStringLiteral(":device"), QVariant(QMetaType::fromType<QString>()));
+        insert.bindValue(QStringLiteral(":h"), hash);
+        insert.bindValue(QStringLiteral(":now"), QDateTime::currentMSecsSinceEpoch());
+        FDb->Exec(insert);
+        if (!insert.next())
+            FDb->Fail(QStringLiteral("Speichern eines Trainings"), insert.lastError());
+        const qint64 newId = insert.value(0).toLongLong();
+        insert.finish();
+        QSqlQuery& original = FDb->Prepared(
+            QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:id, :b)"));
+        original.bindValue(QStringLiteral(":id"), newId);
+        original.bindValue(QStringLiteral(":b"), bytes);
+        FDb->Exec(original);
+        FDb->Commit();
+        if (id)
+            *id = newId;
+        return TStoreResult::Stored;
+    } catch (...) {
+        FDb->Rollback();
+        throw;
+    }
+}
+
+} // namespace diary

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The training diary: athletes, their settings over time, and every session they recorded,
+// kept as the time at each whole heart rate (the histogram), the reduced curve and the
+// original file. Every figure (time in any zones, shares) is a sum over the histogram with
+// the settings of the session's day, so a new HFmax re-judges a season without reading a
+// file again.
+
+#include "diary/Database.h"
+#include "sessions/Session.h"
+#include "sessions/ZoneTime.h"
+#include "zones/Zones.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace diary {
+
+struct TDiaryAthlete {
+    qint64 Id = 0;
+    QString Name;
+    QString Squad; // empty in one's own diary
+    int Gender = zones::GenderMale;
+    std::optional<int> BirthYear;
+    std::optional<int> Sport;
+};
+
+// HFmax, level and resting heart rate from a day on, until the next setting's day.
+struct TDiarySetting {
+    QDate From;
+    int HFmax = zones::HFmaxDefault;
+    int Level = zones::LevelDefault;
+    std::optional<int> RestingHeartRate;
+};
+
+// A stored session. Time holds what the recording gave: RateMs (the histogram), the time
+// without heart rate, moving and paused time, samples, maximum heart rate and sport; its
+// bands are those of Judge().
+struct TStoredSession {
+    qint64 Id = 0;
+    qint64 AthleteId = 0;
+    QString Athlete;
+    std::optional<int> UtcOffsetSeconds; // the recording's local offset, where it says so
+    QByteArray FileName;                 // as found, byte for byte
+    sessions::TFormat Format = sessions::TFormat::Fit;
+    QString Device;
+    sessions::TZoneTime Time; // Curve only when asked for
+    // The day the session counts to: its local day where the file gives an offset,
+    // otherwise the day on this computer's clock.
+    QDate Day() const;
+};
+
+enum class TStoreResult { Stored, Duplicate };
+
+// The oldest setting applies before its day too, and an athlete without any is judged
+// with the companion's defaults (HFmax 190, level 3), as a single recording is.
+TDiarySetting SettingOn(const std::vector<TDiarySetting>& settings, const QDate& day);
+
+class TDiary {
+public:
+    // The user's own diary: tagebuch.sqlite in the program's data folder
+    // (~/.local/share/vazazadizuzevevadurez).
+    static QString DefaultLocation();
+
+    // Opens (and creates, or upgrades, as TDatabase does) the diary at location.
+    explicit TDiary(const QString& location, TUpgrade upgrade = TUpgrade::Automatic);
+    ~TDiary();
+
+    TDatabase& Database() { return *FDb; }
+
+    std::vector<TDiaryAthlete> Athletes();
+    std::optional<TDiaryAthlete> FindAthlete(const QString& name);
+    // The athlete of that name, made when new (in the login's one squad on a server).
+    // Gender is changed when given.
+    TDiaryAthlete EnsureAthlete(const QString& name, std::optional<int> gender = std::nullopt);
+    // Records a setting from its day on; one of the same day is replaced.
+    void SetSetting(qint64 athleteId, const TDiarySetting& setting);
+    // Oldest first.
+    std::vector<TDiarySetting> Settings(qint64 athleteId);
+
+    // Sessions by start, of one athlete or all, optionally from/to a time (ms since 1970,
+    // to excluded).
+    std::vector<TStoredSession> Sessions(std::optional<qint64> athleteId = std::nullopt,
+                                         std::optional<qint64> fromMs = std::nullopt,
+                                         std::optional<qint64> toMs = std::nullopt,
+                                         bool withCurve = false);
+    // The stored session judged with the zones of the settings of its day, as the session
+    // analysis judges its original file.
+    sessions::TZoneTime Judge(const TStoredSession& s, const TDiaryAthlete& athlete,
+                              const std::vector<TDiarySetting>& settings) const;
+    zones::TZoneBounds ZonesOn(const TDiaryAthlete& athlete,
+                               const std::vector<TDiarySetting>& settings, const QDate& day) const;
+
+    // The original file of a session, byte for byte.
+    QByteArray Original(qint64 sessionId);
+
+    // Reads bytes as a session and stores it for the athlete in one transaction, unless it
+    // is already there: the same bytes, or a session of the same sport starting and lasting
+    // the same within DuplicateToleranceMs. Throws sessions::ESessionError for a file that is
+    // no session, EDiaryError for the database.
+    TStoreResult Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
+                       qint64* id = nullptr);
+
+    // A consistent copy of the whole diary into path while it is open.
+    void Backup(const QString& path) { FDb->Backup(path); }
+    // Everything stored so far is on the disk.
+    void Sync() { FDb->Sync(); }
+
+private:
+    std::unique_ptr<TDatabase> FDb;
+};
+
+constexpr qint64 DuplicateToleranceMs = 5000;
+
+// The histogram and the curve as stored: compact bytes, read back exactly.
+QByteArray EncodeHistogram(const sessions::TZoneTime& t);
+void DecodeHistogram(const QByteArray& bytes, sessions::TZoneTime& t);
+QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve);
+std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes);
+
+} // namespace diary
