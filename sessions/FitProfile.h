@@ -48,6 +48,7 @@ enum TMesg : std::uint16_t {
     MesgEvent = 21,
     MesgWorkout = 26,
     MesgWorkoutStep = 27,
+    MesgHr = 132, // heart rate a strap stored on its own, handed over after the activity
 };
 
 constexpr std::uint16_t AnyMesg = 0xFFFF;
@@ -62,7 +63,14 @@ enum TSlot : std::uint8_t {
     SlotEvent,
     SlotEventType,
     SlotSport,
+    SlotSubSport,
+    SlotStartTime,
     SlotFileType,
+    SlotFractionalTimestamp, // hr: fraction of the timestamp's second, 1/32768 s
+    SlotTime256,             // hr: the same in 1/256 s
+    SlotFilteredBpm,         // hr: array of beats per minute
+    SlotEventTimestamp,      // hr: array of beat times, 1/1024 s
+    SlotEventTimestamp12,    // hr: the same packed as 12-bit differences
     SlotCount,
     SlotNone = 0xFF
 };

@@ -18,7 +18,8 @@ std::string FileMessage(const std::string& name, const std::string& what) {
     return "Datei \"" + name + "\" " + what + ".";
 }
 
-TFileSource::TFileSource(const std::string& path, const std::string& name) : FName(name) {
+TFileSource::TFileSource(const std::string& path, const std::string& name, TReadProgress* progress)
+    : FName(name), FProgress(progress) {
     // Opened without blocking: a FIFO without a writer must not hang the program; only a
     // regular file is read.
     FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -43,10 +44,15 @@ TFileSource::~TFileSource() {
 }
 
 std::size_t TFileSource::Read(std::uint8_t* to, std::size_t n) {
+    if (FProgress && FProgress->Cancel && FProgress->Cancel->load(std::memory_order_relaxed))
+        throw ESessionCancelled(FileMessage(FName, "wurde nicht zu Ende gelesen (abgebrochen)"));
     for (;;) {
         const ssize_t got = ::read(FFd, to, n);
-        if (got >= 0)
+        if (got >= 0) {
+            if (FProgress)
+                FProgress->Bytes.fetch_add(std::uint64_t(got), std::memory_order_relaxed);
             return static_cast<std::size_t>(got);
+        }
         if (errno != EINTR)
             throw ESessionError(
                 FileMessage(FName, std::string("kann nicht gelesen werden: ") +
@@ -77,8 +83,9 @@ std::size_t TGzipSource::Read(std::uint8_t* to, std::size_t n) {
     std::size_t produced = 0;
     while (produced == 0 && !FEnd) {
         if (!FIn.Need(1)) {
-            throw ESessionError(FileMessage(FName, "ist kein vollständiges gzip-Archiv (es "
-                                                   "endet mitten im gepackten Inhalt)"));
+            FCut = true;
+            FEnd = true;
+            break;
         }
         const std::size_t offered = std::min<std::size_t>(FIn.Available(), 1u << 30);
         z.next_in = const_cast<Bytef*>(FIn.Data());

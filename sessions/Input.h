@@ -14,6 +14,8 @@ typedef struct z_stream_s z_stream;
 
 namespace sessions {
 
+struct TReadProgress;
+
 class TByteSource {
 public:
     virtual ~TByteSource() = default;
@@ -25,13 +27,15 @@ public:
 // is refused when opened, so that nothing blocks.
 class TFileSource : public TByteSource {
 public:
-    TFileSource(const std::string& path, const std::string& name);
+    TFileSource(const std::string& path, const std::string& name,
+                TReadProgress* progress = nullptr);
     ~TFileSource() override;
     std::size_t Read(std::uint8_t* to, std::size_t n) override;
 
 private:
     int FFd = -1;
     std::string FName;
+    TReadProgress* FProgress;
 };
 
 class TMemorySource : public TByteSource {
@@ -46,17 +50,20 @@ private:
 class TInput;
 
 // gzip (one or more members) unpacked from what in holds, with a bound on the unpacked size.
+// A packed file cut short ends where its packed content ends: what was unpacked before is
+// whole, and Cut() tells.
 class TGzipSource : public TByteSource {
 public:
     TGzipSource(TInput& in, const std::string& name);
     ~TGzipSource() override;
     std::size_t Read(std::uint8_t* to, std::size_t n) override;
+    bool Cut() const { return FCut; }
 
 private:
     TInput& FIn;
     std::string FName;
     std::unique_ptr<z_stream> FZ;
-    bool FEnd = false;
+    bool FEnd = false, FCut = false;
     std::uint64_t FPacked = 0, FUnpacked = 0;
 };
 

@@ -31,7 +31,16 @@ TFormat ReadAny(TInput& in, const std::string& name, TSessionSink& sink, bool pa
     if (!packed && n >= 2 && p[0] == 0x1f && p[1] == 0x8b) {
         TGzipSource gzip(in, name);
         TInput unpacked(gzip);
-        return ReadAny(unpacked, name, sink, true);
+        // The sink learns of a cut from the reader, which knows what it could still use.
+        try {
+            const TFormat format = ReadAny(unpacked, name, sink, true);
+            return format;
+        } catch (const ESessionError&) {
+            if (gzip.Cut())
+                throw ESessionError(FileMessage(name, "ist kein vollständiges gzip-Archiv (es "
+                                                      "endet mitten im gepackten Inhalt)"));
+            throw;
+        }
     }
     if (LooksLikeFit(p, n)) {
         ReadFit(in, name, sink);
@@ -56,25 +65,6 @@ TFormat ReadAny(TInput& in, const std::string& name, TSessionSink& sink, bool pa
 
 } // namespace
 
-std::string SportName(int sport) {
-    switch (sport) {
-    case 0:
-        return "Allgemein";
-    case 1:
-        return "Laufen";
-    case 2:
-        return "Radfahren";
-    case 5:
-        return "Schwimmen";
-    case 11:
-        return "Gehen";
-    case 17:
-        return "Wandern";
-    default:
-        return "Sportart " + std::to_string(sport);
-    }
-}
-
 const char* FormatName(TFormat format) {
     switch (format) {
     case TFormat::Fit:
@@ -87,9 +77,10 @@ const char* FormatName(TFormat format) {
     return "";
 }
 
-TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name) {
+TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name,
+                        TReadProgress* progress) {
     const std::string& shown = name.empty() ? path : name;
-    TFileSource file(path, shown);
+    TFileSource file(path, shown, progress);
     TInput in(file);
     return ReadAny(in, shown, sink, false);
 }

@@ -6,10 +6,12 @@
 
 #include "platform/Errors.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sessions {
 
@@ -19,6 +21,19 @@ class ESessionError : public platform::EAppError {
 public:
     explicit ESessionError(const std::string& message)
         : platform::EAppError(QString::fromStdString(message)) {}
+};
+
+// Reading was stopped because the user asked for it; nothing is wrong with the file.
+class ESessionCancelled : public ESessionError {
+public:
+    using ESessionError::ESessionError;
+};
+
+// One file's reading as another thread sees it: the bytes read so far, and where to look
+// for a request to stop, which the reader answers with ESessionCancelled at its next read.
+struct TReadProgress {
+    std::atomic<std::uint64_t> Bytes{0};
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // No heart rate in a sample.
@@ -36,8 +51,23 @@ struct TSample {
 constexpr int SportGeneric = 0;
 constexpr int SportRunning = 1;
 constexpr int SportCycling = 2;
-// The sport's German name ("Laufen", "Radfahren", ...; "Sportart N" for others).
+constexpr int SportMultisport = 18;
+// The sport's German name ("Laufen", "Radfahren", ...; "Sportart N" for a number the FIT
+// profile does not know).
 std::string SportName(int sport);
+// The German name of a sport's refinement ("Bahn", "Freiwasser", ...); empty for none or
+// "generic", "Unterart N" for a number the profile does not know.
+std::string SubSportName(int subSport);
+// The sport and, where the file names one, its refinement: "Schwimmen (Schwimmbad)".
+std::string SportLabel(int sport, int subSport);
+
+// One part of a recording of several sports (a triathlon: swim, transitions, bike, run), as
+// the file lists it. Times are milliseconds since 1970-01-01 UTC.
+struct TLeg {
+    int Sport = -1;
+    int SubSport = -1;
+    std::int64_t StartMs = 0;
+};
 
 // Where a reader puts what it reads, in file order.
 class TSessionSink {
@@ -47,6 +77,12 @@ public:
     // The recording's timer was started (running) or stopped at timeMs.
     virtual void Timer(std::int64_t timeMs, bool running) = 0;
     virtual void Sport(int sport) = 0;
+    // The sport's refinement, where the file names one.
+    virtual void SubSport(int) {}
+    // The parts of a recording of several sports, in time order, before its first sample.
+    virtual void Legs(const std::vector<TLeg>&) {}
+    // The file breaks off here; everything handed on before is whole.
+    virtual void Truncated() {}
 };
 
 enum class TFormat { Fit, Tcx, Gpx };
@@ -63,7 +99,9 @@ constexpr std::uint64_t MaxPackingRatio = 200;
 // Reads the session file at path (UTF-8 or local bytes), recognising FIT, TCX and GPX from
 // the content and unpacking gzip on the way. Returns the format; throws ESessionError, whose
 // message names the file by name (the path when name is empty).
-TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name = {});
+// With progress, the bytes read are counted there and a cancel request is answered.
+TFormat ReadSessionFile(const std::string& path, TSessionSink& sink, const std::string& name = {},
+                        TReadProgress* progress = nullptr);
 
 // The same for bytes in memory; name is what messages call the file.
 TFormat ReadSessionBytes(std::string_view bytes, const std::string& name, TSessionSink& sink);

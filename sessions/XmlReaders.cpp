@@ -2,6 +2,7 @@
 #include "sessions/XmlReaders.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 namespace sessions {
@@ -16,20 +17,35 @@ public:
 
     void SetFormat(const char* format) { FFormat = format; }
 
-    // The next token; EndDocument at the end. Throws for malformed or cut-off XML.
+    // The next token; EndDocument at the end, and where the document breaks off after
+    // points were read (Cut() then tells). Throws for malformed XML, for one cut off before
+    // its first point, and for a token or nesting beyond the bounds.
     QXmlStreamReader::TokenType Next() {
         for (;;) {
             const QXmlStreamReader::TokenType t = FReader.readNext();
             if (t == QXmlStreamReader::Invalid) {
                 if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
                     FIn.Need(1)) {
+                    // The reader keeps an unfinished token whole in memory and reads it
+                    // again with every piece: a token must end within the bound.
+                    if (FUnfinished > MaxXmlTokenBytes)
+                        Fail("Zeile " + std::to_string(FReader.lineNumber()) +
+                             ": ein Text, Kommentar oder Element ist länger als " +
+                             std::to_string(MaxXmlTokenBytes >> 20) + " MiB");
+                    const std::size_t n = std::min<std::size_t>(FIn.Available(), 1u << 18);
                     FReader.addData(QByteArray(reinterpret_cast<const char*>(FIn.Data()),
-                                               static_cast<qsizetype>(FIn.Available())));
-                    FIn.Skip(FIn.Available());
+                                               static_cast<qsizetype>(n)));
+                    FIn.Skip(n);
+                    FUnfinished += n;
                     continue;
                 }
-                if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+                    if (FPoints > 0) {
+                        FCut = true;
+                        return QXmlStreamReader::EndDocument;
+                    }
                     Fail("sie endet mitten im Dokument");
+                }
                 Fail("Zeile " + std::to_string(FReader.lineNumber()) + ", Spalte " +
                      std::to_string(FReader.columnNumber()) + ": " +
                      FReader.errorString().toStdString());
@@ -38,9 +54,20 @@ public:
                 // Entities that expand into entities can make a few bytes into gigabytes;
                 // recordings never declare any.
                 Fail("sie deklariert XML-Entitäten; solche Dateien werden nicht gelesen");
+            FUnfinished = 0;
+            if (t == QXmlStreamReader::StartElement && ++FDepth > MaxXmlDepth)
+                Fail("Zeile " + std::to_string(FReader.lineNumber()) +
+                     ": Elemente sind tiefer als " + std::to_string(MaxXmlDepth) +
+                     " Ebenen verschachtelt");
+            if (t == QXmlStreamReader::EndElement)
+                --FDepth;
             return t;
         }
     }
+
+    // A point was handed on: a cut after it leaves something to analyse.
+    void PointRead() { ++FPoints; }
+    bool Cut() const { return FCut; }
 
     QXmlStreamReader& Reader() { return FReader; }
 
@@ -54,6 +81,10 @@ private:
     const std::string& FName;
     const char* FFormat = "XML";
     QXmlStreamReader FReader;
+    std::size_t FUnfinished = 0; // bytes given to the reader since its last whole token
+    int FDepth = 0;
+    std::int64_t FPoints = 0;
+    bool FCut = false;
 };
 
 std::optional<double> Number(const QString& text) {
@@ -99,8 +130,14 @@ public:
                 End(r);
                 break;
             case QXmlStreamReader::Characters:
-                if (FLeaf != TLeaf::None)
+                if (FLeaf != TLeaf::None) {
+                    // A value is a number or a time: a few characters, never megabytes.
+                    if (FText.size() + r.text().size() > MaxXmlValueChars)
+                        FFeed.Fail("Zeile " + std::to_string(r.lineNumber()) +
+                                   ": ein Wert ist länger als " + std::to_string(MaxXmlValueChars) +
+                                   " Zeichen");
                     FText += r.text();
+                }
                 break;
             case QXmlStreamReader::EndDocument:
                 return;
@@ -211,8 +248,10 @@ private:
     void EndPoint() {
         FPointDepth = 0;
         // A point without a time cannot be placed on the timeline (GPX allows them).
-        if (FHasTime)
+        if (FHasTime) {
             FSink.Sample(FPoint);
+            FFeed.PointRead();
+        }
     }
 
     TXmlFeed& FFeed;
@@ -256,7 +295,10 @@ std::optional<std::int64_t> ParseXmlTime(std::string_view s) {
         s[7] != '-' || !Digits(s, 8, 2, day) || s[10] != 'T' || !Digits(s, 11, 2, hour) ||
         s[13] != ':' || !Digits(s, 14, 2, minute) || s[16] != ':' || !Digits(s, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     std::size_t i = 19;
     std::int64_t ms = 0;
@@ -311,6 +353,8 @@ TFormat ReadXmlSession(TInput& in, const std::string& name, TSessionSink& sink, 
                                   root.left(40).toString().toStdString() + ">)"));
     feed.SetFormat(tcx ? "TCX" : "GPX");
     TTrackReader(feed, sink, tcx).Run();
+    if (feed.Cut())
+        sink.Truncated();
     return tcx ? TFormat::Tcx : TFormat::Gpx;
 }
 

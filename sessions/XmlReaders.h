@@ -10,8 +10,16 @@
 
 namespace sessions {
 
+// Bounds that keep a hostile document from taking memory or time: no single text, comment
+// or tag longer than MaxXmlTokenBytes, no value of a point longer than MaxXmlValueChars, no
+// element deeper than MaxXmlDepth.
+constexpr std::size_t MaxXmlTokenBytes = std::size_t{4} << 20;
+constexpr int MaxXmlValueChars = 4096;
+constexpr int MaxXmlDepth = 256;
+
 // Reads a TCX or GPX document from in, whichever its root element names; throws
-// ESessionError (also for XML of another kind). Returns the format read.
+// ESessionError (also for XML of another kind). A document that breaks off after its first
+// point hands on what came before and tells the sink it was cut. Returns the format read.
 TFormat ReadXmlSession(TInput& in, const std::string& name, TSessionSink& sink, bool nameSaysTcx);
 
 // A time as XML Schema writes it ("2024-05-01T07:30:00Z", fractions and offsets allowed;

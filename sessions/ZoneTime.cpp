@@ -102,10 +102,20 @@ void TZoneTimer::Advance(std::int64_t t) {
         const TBand band = BandOf(FZones, FHeldRate);
         FResult.BandMs[band] += span;
         FResult.MovingMs += span;
+        TLegTime* leg = LegAt(FCursor);
+        if (leg) {
+            leg->BandMs[band] += span;
+            leg->MovingMs += span;
+        }
         if (band != BandNoHeartRate) {
             FResult.RateMs[static_cast<std::size_t>(FHeldRate)] += span;
             FRateMs += double(FHeldRate) * double(span);
             FRateTimeMs += span;
+            if (leg) {
+                leg->RateMs[static_cast<std::size_t>(FHeldRate)] += span;
+                leg->MaxHeartRate = std::max(leg->MaxHeartRate, FHeldRate);
+                FLegRateMs[FLeg] += double(FHeldRate) * double(span);
+            }
             AddCurve(FCursor, t, FHeldRate);
         } else {
             FBreakPending = true;
@@ -146,13 +156,52 @@ void TZoneTimer::Sport(int sport) {
     FResult.Sport = sport;
 }
 
+void TZoneTimer::SubSport(int subSport) {
+    FResult.SubSport = subSport;
+}
+
+void TZoneTimer::Legs(const std::vector<TLeg>& legs) {
+    FResult.Legs.clear();
+    for (const TLeg& l : legs) {
+        TLegTime leg;
+        leg.Sport = l.Sport;
+        leg.SubSport = l.SubSport;
+        leg.StartMs = l.StartMs;
+        FResult.Legs.push_back(leg);
+    }
+    FLegRateMs.assign(FResult.Legs.size(), 0);
+    FLeg = 0;
+}
+
+void TZoneTimer::Truncated() {
+    FResult.TruncatedAfterMs = FStarted ? FLastSample - FResult.StartMs : 0;
+}
+
+TLegTime* TZoneTimer::LegAt(std::int64_t timeMs) {
+    // Time before the first leg's start counts to it; legs come in time order.
+    std::vector<TLegTime>& legs = FResult.Legs;
+    if (legs.empty())
+        return nullptr;
+    while (FLeg + 1 < legs.size() && legs[FLeg + 1].StartMs <= timeMs)
+        ++FLeg;
+    return &legs[FLeg];
+}
+
+void TZoneTimer::CloseBucket() {
+    if (FBucketTime <= 0)
+        return;
+    TCurvePoint p{FBucket * FBucketMs, static_cast<int>(std::lround(FBucketSum / FBucketTime))};
+    p.Low = FBucketLow;
+    p.High = FBucketHigh;
+    p.WeightMs = FBucketTime;
+    FResult.Curve.push_back(p);
+}
+
 void TZoneTimer::AddCurve(std::int64_t fromMs, std::int64_t toMs, int rate) {
     const std::int64_t at = fromMs - FResult.StartMs;
     const std::int64_t bucket = at / FBucketMs;
     if (bucket != FBucket || FBreakPending) {
-        if (FBucketTime > 0)
-            FResult.Curve.push_back(
-                {FBucket * FBucketMs, static_cast<int>(std::lround(FBucketSum / FBucketTime))});
+        CloseBucket();
         if (FBreakPending && !FResult.Curve.empty() &&
             FResult.Curve.back().HeartRate != NoHeartRate)
             FResult.Curve.push_back({bucket * FBucketMs, NoHeartRate});
@@ -160,16 +209,20 @@ void TZoneTimer::AddCurve(std::int64_t fromMs, std::int64_t toMs, int rate) {
         FBucket = bucket;
         FBucketSum = 0;
         FBucketTime = 0;
+        FBucketLow = FBucketHigh = rate;
         if (FResult.Curve.size() > MaxCurvePoints)
             Compact();
     }
     FBucketSum += double(rate) * double(toMs - fromMs);
     FBucketTime += toMs - fromMs;
+    FBucketLow = std::min(FBucketLow, rate);
+    FBucketHigh = std::max(FBucketHigh, rate);
 }
 
 void TZoneTimer::Compact() {
-    // Twice as wide buckets: neighbours merge, and a bucket keeps at most one break after
-    // its point, so every round halves the curve.
+    // Twice as wide buckets: neighbours merge, each mean weighted by the time behind it and
+    // the range widened to both, and a bucket keeps at most one break after its point, so
+    // every round halves the curve.
     std::vector<TCurvePoint>& c = FResult.Curve;
     const std::int64_t oldMs = FBucketMs;
     while (c.size() > MaxCurvePoints / 2) {
@@ -185,11 +238,22 @@ void TZoneTimer::Compact() {
             }
             const std::int64_t bucket = p.TimeMs / FBucketMs;
             if (lastRate != SIZE_MAX && c[lastRate].TimeMs / FBucketMs == bucket) {
-                c[lastRate].HeartRate = (c[lastRate].HeartRate + p.HeartRate + 1) / 2;
+                TCurvePoint& q = c[lastRate];
+                const std::int64_t weight = q.WeightMs + p.WeightMs;
+                if (weight > 0)
+                    q.HeartRate =
+                        static_cast<int>(std::lround((double(q.HeartRate) * double(q.WeightMs) +
+                                                      double(p.HeartRate) * double(p.WeightMs)) /
+                                                     double(weight)));
+                q.WeightMs = weight;
+                q.Low = std::min(q.Low, p.Low);
+                q.High = std::max(q.High, p.High);
                 continue;
             }
             lastRate = out;
-            c[out++] = {bucket * FBucketMs, p.HeartRate};
+            TCurvePoint moved = p;
+            moved.TimeMs = bucket * FBucketMs;
+            c[out++] = moved;
         }
         c.resize(out);
     }
@@ -199,18 +263,27 @@ void TZoneTimer::Compact() {
 
 TZoneTime TZoneTimer::Result() const {
     TZoneTime r = FResult;
-    if (FBucketTime > 0)
-        r.Curve.push_back(
-            {FBucket * FBucketMs, static_cast<int>(std::lround(FBucketSum / FBucketTime))});
+    if (FBucketTime > 0) {
+        TCurvePoint p{FBucket * FBucketMs, static_cast<int>(std::lround(FBucketSum / FBucketTime))};
+        p.Low = FBucketLow;
+        p.High = FBucketHigh;
+        p.WeightMs = FBucketTime;
+        r.Curve.push_back(p);
+    }
     r.AverageHeartRate = FRateTimeMs > 0 ? FRateMs / double(FRateTimeMs) : 0;
     r.ShareTenths = ShareTenths(r.BandMs);
+    for (std::size_t i = 0; i < r.Legs.size(); ++i) {
+        TLegTime& leg = r.Legs[i];
+        const std::int64_t withRate = leg.MovingMs - leg.BandMs[BandNoHeartRate];
+        leg.AverageHeartRate = withRate > 0 ? FLegRateMs[i] / double(withRate) : 0;
+    }
     return r;
 }
 
 TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,
-                         const std::string& name, TFormat* format) {
+                         const std::string& name, TFormat* format, TReadProgress* progress) {
     TZoneTimer timer(zones);
-    const TFormat read = ReadSessionFile(path, timer, name);
+    const TFormat read = ReadSessionFile(path, timer, name, progress);
     if (format)
         *format = read;
     const std::string& shown = name.empty() ? path : name;
@@ -222,31 +295,37 @@ TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zone
     return r;
 }
 
-TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts) {
-    TZoneTime sum;
-    double rateMs = 0;
-    std::int64_t rateTime = 0;
-    bool first = true;
-    for (const TZoneTime& p : parts) {
-        for (std::size_t b = 0; b < BandCount; ++b)
-            sum.BandMs[b] += p.BandMs[b];
-        for (std::size_t r = 0; r < sum.RateMs.size(); ++r)
-            sum.RateMs[r] += p.RateMs[r];
-        sum.MovingMs += p.MovingMs;
-        sum.PausedMs += p.PausedMs;
-        sum.Samples += p.Samples;
-        sum.SkippedSamples += p.SkippedSamples;
-        sum.MaxHeartRate = std::max(sum.MaxHeartRate, p.MaxHeartRate);
-        const std::int64_t withRate = p.MovingMs - p.BandMs[BandNoHeartRate];
-        rateMs += p.AverageHeartRate * double(withRate);
-        rateTime += withRate;
-        sum.StartMs = first ? p.StartMs : std::min(sum.StartMs, p.StartMs);
-        sum.Sport = first || sum.Sport == p.Sport ? p.Sport : -1;
-        first = false;
-    }
-    sum.AverageHeartRate = rateTime > 0 ? rateMs / double(rateTime) : 0;
+void TZoneTimeSum::Add(const TZoneTime& p) {
+    for (std::size_t b = 0; b < BandCount; ++b)
+        FSum.BandMs[b] += p.BandMs[b];
+    for (std::size_t r = 0; r < FSum.RateMs.size(); ++r)
+        FSum.RateMs[r] += p.RateMs[r];
+    FSum.MovingMs += p.MovingMs;
+    FSum.PausedMs += p.PausedMs;
+    FSum.Samples += p.Samples;
+    FSum.SkippedSamples += p.SkippedSamples;
+    FSum.MaxHeartRate = std::max(FSum.MaxHeartRate, p.MaxHeartRate);
+    const std::int64_t withRate = p.MovingMs - p.BandMs[BandNoHeartRate];
+    FRateMs += p.AverageHeartRate * double(withRate);
+    FRateTime += withRate;
+    const bool first = FCount == 0;
+    FSum.StartMs = first ? p.StartMs : std::min(FSum.StartMs, p.StartMs);
+    FSum.Sport = first || FSum.Sport == p.Sport ? p.Sport : -1;
+    ++FCount;
+}
+
+TZoneTime TZoneTimeSum::Result() const {
+    TZoneTime sum = FSum;
+    sum.AverageHeartRate = FRateTime > 0 ? FRateMs / double(FRateTime) : 0;
     sum.ShareTenths = ShareTenths(sum.BandMs);
     return sum;
+}
+
+TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts) {
+    TZoneTimeSum sum;
+    for (const TZoneTime& p : parts)
+        sum.Add(p);
+    return sum.Result();
 }
 
 TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones) {
@@ -257,6 +336,13 @@ TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones) {
     for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
         r.BandMs[BandOf(zones, rate)] += time.RateMs[static_cast<std::size_t>(rate)];
     r.ShareTenths = ShareTenths(r.BandMs);
+    for (TLegTime& leg : r.Legs) {
+        for (std::size_t b = 0; b < BandCount; ++b)
+            if (b != BandNoHeartRate)
+                leg.BandMs[b] = 0;
+        for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+            leg.BandMs[BandOf(zones, rate)] += leg.RateMs[static_cast<std::size_t>(rate)];
+    }
     return r;
 }
 
@@ -297,6 +383,13 @@ bool BandShown(TBand band, const zones::TZoneBounds& z, const TZoneTime& t) {
     if (band == BandGap12 || band == BandGap23)
         return HasGap(z, band == BandGap12 ? 0 : 1) || t.BandMs[band] > 0;
     return true;
+}
+
+std::string TruncationText(const TZoneTime& t) {
+    if (t.TruncatedAfterMs < 0)
+        return {};
+    return "Datei nach " + DurationText(t.TruncatedAfterMs) +
+           " abgeschnitten – ausgewertet bis dort";
 }
 
 std::string DurationText(std::int64_t ms) {

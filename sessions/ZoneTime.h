@@ -49,11 +49,28 @@ std::string BandLabel(TBand band);
 // largest-remainder rule (ties to the earlier part); all 0 when the parts add up to 0.
 std::array<int, BandCount> ShareTenths(const std::array<std::int64_t, BandCount>& parts);
 
-// A point of the reduced heart-rate curve, time from the session's first sample. A point
-// with HeartRate NoHeartRate marks a break (a pause, or time without heart rate).
+// A point of the reduced heart-rate curve, time from the session's first sample: the
+// time-weighted mean of its bucket and the lowest and highest rate in it, so that a spike
+// or a drop shorter than a bucket still shows. A point with HeartRate NoHeartRate marks a
+// break (a pause, or time without heart rate).
 struct TCurvePoint {
     std::int64_t TimeMs;
     int HeartRate;
+    int Low = HeartRate;
+    int High = HeartRate;
+    std::int64_t WeightMs = 0; // the time the mean is taken over
+};
+
+// One part of a recording of several sports, counted on its own.
+struct TLegTime {
+    int Sport = -1;
+    int SubSport = -1;
+    std::int64_t StartMs = 0; // ms since 1970
+    std::array<std::int64_t, BandCount> BandMs{};
+    std::int64_t MovingMs = 0;
+    int MaxHeartRate = NoHeartRate;
+    double AverageHeartRate = 0;
+    std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{}; // as in TZoneTime
 };
 
 struct TZoneTime {
@@ -67,11 +84,21 @@ struct TZoneTime {
     std::int64_t Samples = 0;
     std::int64_t SkippedSamples = 0; // not after the previous sample
     int Sport = -1;                  // FIT number; -1 when the file names none
+    int SubSport = -1;               // FIT number; -1 when the file names none
     std::vector<TCurvePoint> Curve;  // at most MaxCurvePoints
+    // The legs of a recording of several sports, in time order; empty for one sport.
+    std::vector<TLegTime> Legs;
+    // Where a file cut short breaks off: the time from the first to the last whole sample;
+    // -1 for a whole file.
+    std::int64_t TruncatedAfterMs = -1;
     // Moving time per whole heart rate (index: beats per minute, MinHeartRate to
     // MaxHeartRate), so that the bands can be counted for other zones without the file.
     std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{};
 };
+
+// The warning for a file cut short: "Datei nach 3:58:12 abgeschnitten – ausgewertet bis
+// dort"; empty for a whole file.
+std::string TruncationText(const TZoneTime& time);
 
 // The same session counted against other zones: bands and shares from RateMs; the time
 // without heart rate, the curve and everything else stay.
@@ -94,6 +121,9 @@ public:
     void Sample(const TSample& sample) override;
     void Timer(std::int64_t timeMs, bool running) override;
     void Sport(int sport) override;
+    void SubSport(int subSport) override;
+    void Legs(const std::vector<TLeg>& legs) override;
+    void Truncated() override;
 
     // The result so far (the last sample holds no time: nothing follows it).
     TZoneTime Result() const;
@@ -101,7 +131,9 @@ public:
 private:
     void Advance(std::int64_t timeMs);
     void AddCurve(std::int64_t fromMs, std::int64_t toMs, int heartRate);
+    void CloseBucket();
     void Compact();
+    TLegTime* LegAt(std::int64_t timeMs);
 
     zones::TZoneBounds FZones;
     TZoneTime FResult;
@@ -118,7 +150,10 @@ private:
     std::int64_t FBucket = -1;
     double FBucketSum = 0;
     std::int64_t FBucketTime = 0;
+    int FBucketLow = 0, FBucketHigh = 0;
     bool FBreakPending = false;
+    std::size_t FLeg = 0;           // the leg the time now counts to
+    std::vector<double> FLegRateMs; // per leg, for its average
 };
 
 // Reads and follows a session file. Throws ESessionError for a file that cannot be read,
@@ -127,10 +162,25 @@ private:
 // Messages name the file by name (the path when name is empty). Format is set to the
 // file's format when given.
 TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,
-                         const std::string& name = {}, TFormat* format = nullptr);
+                         const std::string& name = {}, TFormat* format = nullptr,
+                         TReadProgress* progress = nullptr);
 
 // Several sessions summed: times, samples, average and maximum; shares recomputed; no curve.
 TZoneTime SumZoneTimes(const std::vector<TZoneTime>& parts);
+
+// A running sum of sessions, as SumZoneTimes gives it, in constant memory.
+class TZoneTimeSum {
+public:
+    void Add(const TZoneTime& part);
+    std::size_t Count() const { return FCount; }
+    TZoneTime Result() const;
+
+private:
+    TZoneTime FSum;
+    double FRateMs = 0;
+    std::int64_t FRateTime = 0;
+    std::size_t FCount = 0;
+};
 
 // A duration as h:mm:ss, rounded to the second ("0:00:00", "12:03:09").
 std::string DurationText(std::int64_t ms);

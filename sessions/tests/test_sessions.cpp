@@ -27,7 +27,9 @@ struct TRecorder : TSessionSink {
     std::vector<TSample> Samples;
     std::vector<std::pair<std::int64_t, bool>> Timers;
     int SportSeen = -1;
+    bool Cut = false;
     void Sample(const TSample& s) override { Samples.push_back(s); }
+    void Truncated() override { Cut = true; }
     void Timer(std::int64_t t, bool running) override { Timers.emplace_back(t, running); }
     void Sport(int sport) override { SportSeen = sport; }
 };
@@ -311,14 +313,6 @@ private slots:
         header255[0] = char(255);
         QByteArray headerCrc = run;
         headerCrc[12] = char(headerCrc[12] ^ 1);
-        QByteArray huge = run.chopped(2);
-        huge[4] = huge[5] = huge[6] = huge[7] = char(0xFF);
-        {
-            const std::uint16_t c =
-                fit::Crc(0, reinterpret_cast<const std::uint8_t*>(huge.constData()), 12);
-            huge[12] = char(c & 0xFF);
-            huge[13] = char(c >> 8);
-        }
         QByteArray before = Wrap(Record(1094000000u, 140) + RecordDefinition());
         QByteArray bigDef;
         bigDef.append(char(0x41));
@@ -338,9 +332,17 @@ private slots:
         QTest::newRow("data before its definition")
             << before
             << f.arg("%1", "eine Datennachricht kommt vor ihrer Definition (lokaler Typ 0)");
-        QTest::newRow("data size of 4 GiB")
+        QByteArray huge = Wrap(RecordDefinition()).chopped(2);
+        huge.replace(4, 4, QByteArray(4, char(0xFF)));
+        {
+            const std::uint16_t c =
+                fit::Crc(0, reinterpret_cast<const std::uint8_t*>(huge.constData()), 12);
+            huge[12] = char(c & 0xFF);
+            huge[13] = char(c >> 8);
+        }
+        QTest::newRow("data size of 4 GiB, no record before the end")
             << huge
-            << f.arg("%1", "sie endet nach 86 Bytes mitten in den Daten, ihr Dateikopf "
+            << f.arg("%1", "sie endet nach 26 Bytes mitten in den Daten, ihr Dateikopf "
                            "kündigt 4294967295 Bytes Daten an");
         QTest::newRow("255 fields, cut short")
             << Wrap(bigData).left(2000)
@@ -368,6 +370,29 @@ private slots:
         QTest::newRow("another XML")
             << QByteArray("<html><body/></html>")
             << "Datei \"%1\" ist weder FIT noch TCX noch GPX (XML mit dem Wurzelelement <html>).";
+        QTest::newRow("a day the month does not have")
+            << QByteArray("<gpx><trk><trkseg><trkpt><time>2024-02-31T10:00:00Z</time></trkpt>"
+                          "</trkseg></trk></gpx>")
+            << "Datei \"%1\" ist keine gültige GPX-Datei (Zeile 1: keine gültige Zeitangabe "
+               "\"2024-02-31T10:00:00Z\").";
+        QTest::newRow("29 February outside a leap year")
+            << QByteArray("<gpx><trk><trkseg><trkpt><time>2023-02-29T10:00:00Z</time></trkpt>"
+                          "</trkseg></trk></gpx>")
+            << "Datei \"%1\" ist keine gültige GPX-Datei (Zeile 1: keine gültige Zeitangabe "
+               "\"2023-02-29T10:00:00Z\").";
+        QTest::newRow("elements nested too deep")
+            << QByteArray("<gpx>") + QByteArray("<a>").repeated(300)
+            << "Datei \"%1\" ist keine gültige GPX-Datei (Zeile 1: Elemente sind tiefer als "
+               "256 Ebenen verschachtelt).";
+        QTest::newRow("a heart rate of megabytes")
+            << QByteArray("<gpx><trk><trkseg><trkpt><time>2024-02-29T10:00:00Z</time><hr>") +
+                   QByteArray(5 << 20, '1') + "</hr></trkpt></trkseg></trk></gpx>"
+            << "Datei \"%1\" ist keine gültige GPX-Datei (Zeile 1: ein Text, Kommentar oder "
+               "Element ist länger als 4 MiB).";
+        QTest::newRow("a comment of megabytes")
+            << QByteArray("<gpx><!--") + QByteArray(5 << 20, '-').replace("--", "-x") + "--></gpx>"
+            << "Datei \"%1\" ist keine gültige GPX-Datei (Zeile 1: ein Text, Kommentar oder "
+               "Element ist länger als 4 MiB).";
         QTest::newRow("bad time")
             << QByteArray(
                    "<gpx><trk><trkseg><trkpt><time>gestern</time></trkpt></trkseg></trk></gpx>")
@@ -386,28 +411,245 @@ private slots:
         QCOMPARE(MessageOf(path), message.arg(path));
     }
 
-    void BrokenFiles_CutAtEveryByte_NeverCrash() {
-        const QByteArray whole = ReadAll(Fixture("devfields.fit"));
-        const QByteArray packed = ReadAll(Fixture("run_1hz.tcx")).left(20000);
-        TRecorder sink;
-        for (qsizetype n = 0; n < whole.size(); n += (n < 400 ? 1 : 97)) {
+    // A file cut anywhere is either refused with its message (nothing whole before the cut)
+    // or read up to the cut: what it hands on is exactly what the whole file hands on first,
+    // and the cut is named.
+    void BrokenFiles_CutAtEveryByte_ReadUpToTheCut_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("step");
+        QTest::newRow("FIT with developer fields") << "devfields.fit" << 7;
+        QTest::newRow("FIT, strap beats at the end") << "swim_hr.fit" << 61;
+        QTest::newRow("TCX") << "run_1hz.tcx" << 1013;
+        QTest::newRow("GPX") << "smart.gpx" << 997;
+    }
+    void BrokenFiles_CutAtEveryByte_ReadUpToTheCut() {
+        QFETCH(QString, file);
+        QFETCH(int, step);
+        const QByteArray whole = ReadAll(Fixture(file));
+        const QString name = QStringLiteral("x.") + file.section(u'.', -1);
+        TRecorder all;
+        ReadSessionBytes(std::string_view(whole.constData(), std::size_t(whole.size())),
+                         name.toStdString(), all);
+        int read = 0;
+        for (qsizetype n = 0; n < whole.size() - 2; n += (n < 400 ? 1 : step)) {
+            TRecorder cut;
+            TZoneTimer timer(kZones);
             try {
-                ReadSessionBytes(std::string_view(whole.constData(), std::size_t(n)), "x.fit",
-                                 sink);
-                QFAIL(qPrintable(QStringLiteral("cut at %1 was read").arg(n)));
+                const std::string_view bytes(whole.constData(), std::size_t(n));
+                ReadSessionBytes(bytes, name.toStdString(), cut);
+                ReadSessionBytes(bytes, name.toStdString(), timer);
             } catch (const ESessionError& e) {
-                QVERIFY2(e.Message().startsWith(u"Datei \"x.fit\" ist"), qPrintable(e.Message()));
+                QVERIFY2(e.Message().startsWith(QStringLiteral("Datei \"%1\" ist").arg(name)),
+                         qPrintable(e.Message()));
+                QVERIFY(cut.Samples.empty());
+                continue;
+            }
+            ++read;
+            QVERIFY(!cut.Samples.empty());
+            QVERIFY2(cut.Samples.size() <= all.Samples.size(), qPrintable(QString::number(n)));
+            for (std::size_t i = 0; i < cut.Samples.size(); ++i) {
+                QCOMPARE(cut.Samples[i].TimeMs, all.Samples[i].TimeMs);
+                // Beats after the cut may still change the last records' rate, as they
+                // would in the SDK's merge of the same bytes.
+                if (file != u"swim_hr.fit")
+                    QCOMPARE(cut.Samples[i].HeartRate, all.Samples[i].HeartRate);
+            }
+            const TZoneTime r = timer.Result();
+            QCOMPARE(r.TruncatedAfterMs, cut.Samples.back().TimeMs - cut.Samples.front().TimeMs);
+        }
+        QVERIFY(read > 0);
+    }
+
+    // Cut at message boundaries and inside messages: the SDK reads the same records up to
+    // the cut, and the time in zone is the whole file's up to there, within a second.
+    void Truncated_AgreesWithTheSdk() {
+        const QByteArray whole = ReadAll(Fixture("run_1hz.fit"));
+        const TZoneTime full =
+            ZoneTimeOfFile(QFile::encodeName(Fixture("run_1hz.fit")).toStdString(), kZones);
+        for (const double at : {0.1, 0.25, 0.5, 0.77, 0.999}) {
+            const QString path = FDir.filePath(QStringLiteral("cut_%1.fit").arg(at));
+            QVERIFY(Write(path, whole.left(qsizetype(double(whole.size()) * at))));
+            const TPoints ours = OurPoints(path);
+            QCOMPARE(ours, SdkPoints(path));
+            const TZoneTime r = ZoneTimeOfFile(QFile::encodeName(path).toStdString(), kZones);
+            QVERIFY(r.TruncatedAfterMs >= 0);
+            QCOMPARE(QString::fromStdString(TruncationText(r)),
+                     QStringLiteral("Datei nach %1 abgeschnitten – ausgewertet bis dort")
+                         .arg(QString::fromStdString(DurationText(r.TruncatedAfterMs))));
+            // The whole file's bands up to the cut: the same samples, less the last one's
+            // hold, which nothing after the cut ends.
+            std::int64_t moving = 0;
+            for (std::size_t b = 0; b < BandCount; ++b) {
+                QVERIFY(r.BandMs[b] <= full.BandMs[b]);
+                moving += r.BandMs[b];
+            }
+            QVERIFY(std::llabs(moving + r.PausedMs - r.TruncatedAfterMs) <= 1000);
+        }
+    }
+
+    // A definition may name a field many times; the later value wins, as in the SDK, and no
+    // count of fields on any local type reaches another type's plan or the running CRC.
+    void RepeatedFields_EveryLocalType_LaterValueWins() {
+        using namespace fitbytes;
+        for (const int repeats : {2, 9, 12, 50, 254}) {
+            for (int local = 0; local < 16; ++local) {
+                const int other = (local + 1) % 16;
+                QByteArray data;
+                // An event definition on the neighbouring local type, used after the record.
+                data.append(char(0x40 | other)).append(QByteArray::fromHex("0000150003"));
+                data.append(QByteArray::fromHex("fd0486000100010100"));
+                data.append(char(0x40 | local)).append(QByteArray::fromHex("00001400"));
+                data.append(char(1 + repeats)).append(QByteArray::fromHex("fd0486"));
+                for (int i = 0; i < repeats; ++i)
+                    data.append(QByteArray::fromHex("030102"));
+                for (int k = 0; k < 3; ++k) {
+                    data.append(char(local));
+                    Put(data, 1094000000u + std::uint32_t(k), 4);
+                    for (int i = 0; i < repeats; ++i)
+                        data.append(char(i + 1 == repeats ? 150 + k : 90));
+                }
+                // A timer stop on the other type, after the records.
+                data.append(char(other));
+                Put(data, 1094000003u, 4);
+                data.append(char(0)).append(char(4));
+                const QByteArray file = Wrap(data);
+                TRecorder r;
+                ReadSessionBytes(std::string_view(file.constData(), std::size_t(file.size())),
+                                 "r.fit", r);
+                QCOMPARE(r.Samples.size(), std::size_t(3));
+                for (int k = 0; k < 3; ++k)
+                    QCOMPARE(r.Samples[std::size_t(k)].HeartRate, 150 + k);
+                QCOMPARE(r.Timers.size(), std::size_t(1));
+                QCOMPARE(r.Timers[0].second, false);
+                if (local == 15 && (repeats == 12 || repeats == 254)) {
+                    const QString path = FDir.filePath(QStringLiteral("repeated.fit"));
+                    QVERIFY(Write(path, file));
+                    QCOMPARE(OurPoints(path), SdkPoints(path));
+                }
             }
         }
-        for (qsizetype n = 1; n < packed.size(); n += 1013) {
-            try {
-                ReadSessionBytes(std::string_view(packed.constData(), std::size_t(n)), "x.tcx",
-                                 sink);
-                QFAIL("a cut TCX was read");
-            } catch (const ESessionError& e) {
-                QVERIFY(e.Message().startsWith(u"Datei \"x.tcx\" ist keine gültige TCX-Datei ("));
-            }
+    }
+
+    // Timestamps defined with other types than the profile's: whole seconds in range are
+    // read, anything else (negative, beyond 32 bits, fractions, NaN) is no time at all.
+    void Timestamps_OfOtherTypes_AreReadOrDropped_data() {
+        QTest::addColumn<QByteArray>("field"); // size and base type
+        QTest::addColumn<QByteArray>("value"); // little-endian
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("uint64 in range")
+            << QByteArray::fromHex("088f") << QByteArray::fromHex("801d354100000000") << true;
+        QTest::newRow("uint64 beyond 32 bits")
+            << QByteArray::fromHex("088f") << QByteArray::fromHex("0000000000000080") << false;
+        QTest::newRow("sint64 negative")
+            << QByteArray::fromHex("088e") << QByteArray::fromHex("00000000000000c0") << false;
+        QTest::newRow("float64 in range")
+            << QByteArray::fromHex("0889") << QByteArray::fromHex("00000060474dd041") << true;
+        QTest::newRow("float64 huge")
+            << QByteArray::fromHex("0889") << QByteArray::fromHex("9c7500883ce4377e") << false;
+        QTest::newRow("float32 with a fraction")
+            << QByteArray::fromHex("0488") << QByteArray::fromHex("0000c03f") << false;
+    }
+    void Timestamps_OfOtherTypes_AreReadOrDropped() {
+        using namespace fitbytes;
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, placed);
+        QByteArray data = QByteArray::fromHex("4000001400") + char(2) + char(0xfd) + field +
+                          QByteArray::fromHex("030102");
+        for (int k = 0; k < 2; ++k)
+            data += char(0) + value + char(140);
+        const QByteArray file = Wrap(data);
+        TRecorder r;
+        ReadSessionBytes(std::string_view(file.constData(), std::size_t(file.size())), "t.fit", r);
+        QCOMPARE(r.Samples.size(), placed ? std::size_t(2) : std::size_t(0));
+        if (placed)
+            QCOMPARE(r.Samples[0].TimeMs,
+                     (std::int64_t(1094000000) + fit::EpochOffsetSeconds) * 1000);
+    }
+
+    // A strap's beats in hr messages (anchored, then 12-bit differences) are merged into
+    // records without heart rate exactly as the SDK merges them.
+    void Fixtures_StrapBeats_MergedAsTheSdk_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("pool swim") << "swim_hr.fit";
+        QTest::newRow("triathlon") << "triathlon.fit";
+    }
+    void Fixtures_StrapBeats_MergedAsTheSdk() {
+        QFETCH(QString, file);
+        const QJsonObject sdk = SdkDecode(Fixture(file));
+        QCOMPARE(sdk["errors"].toArray().size(), 0);
+        TPoints merged;
+        for (const QJsonValue& v : sdk["merged"].toArray()) {
+            const QJsonArray r = v.toArray();
+            merged.append({(qint64(r[0].toDouble()) + fit::EpochOffsetSeconds) * 1000,
+                           r[1].isNull() ? NoHeartRate : r[1].toInt()});
         }
+        QCOMPARE(OurPoints(Fixture(file)), merged);
+        const TZoneTime t = ZoneTimeOfFile(QFile::encodeName(Fixture(file)).toStdString(), kZones);
+        // Only a record or two at the ends of the swim stay without heart rate.
+        QVERIFY2(t.BandMs[BandNoHeartRate] <= 10000, qPrintable(Summary(t)));
+    }
+
+    void Fixtures_Triathlon_EachLegWithItsSportAndTime() {
+        const TZoneTime t =
+            ZoneTimeOfFile(QFile::encodeName(Fixture("triathlon.fit")).toStdString(), kZones);
+        QCOMPARE(t.Sport, SportMultisport);
+        QCOMPARE(QString::fromStdString(SportName(t.Sport)), QStringLiteral("Multisport"));
+        QCOMPARE(t.Legs.size(), std::size_t(4));
+        const QJsonArray sdk = SdkDecode(Fixture("triathlon.fit"))["sessions"].toArray();
+        QCOMPARE(sdk.size(), 4);
+        // The last record holds until the timer stops at 2400 s.
+        const std::int64_t moving[] = {600000, 60000, 1140000, 600000};
+        std::array<std::int64_t, BandCount> bands{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const TLegTime& leg = t.Legs[i];
+            QCOMPARE(leg.Sport, sdk[qsizetype(i)]["sport"].toInt());
+            QCOMPARE(leg.SubSport, sdk[qsizetype(i)]["subSport"].toInt());
+            QCOMPARE(leg.StartMs,
+                     (qint64(sdk[qsizetype(i)]["start"].toDouble()) + fit::EpochOffsetSeconds) *
+                         1000);
+            QCOMPARE(leg.MovingMs, moving[i]);
+            for (std::size_t b = 0; b < BandCount; ++b)
+                bands[b] += leg.BandMs[b];
+        }
+        QCOMPARE(bands, t.BandMs);
+        QCOMPARE(QString::fromStdString(SportLabel(t.Legs[0].Sport, t.Legs[0].SubSport)),
+                 QStringLiteral("Schwimmen (Freiwasser)"));
+        QCOMPARE(QString::fromStdString(SportLabel(15, 14)), QStringLiteral("Rudern (Rudergerät)"));
+        // Other zones re-judge each leg from its own rates.
+        const TZoneTime other = WithZones(t, zones::ComputeZones(200, 3, 0, 0));
+        std::array<std::int64_t, BandCount> otherBands{};
+        for (const TLegTime& leg : other.Legs)
+            for (std::size_t b = 0; b < BandCount; ++b)
+                otherBands[b] += leg.BandMs[b];
+        QCOMPARE(otherBands, other.BandMs);
+    }
+
+    // A 5-second spike and a 5-second drop in ten hours: the reduced curve keeps both at
+    // their height, as the SDK's records have them.
+    void Fixtures_SpikeInTenHours_KeptInTheCurve() {
+        const TZoneTime t =
+            ZoneTimeOfFile(QFile::encodeName(Fixture("spike_10h.fit")).toStdString(), kZones);
+        QVERIFY(t.Curve.size() <= MaxCurvePoints);
+        int low = 1000, high = 0;
+        std::int64_t weight = 0;
+        for (const TCurvePoint& p : t.Curve) {
+            if (p.HeartRate == NoHeartRate)
+                continue;
+            low = std::min(low, p.Low);
+            high = std::max(high, p.High);
+            weight += p.WeightMs;
+            QVERIFY(p.Low <= p.HeartRate && p.HeartRate <= p.High);
+        }
+        int sdkLow = 1000, sdkHigh = 0;
+        for (const auto& point : SdkPoints(Fixture("spike_10h.fit"))) {
+            sdkLow = std::min(sdkLow, point.second);
+            sdkHigh = std::max(sdkHigh, point.second);
+        }
+        QCOMPARE(high, sdkHigh);
+        QCOMPARE(low, sdkLow);
+        QCOMPARE(t.MaxHeartRate, 196);
+        QCOMPARE(weight, t.MovingMs - t.BandMs[BandNoHeartRate]);
     }
 
     void Gzip_BombAndDamage_AreRefused() {
@@ -418,7 +660,8 @@ private slots:
             QFile f(zeros);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("<?xml version=\"1.0\"?><gpx>");
-            const QByteArray mib(1 << 20, ' ');
+            // Blanks between empty elements: no single token near the bound on its length.
+            const QByteArray mib = (QByteArray(1020, ' ') + "<a/>").repeated(1024);
             for (int i = 0; i < 64; ++i)
                 f.write(mib);
         }
@@ -432,7 +675,12 @@ private slots:
         QCOMPARE(Run(QStringLiteral("gzip"), {"-k", "-f", tcx}).Code, 0);
         const QByteArray gz = ReadAll(tcx + ".gz");
         const QString cut = FDir.filePath(QStringLiteral("cut.tcx.gz"));
+        // Cut in its middle: the points before are read, and the cut is named.
         QVERIFY(Write(cut, gz.left(gz.size() / 2)));
+        const TZoneTime half = ZoneTimeOfFile(QFile::encodeName(cut).toStdString(), kZones);
+        QVERIFY(half.TruncatedAfterMs > 0 && half.Samples > 100);
+        // Cut before its first point: nothing to analyse.
+        QVERIFY(Write(cut, gz.left(300)));
         QCOMPARE(MessageOf(cut),
                  QStringLiteral("Datei \"%1\" ist kein vollständiges gzip-Archiv (es "
                                 "endet mitten im gepackten Inhalt).")
