@@ -61,8 +61,8 @@ std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds
     double low = 1e9, high = -1e9;
     for (const TCurvePoint& p : t.Curve)
         if (p.HeartRate != NoHeartRate) {
-            low = std::min<double>(low, p.HeartRate);
-            high = std::max<double>(high, p.HeartRate);
+            low = std::min<double>(low, std::min(p.Low, p.HeartRate));
+            high = std::max<double>(high, std::max(p.High, p.HeartRate));
         }
     for (int zone = 0; zone < zones::ZoneCount; ++zone)
         for (const std::int32_t bound : {z.Low(zone), z.High(zone)}) {
@@ -78,6 +78,8 @@ std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds
 }
 
 const QColor CurveColor(0x1B, 0x3A, 0x6B);
+// The curve's ink, faint: the range each point of the curve stands for.
+const QColor CurveRangeColor(0x1B, 0x3A, 0x6B, 70);
 constexpr double CurveWidth = 1.5;
 
 // A curve on a pixel device, drawn as one vertical span per device pixel column: from the
@@ -190,6 +192,42 @@ private:
     std::vector<double> FLow, FHigh; // per column; empty where FHigh < FLow
 };
 
+// Each stretch of the curve spans the lowest to the highest rate in it: drawn as a light
+// band behind the mean line, whole pixel columns at a time, so that a spike or a drop
+// shorter than a point of the curve shows at its true height beside the maximum.
+void PaintCurveRange(QPainter& painter, const TSessionChartGeometry& g, const TZoneTime& t) {
+    const QColor range = CurveRangeColor;
+    const auto y = [&](int rate) { return g.Y(std::clamp<double>(rate, g.RateLow, g.RateHigh)); };
+    double left = 0, right = -1, top = 0, bottom = 0;
+    const auto fill = [&] {
+        if (right > left && bottom - top >= 0.5)
+            painter.fillRect(QRectF(QPointF(left, top), QPointF(right, bottom)), range);
+    };
+    for (std::size_t i = 0; i < t.Curve.size(); ++i) {
+        const TCurvePoint& p = t.Curve[i];
+        if (p.HeartRate == NoHeartRate)
+            continue;
+        const std::int64_t endMs = i + 1 < t.Curve.size()
+                                       ? t.Curve[i + 1].TimeMs
+                                       : p.TimeMs + std::max<std::int64_t>(p.WeightMs, 1000);
+        const double x0 = std::floor(g.X(double(p.TimeMs) / 60000.0));
+        const double x1 = std::max(x0 + 1, std::floor(g.X(double(endMs) / 60000.0)));
+        const double hi = y(std::max(p.High, p.HeartRate));
+        const double lo = y(std::min(p.Low, p.HeartRate));
+        if (x0 == left && x1 == right && right == left + 1) { // one column: widen its range
+            top = std::min(top, hi);
+            bottom = std::max(bottom, lo);
+            continue;
+        }
+        fill();
+        left = x0;
+        right = x1;
+        top = hi;
+        bottom = lo;
+    }
+    fill();
+}
+
 } // namespace
 
 TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneBounds& z,
@@ -254,6 +292,15 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
             continue;
         g.TimeLabels.push_back({v, text, r});
     }
+    for (std::size_t i = 1; i < t.Legs.size(); ++i) {
+        const double at = double(t.Legs[i].StartMs - t.StartMs) / 60000.0;
+        if (at <= 0 || at >= g.Minutes)
+            continue;
+        const QString text = QString::fromStdString(SportName(t.Legs[i].Sport));
+        const double w = metrics.horizontalAdvance(text);
+        g.LegMarks.push_back(
+            {at, text, QRectF(g.X(at) + pad / 2, g.Plot.top() + pad / 2, w, line)});
+    }
     return g;
 }
 
@@ -291,8 +338,9 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     // The curve; a pause or time without heart rate breaks it. A long session has more
     // points than the plot has pixel columns: each column keeps its first, lowest, highest
     // and last point, which draws the same ink at a fraction of the cost.
-    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(g.Plot.adjusted(-1, -1, 1, 1));
+    PaintCurveRange(painter, g, t);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(CurveColor, CurveWidth));
     painter.setBrush(Qt::NoBrush);
     std::vector<QPointF> run;
@@ -335,17 +383,31 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
             run.push_back(at);
             continue;
         }
-        // A fifth point in the column: keep first, min, max and the new last one.
-        QPointF& low = run[columnStart + 1];
-        QPointF& high = run[columnStart + 2];
+        // A fifth point in the column: of the three after the first, keep the lowest and
+        // the highest, then the new last one.
+        QPointF& a = run[columnStart + 1];
+        QPointF& b = run[columnStart + 2];
         const QPointF last = run.back();
-        if (last.y() > low.y())
-            low = last;
-        if (last.y() < high.y())
-            high = last;
+        QPointF low = a, high = a;
+        for (const QPointF& q : {b, last}) {
+            if (q.y() > low.y())
+                low = q;
+            if (q.y() < high.y())
+                high = q;
+        }
+        a = low;
+        b = high;
         run.back() = at;
     }
     flush();
+
+    // The legs of a race: a dashed line where each begins, its sport beside it.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 0, Qt::DashLine));
+    for (const TAxisLabel& l : g.LegMarks) {
+        const double x = std::round(g.X(l.Value));
+        painter.drawLine(QPointF(x, g.Plot.top()), QPointF(x, g.Plot.bottom()));
+    }
     painter.setClipping(false);
 
     painter.setFont(font);
@@ -361,6 +423,8 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     for (const TAxisLabel& l : g.RateLabels)
         text(l.Rect, l.Text);
     for (const TAxisLabel& l : g.TimeLabels)
+        text(l.Rect, l.Text);
+    for (const TAxisLabel& l : g.LegMarks)
         text(l.Rect, l.Text);
     text(g.RateTitleRect, RateAxisTitle);
     text(g.TimeTitleRect, TimeAxisTitle);

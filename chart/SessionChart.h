@@ -45,6 +45,8 @@ struct TSessionChartGeometry {
     double TimeStep = 1, RateStep = 1;
     std::vector<TSessionBandRect> Bands; // the three zones; the gaps between them stay clear
     std::vector<TAxisLabel> TimeLabels, RateLabels;
+    // Where each leg of a race after the first begins, with the leg's sport at the plot's top.
+    std::vector<TAxisLabel> LegMarks;
     QRectF TimeTitleRect, RateTitleRect; // "Zeit (min)" and "s/min"
 
     double X(double minutes) const;

@@ -59,6 +59,17 @@ std::pair<QImage, QImage> PixelsAndVectors(const sessions::TZoneTime& t,
     return {pixels, vectors};
 }
 
+// Ten hours at 140 s/min, with a 5-second spike to 196 at 5:07:00 and a 5-second drop to
+// 88 at 7:13:00 (off the grid lines): both far shorter than a point of the reduced curve.
+sessions::TZoneTime SpikeAndDrop(const zones::TZoneBounds& z) {
+    sessions::TZoneTimer timer(z);
+    for (int s = 0; s <= 36000; ++s) {
+        const int rate = s >= 18420 && s < 18425 ? 196 : s >= 25980 && s < 25985 ? 88 : 140;
+        timer.Sample({std::int64_t(s) * 1000, rate});
+    }
+    return timer.Result();
+}
+
 } // namespace
 
 class TestSessionChart : public QObject {
@@ -254,6 +265,53 @@ private slots:
         // (most where it runs flat); the columns lay the width down once.
         QVERIFY2(inkPixels / inkVectors > 0.6 && inkPixels / inkVectors < 1.15,
                  qPrintable(QString::number(inkPixels / inkVectors)));
+    }
+
+    // The curve's range band reaches a short spike's and a short drop's true height, in
+    // pixels and as vectors (paper), narrow or wide.
+    void SpikeAndDrop_ShowAtTheirHeight_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800 px") << 800;
+        QTest::newRow("3000 px") << 3000;
+    }
+    void SpikeAndDrop_ShowAtTheirHeight() {
+        QFETCH(int, width);
+        const zones::TZoneBounds z = zones::ComputeZones(0, 3, 0, 0);
+        const sessions::TZoneTime t = SpikeAndDrop(z);
+        const QSize size(width, 400);
+        const TSessionChartGeometry g =
+            LayoutSessionChart(t, z, QSizeF(size), SessionChartFont(12));
+        QVERIFY(g.RateHigh >= 196 && g.RateLow <= 88);
+        const auto [pixels, vectors] = PixelsAndVectors(t, z, size, 1.0);
+        for (const QImage* image : {&pixels, &vectors}) {
+            for (const auto& [minute, rate] : {std::pair{307.0, 196}, std::pair{433.0, 88}}) {
+                const int x = int(std::floor(g.X(minute)));
+                // The darkest pixel row reached near the moment, towards the extreme.
+                // Grid lines are left out: they cross the whole plot.
+                const auto grid = [&](int y) {
+                    for (const TAxisLabel& l : g.RateLabels)
+                        if (std::abs(y - std::round(g.Y(l.Value))) <= 1)
+                            return true;
+                    return false;
+                };
+                int reached = -1;
+                for (int dx = -2; dx <= 2; ++dx)
+                    for (int y = int(g.Plot.top()) + 1; y < int(g.Plot.bottom()); ++y)
+                        if (!grid(y) && 255 - qGray(image->pixel(x + dx, y)) > 30) {
+                            const bool further =
+                                reached < 0 || (rate > 140 ? y < reached : y > reached);
+                            if (further)
+                                reached = y;
+                        }
+                QVERIFY2(std::abs(reached - g.Y(rate)) <= 2,
+                         qPrintable(QStringLiteral("%1 s/min at %2 min: ink reaches y %3, the "
+                                                   "rate is at %4")
+                                        .arg(rate)
+                                        .arg(minute)
+                                        .arg(reached)
+                                        .arg(g.Y(rate))));
+            }
+        }
     }
 
     void AxisStep_SmallestThatFits() {
