@@ -41,6 +41,7 @@ struct TOptions {
     std::optional<std::string> Overview;   // the whole table on one sheet (PDF path)
     bool Landscape = false;                // the overview's pages turned on their side
     std::vector<std::string> Sessions;     // recorded sessions: time in zone (--session)
+    bool Strict = false;                   // a file cut short fails the run (--strict)
     std::optional<std::string> Workout;    // a FIT workout file for one athlete
     std::optional<std::string> WorkoutDir; // one FIT workout per table row
     std::string Plan;                      // ga1, ga12 or intervalle

@@ -49,17 +49,24 @@ sessions::TWorkout WorkoutFor(const TOptions& o, const zones::TZoneBounds& zones
 int RunSession(const TOptions& o) {
     bool bad = false;
     const int status = RunForAthlete(o, [&](const TAthlete& a) {
-        std::vector<sessions::TZoneTime> good;
+        // A running total: memory stays the same for ten files or ten thousand.
+        sessions::TZoneTimeSum total;
         for (const std::string& path : o.Sessions) {
             sessions::TFormat format = sessions::TFormat::Fit;
+            sessions::TZoneTime t;
             try {
-                good.push_back(sessions::ZoneTimeOfFile(path, a.Zones, {}, &format));
+                t = sessions::ZoneTimeOfFile(path, a.Zones, {}, &format);
             } catch (const sessions::ESessionError& e) {
                 Complain(e.Message().toStdString());
                 bad = true;
                 continue;
             }
-            const sessions::TZoneTime& t = good.back();
+            total.Add(t);
+            const std::string warning = sessions::TruncationText(t);
+            if (!warning.empty()) {
+                Complain(TerminalSafe(path) + ": " + warning + ".");
+                bad = bad || o.Strict;
+            }
             if (o.Json) {
                 QJsonObject j = ZoneTimeJson(t, a.Zones);
                 j.insert(QLatin1String("file"), QString::fromLocal8Bit(path.c_str()));
@@ -68,20 +75,20 @@ int RunSession(const TOptions& o) {
             } else {
                 std::string head = "Datei " + path + " (" + sessions::FormatName(format);
                 if (t.Sport >= 0)
-                    head += ", " + sessions::SportName(t.Sport);
-                Write((good.size() > 1 ? "\n" : "") + TerminalSafe(head) + ")\n" +
+                    head += ", " + sessions::SportLabel(t.Sport, t.SubSport);
+                Write((total.Count() > 1 ? "\n" : "") + TerminalSafe(head) + ")\n" +
                       ZoneTimeText(t, a.Zones));
             }
         }
-        if (good.size() > 1) {
-            const sessions::TZoneTime sum = sessions::SumZoneTimes(good);
+        if (total.Count() > 1) {
+            const sessions::TZoneTime sum = total.Result();
             if (o.Json) {
                 QJsonObject j = ZoneTimeJson(sum, a.Zones);
                 j.insert(QLatin1String("total"), true);
-                j.insert(QLatin1String("files"), int(good.size()));
+                j.insert(QLatin1String("files"), int(total.Count()));
                 Write(JsonText(j) + "\n");
             } else {
-                Write("\nGesamt (" + std::to_string(good.size()) + " Dateien)\n" +
+                Write("\nGesamt (" + std::to_string(total.Count()) + " Dateien)\n" +
                       ZoneTimeText(sum, a.Zones));
             }
         }

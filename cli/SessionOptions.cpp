@@ -21,6 +21,7 @@ void AddSessionOptions(QCommandLineParser& parser) {
          {"session", "workout", "workout-dir", "plan", "minutes", "repeats", "rest"})
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
+    parser.addOption(QCommandLineOption(QStringLiteral("strict")));
 }
 
 void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
@@ -32,6 +33,7 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
         throw EUsageError("unbekannte Option '" + ToBytes(rest.first()) + "'");
     for (const QString& v : rest)
         o.Sessions.push_back(ToBytes(v));
+    o.Strict = parser.isSet(QStringLiteral("strict"));
     const auto text = [&](const char* name) -> std::optional<std::string> {
         const QString n = QString::fromLatin1(name);
         if (!parser.isSet(n))
@@ -57,6 +59,8 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
 }
 
 void CheckSessionOptions(const TOptions& o) {
+    if (o.Strict && o.Sessions.empty())
+        throw EUsageError("--strict gehört zu --session");
     if (!o.Sessions.empty()) {
         if (o.Csv)
             throw EUsageError("--session gilt für einen Sportler; eine Tabelle nennt ihre "

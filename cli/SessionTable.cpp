@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -15,7 +16,8 @@ using namespace sessions;
 std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& folder,
                                      const zones::TZoneBounds& zones,
                                      std::vector<std::string>& errors) {
-    std::vector<TZoneTime> parts;
+    TZoneTimeSum parts;
+    std::optional<TZoneTime> single;
     std::size_t begin = 0;
     while (begin <= cell.size()) {
         std::size_t end = cell.find('|', begin);
@@ -30,14 +32,20 @@ std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& fol
             continue;
         const QString path = QDir(folder).filePath(QString::fromUtf8(name));
         try {
-            parts.push_back(ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones, name));
+            TZoneTime t = ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones, name);
+            t.Curve = {}; // a row shows sums only
+            parts.Add(t);
+            if (parts.Count() == 1)
+                single = std::move(t);
+            else
+                single.reset();
         } catch (const ESessionError& e) {
             errors.push_back(e.Message().toStdString());
         }
     }
-    if (parts.empty())
+    if (parts.Count() == 0)
         return std::nullopt;
-    return parts.size() == 1 ? parts.front() : SumZoneTimes(parts);
+    return single ? *single : parts.Result();
 }
 
 const char* BandKey(TBand band) {
@@ -104,6 +112,38 @@ QJsonObject ZoneTimeJson(const TZoneTime& t, const zones::TZoneBounds& z) {
     }
     if (t.Sport >= 0)
         o.insert(QLatin1String("sport"), QString::fromStdString(SportName(t.Sport)));
+    if (!SubSportName(t.SubSport).empty())
+        o.insert(QLatin1String("sub_sport"), QString::fromStdString(SubSportName(t.SubSport)));
+    if (t.TruncatedAfterMs >= 0) {
+        o.insert(QLatin1String("warning"), QString::fromStdString(TruncationText(t)));
+        o.insert(QLatin1String("truncated_after_seconds"), double(t.TruncatedAfterMs) / 1000);
+    }
+    if (!t.Legs.empty()) {
+        QJsonArray legs;
+        for (const TLegTime& leg : t.Legs) {
+            QJsonArray bands;
+            for (int b = 0; b < BandCount; ++b)
+                if (leg.BandMs[std::size_t(b)] > 0)
+                    bands.append(QJsonObject{
+                        {QLatin1String("band"), QLatin1String(BandKey(TBand(b)))},
+                        {QLatin1String("seconds"), double(leg.BandMs[std::size_t(b)]) / 1000}});
+            QJsonObject l{
+                {QLatin1String("sport"), QString::fromStdString(SportName(leg.Sport))},
+                {QLatin1String("start"),
+                 QDateTime::fromMSecsSinceEpoch(leg.StartMs, Qt::UTC).toString(Qt::ISODate)},
+                {QLatin1String("moving_seconds"), double(leg.MovingMs) / 1000},
+                {QLatin1String("bands"), bands}};
+            if (!SubSportName(leg.SubSport).empty())
+                l.insert(QLatin1String("sub_sport"),
+                         QString::fromStdString(SubSportName(leg.SubSport)));
+            if (leg.MaxHeartRate != NoHeartRate) {
+                l.insert(QLatin1String("hr_avg"), std::round(leg.AverageHeartRate * 10) / 10);
+                l.insert(QLatin1String("hr_max"), leg.MaxHeartRate);
+            }
+            legs.append(l);
+        }
+        o.insert(QLatin1String("legs"), legs);
+    }
     return o;
 }
 
@@ -135,6 +175,20 @@ std::string ZoneTimeText(const TZoneTime& t, const zones::TZoneBounds& z) {
     if (t.SkippedSamples > 0)
         out += std::to_string(t.SkippedSamples) +
                " Messpunkte übersprungen (ihre Zeit lag nicht nach der des vorigen)\n";
+    for (std::size_t i = 0; i < t.Legs.size(); ++i) {
+        const TLegTime& leg = t.Legs[i];
+        out += "  Teil " + std::to_string(i + 1) + ": " + SportLabel(leg.Sport, leg.SubSport) +
+               ", ab " +
+               QDateTime::fromMSecsSinceEpoch(leg.StartMs).toString(u"HH:mm:ss").toStdString() +
+               ", " + DurationText(leg.MovingMs);
+        for (const TBand b : {BandZone1, BandZone2, BandZone3})
+            if (leg.MovingMs > 0)
+                out += ", " + BandLabel(b) + " " + DurationText(leg.BandMs[b]);
+        out += "\n";
+    }
+    const std::string warning = TruncationText(t);
+    if (!warning.empty())
+        out += warning + "\n";
     return out;
 }
 

@@ -192,6 +192,31 @@ private slots:
         QCOMPARE(o["format"].toString(), QStringLiteral("FIT"));
     }
 
+    // A file cut short: its whole part counted, the cut named on standard error and in JSON;
+    // only --strict makes it fail the run.
+    void Sessions_CutShort_WarnsAndFailsOnlyWhenStrict() {
+        QTemporaryDir dir;
+        QByteArray data = fitbytes::RecordDefinition();
+        for (int i = 0; i < 20; ++i)
+            data.append(fitbytes::Record(1094000000u + std::uint32_t(i), 140));
+        const QString cut = dir.filePath("cut.fit");
+        QVERIFY(WriteFile(cut, fitbytes::Wrap(data).chopped(2 + 6 * 5 + 3)));
+        const TRun r = Run({"--session", cut, "--hfmax", "190"});
+        QCOMPARE(r.Code, 0);
+        QCOMPARE(r.Err, QStringLiteral("pulszonen: %1: Datei nach 0:00:13 abgeschnitten – "
+                                       "ausgewertet bis dort.\n")
+                            .arg(cut));
+        QVERIFY(r.Out.contains(u"Zone 1 (132-142 s/min)   0:00:13  100,0 %\n"));
+        QVERIFY(r.Out.contains(u"Datei nach 0:00:13 abgeschnitten – ausgewertet bis dort\n"));
+        const TRun j = Run({"--session", cut, "--json", "--hfmax", "190"});
+        const QJsonObject o = QJsonDocument::fromJson(j.Out.toUtf8()).object();
+        QCOMPARE(o["warning"].toString(),
+                 QStringLiteral("Datei nach 0:00:13 abgeschnitten – ausgewertet bis dort"));
+        QCOMPARE(o["truncated_after_seconds"].toDouble(), 13.0);
+        QCOMPARE(Run({"--session", cut, "--strict", "--hfmax", "190"}).Code, 1);
+        QCOMPARE(Run({"--strict", "--hfmax", "190"}).Code, 2);
+    }
+
     void Sessions_InTable_BrokenFileIsABadRow() {
         QTemporaryDir dir;
         QByteArray broken = fitbytes::SmallRun();
