@@ -5,6 +5,7 @@
 #include "forms/SessionWindow.h"
 #include "forms/WorkoutDialog.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/Buttons.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorBox.h"
@@ -92,10 +93,34 @@ zones::TZoneBounds TSessionLink::Zones() const {
 }
 
 void TSessionLink::OpenSession(const QString& path) {
+    if (FReading)
+        return; // one file at a time; the progress window says which
     const QString name = QFileInfo(path).fileName();
-    // Read before anything changes: a file that fails leaves the window as it was.
-    const sessions::TZoneTime time = sessions::ZoneTimeOfFile(QFile::encodeName(path).toStdString(),
-                                                              Zones(), name.toStdString());
+    // Read before anything changes, off the window's thread: a file that fails or is
+    // cancelled leaves the window as it was, and a long one neither freezes it nor hides
+    // how far it is.
+    const zones::TZoneBounds zones = Zones();
+    const std::uint64_t size = std::uint64_t(std::max<qint64>(QFileInfo(path).size(), 1));
+    sessions::TReadProgress progress;
+    sessions::TZoneTime time;
+    FReading = true;
+    try {
+        platform::RunInBackground(
+            FMain, QStringLiteral("\u201e%1\u201c wird gelesen \u2026").arg(name),
+            [&](const std::atomic<bool>& cancel) {
+                progress.Cancel = &cancel;
+                time = sessions::ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones,
+                                                name.toStdString(), nullptr, &progress);
+            },
+            [&] { return int(100 * progress.Bytes.load(std::memory_order_relaxed) / size); });
+    } catch (const sessions::ESessionCancelled&) {
+        FReading = false;
+        return;
+    } catch (...) {
+        FReading = false;
+        throw;
+    }
+    FReading = false;
     if (!FSession) {
         FSession = new TFSession(FMain);
         FSessionObject = FSession;

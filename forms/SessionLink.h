@@ -28,8 +28,9 @@ public:
     // Whether a file looks like a session by its name (what a drop accepts).
     static bool IsSessionFileName(const QString& path);
 
-    // Reads the session file and shows it in the session window. Throws the reader's error;
-    // the window keeps what it showed.
+    // Reads the session file in the background (a progress window with "Abbrechen" after a
+    // moment, the windows answering meanwhile) and shows it in the session window. Throws
+    // the reader's error; the window keeps what it showed. Cancelled, nothing changes.
     void OpenSession(const QString& path);
     // Asks for a session file (Qt's own dialog, in the last folder used) and opens it.
     void OpenWithDialog();
@@ -60,4 +61,5 @@ private:
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;
     bool FWorkoutSaved = false;
+    bool FReading = false; // a session file is being read in the background
 };

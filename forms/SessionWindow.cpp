@@ -128,6 +128,18 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     StartLabel = new QLabel(this);
     StartLabel->setObjectName(QStringLiteral("StartLabel"));
+    NoteLabel = new QLabel(this);
+    NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    NoteLabel->setAccessibleName(QStringLiteral("Hinweis"));
+    NoteLabel->setWordWrap(true);
+    // Dark red on the window's ground: a warning that stays readable in grey as well.
+    NoteLabel->setStyleSheet(QStringLiteral("color: #8B1A1A; font-weight: bold;"));
+    NoteLabel->hide();
+    LegsLabel = new QLabel(this);
+    LegsLabel->setObjectName(QStringLiteral("LegsLabel"));
+    LegsLabel->setAccessibleName(QStringLiteral("Teile des Trainings"));
+    LegsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LegsLabel->hide();
     Chart = new TSessionChartWidget(this);
     Bars = new TBandBarsWidget(this);
 
@@ -152,8 +164,10 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StartLabel);
+    layout->addWidget(NoteLabel);
     layout->addWidget(Chart, 1);
     layout->addWidget(Bars);
+    layout->addWidget(LegsLabel);
     layout->addLayout(facts);
 
     setTabOrder(Chart, Bars);
@@ -194,6 +208,8 @@ void TFSession::Refresh() {
         StartLabel->setText(NoSessionText());
         for (QLabel* l : {MovingLabel, PausedLabel, AverageLabel, MaximumLabel})
             l->clear();
+        NoteLabel->hide();
+        LegsLabel->hide();
         Chart->setAccessibleDescription(QString());
         return;
     }
@@ -208,4 +224,14 @@ void TFSession::Refresh() {
     AverageLabel->setText(Rate(t.AverageHeartRate));
     MaximumLabel->setText(t.MaxHeartRate == sessions::NoHeartRate ? QStringLiteral("\u2013")
                                                                   : Rate(t.MaxHeartRate));
+    const QString note = QString::fromStdString(sessions::TruncationText(t));
+    NoteLabel->setText(note.isEmpty() ? note : note + QStringLiteral("."));
+    NoteLabel->setVisible(!note.isEmpty());
+    QStringList legs;
+    for (std::size_t i = 0; i < t.Legs.size(); ++i)
+        legs << report::LegText(t, i) + QStringLiteral(": ") +
+                    QString::fromStdString(sessions::DurationText(t.Legs[i].MovingMs)) +
+                    QStringLiteral(", ") + report::LegZonesText(t.Legs[i]);
+    LegsLabel->setText(legs.join(u'\n'));
+    LegsLabel->setVisible(!legs.isEmpty());
 }

@@ -67,6 +67,8 @@ public:
     TSessionChartWidget* Chart = nullptr;
     TBandBarsWidget* Bars = nullptr;
     QLabel* StartLabel = nullptr;
+    QLabel* NoteLabel = nullptr; // where a file cut short breaks off
+    QLabel* LegsLabel = nullptr; // the legs of a race, one line each
     QLabel* MovingLabel = nullptr;
     QLabel* PausedLabel = nullptr;
     QLabel* AverageLabel = nullptr;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -15,7 +16,8 @@ constexpr int KShowAfterMs = 400;
 } // namespace
 
 void RunInBackground(QWidget* parent, const QString& label,
-                     const std::function<void(const std::atomic<bool>& cancel)>& work) {
+                     const std::function<void(const std::atomic<bool>& cancel)>& work,
+                     const std::function<int()>& percent) {
     std::atomic<bool> cancel{false};
     std::exception_ptr failure;
     QEventLoop loop;
@@ -28,7 +30,7 @@ void RunInBackground(QWidget* parent, const QString& label,
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
 
-    QProgressDialog progress(label, QStringLiteral("Abbrechen"), 0, 0, parent);
+    QProgressDialog progress(label, QStringLiteral("Abbrechen"), 0, percent ? 100 : 0, parent);
     progress.setObjectName(QStringLiteral("BackgroundProgress"));
     progress.setWindowTitle(QStringLiteral("Bitte warten"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -46,6 +48,12 @@ void RunInBackground(QWidget* parent, const QString& label,
     showLater.setSingleShot(true);
     QObject::connect(&showLater, &QTimer::timeout, &progress, &QWidget::show);
     showLater.start(KShowAfterMs);
+    QTimer poll;
+    if (percent) {
+        QObject::connect(&poll, &QTimer::timeout, &progress,
+                         [&] { progress.setValue(std::clamp(percent(), 0, 99)); });
+        poll.start(100);
+    }
 
     loop.exec();
     worker.join();

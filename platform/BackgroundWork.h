@@ -15,7 +15,10 @@ namespace platform {
 // meanwhile. Should it take longer than a moment, a modal window over parent shows label and
 // a cancel button; cancelling turns the flag work is given true (work is expected to stop
 // soon after). What work throws is thrown again here, on the calling thread.
+// With percent, the window shows how far the work is (0 to 100, asked for a few times a
+// second on the calling thread) instead of a busy bar.
 void RunInBackground(QWidget* parent, const QString& label,
-                     const std::function<void(const std::atomic<bool>& cancel)>& work);
+                     const std::function<void(const std::atomic<bool>& cancel)>& work,
+                     const std::function<int()>& percent = {});
 
 } // namespace platform

@@ -31,10 +31,33 @@ QString SessionStartText(const sessions::TZoneTime& time) {
 QString SessionWhatText(const sessions::TZoneTime& time) {
     QString text;
     if (time.Sport >= 0)
-        text = QString::fromStdString(sessions::SportName(time.Sport)) + QStringLiteral(", ");
+        text = QString::fromStdString(sessions::SportLabel(time.Sport, time.SubSport)) +
+               QStringLiteral(", ");
     text += QStringLiteral("Dauer ") +
             QString::fromStdString(sessions::DurationText(time.MovingMs + time.PausedMs));
     return text;
+}
+
+QString LegText(const sessions::TZoneTime& time, std::size_t leg) {
+    const sessions::TLegTime& l = time.Legs[leg];
+    return QStringLiteral("%1. %2, ab %3")
+        .arg(leg + 1)
+        .arg(QString::fromStdString(sessions::SportLabel(l.Sport, l.SubSport)),
+             QDateTime::fromMSecsSinceEpoch(l.StartMs).toLocalTime().toString(u"HH:mm"));
+}
+
+QString LegZonesText(const sessions::TLegTime& leg) {
+    // The three zones' shares of the leg, as "Z1 40 % · Z2 35 % · Z3 5 %".
+    QStringList parts;
+    for (const auto& [band, name] : {std::pair{sessions::BandZone1, "Z1"},
+                                     {sessions::BandZone2, "Z2"},
+                                     {sessions::BandZone3, "Z3"}})
+        parts << QStringLiteral("%1 %2 %")
+                     .arg(QLatin1String(name))
+                     .arg(leg.MovingMs > 0
+                              ? qRound(100.0 * double(leg.BandMs[band]) / double(leg.MovingMs))
+                              : 0);
+    return parts.join(QStringLiteral(" \u00b7 "));
 }
 
 TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
@@ -61,20 +84,27 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     TBand header = PageHeadBand(head);
 
     TBand detail{QStringLiteral("ppSessionDetail"), 62.177, 181.24, {}};
-    TReportItem chart = PictureItem(QStringLiteral("ppSessionChart"), {8.467, 2, 182.298, 95},
-                                    TPictureMode::Stretch, QImage());
+    // The legs of a race and the note on a file cut short take rows below the table: the
+    // chart gives up their height, down to 55 mm.
+    const double row = 5.6;
+    const std::size_t legRows = t.Legs.empty() ? 0 : std::min<std::size_t>(t.Legs.size(), 7) + 1;
+    const double extra = row * double(legRows + (t.TruncatedAfterMs >= 0 ? 1 : 0));
+    const double chartHeight = std::max(55.0, 95.0 - extra);
+    TReportItem chart =
+        PictureItem(QStringLiteral("ppSessionChart"), {8.467, 2, 182.298, chartHeight},
+                    TPictureMode::Stretch, QImage());
     const sessions::TZoneTime time = t;
     const zones::TZoneBounds bounds = sheet.Zones;
     chart.Drawing = [time, bounds](QPainter& painter, const QSize& size) {
         chart::PaintSessionChart(painter, QSizeF(size), time, bounds, chart::SessionChartFont(15));
     };
-    chart.DrawingSize = ChartDrawingSize;
+    chart.DrawingSize =
+        QSize(ChartDrawingSize.width(), qRound(ChartDrawingSize.height() * chartHeight / 95.0));
     detail.Items.push_back(chart);
 
     // The table: a swatch in the band's colour, its name, its time and its share, one row
     // each, then the session's times and heart rates.
-    double top = 101;
-    const double row = 5.6;
+    double top = chartHeight + 6;
     detail.Items.push_back(LabelItem(QStringLiteral("ppSessionTableHead"), {8.467, top, 80, 5},
                                      PageFont(12, true), PageBlack,
                                      QStringLiteral("Zeit in den Bereichen")));
@@ -111,6 +141,29 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
             t.MaxHeartRate == sessions::NoHeartRate
                 ? QStringLiteral("\u2013")
                 : QStringLiteral("%1 s/min").arg(t.MaxHeartRate));
+    if (legRows > 0) {
+        top += 1;
+        detail.Items.push_back(LabelItem(QStringLiteral("ppSessionLegsHead"), {8.467, top, 80, 5},
+                                         PageFont(11, true), PageBlack,
+                                         QStringLiteral("Teile des Trainings")));
+        top += row;
+        for (std::size_t i = 0; i + 1 < legRows; ++i) {
+            const QString n = QString::number(i);
+            detail.Items.push_back(Cell(QStringLiteral("ppSessionLeg") + n, {17, top, 90, 5},
+                                        LegText(t, i), TAlign::Left));
+            detail.Items.push_back(Cell(
+                QStringLiteral("ppSessionLegTime") + n, {110, top, 30, 5},
+                QString::fromStdString(sessions::DurationText(t.Legs[i].MovingMs)), TAlign::Right));
+            detail.Items.push_back(Cell(QStringLiteral("ppSessionLegZones") + n, {145, top, 45, 5},
+                                        LegZonesText(t.Legs[i]), TAlign::Right));
+            top += row;
+        }
+    }
+    if (t.TruncatedAfterMs >= 0)
+        detail.Items.push_back(
+            Cell(QStringLiteral("ppSessionTruncated"), {8.467, top + 1, 182, 5},
+                 QString::fromStdString(sessions::TruncationText(t)) + QStringLiteral("."),
+                 TAlign::Left));
 
     TBand footer =
         PageFootBand(QStringLiteral("ppSessionFooter"), QStringLiteral("ppSessionLogo"),

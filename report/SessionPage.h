@@ -22,6 +22,10 @@ struct TSessionSheet {
 QString SessionStartText(const sessions::TZoneTime& time);
 // "Laufen, Dauer 1:02:03" and the like: sport (when the file names one) and elapsed time.
 QString SessionWhatText(const sessions::TZoneTime& time);
+// A leg of a race as the page and the window list it: "2. Radfahren (Straße), ab 10:11".
+QString LegText(const sessions::TZoneTime& time, std::size_t leg);
+// A leg's shares of the three zones: "Z1 40 % · Z2 35 % · Z3 5 %".
+QString LegZonesText(const sessions::TLegTime& leg);
 
 // The page: items named "ppSession..." in the recommendation's style; each band's row holds
 // "ppBandLabel<n>", "ppBandTime<n>" and "ppBandShare<n>" on one baseline.
