@@ -22,4 +22,7 @@ if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   ctest --test-dir build-asan --output-on-failure -j2 --timeout 900
+
+  echo "== session readers fuzzed under the sanitizers"
+  VZ_FUZZ_TARGETS="fuzz_fit fuzz_tcx fuzz_gpx" VZ_FUZZ_MAX_LEN=4096 bash scripts/fuzz.sh 30
 fi
