@@ -74,4 +74,32 @@ inline double RunCsv(const char* program, const std::string& table, long& maxRss
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Runs argv[0] with its arguments as a whole process, output thrown away; returns the
+// seconds it took and sets its peak memory in KiB (shared libraries' pages included, as
+// for any process measured so). Says so when it fails.
+inline double RunProcess(const std::vector<std::string>& argv, long& maxRssKiB) {
+    std::vector<const char*> args;
+    for (const std::string& a : argv)
+        args.push_back(a.c_str());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        execvp(args[0], const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    maxRssKiB = ru.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
+    return seconds;
+}
+
 } // namespace bench

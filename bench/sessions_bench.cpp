@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading recorded sessions: a 10-hour 1 Hz FIT recording and a season of 300 recordings,
-// decoded and analysed by our reader, side by side in one run with the FIT SDK's Decoder
-// under node and with gpsbabel's FIT reader on the same files. Ours runs pinned to one core.
+// Reading recorded sessions, each figure beside one of its own kind:
+// - decoding inside a process: our reader (decode and time in zone, pinned to one core)
+//   against the FIT SDK's Decoder inside node, both without their start-up;
+// - whole processes as a user runs them: "pulszonen --session" against gpsbabel's FIT reader
+//   and against node decoding with the SDK, interleaved, medians, with each one's peak memory.
+// On a 10-hour 1 Hz recording, an 18 KB recording and a season of 300 one-hour recordings.
 #include "bench/BenchUtil.h"
 #include "sessions/ZoneTime.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
@@ -29,18 +33,31 @@ double JsonNumber(const std::string& json, const std::string& key) {
     return at == std::string::npos ? -1 : std::atof(json.c_str() + at + key.size() + 3);
 }
 
-// Peak memory of our reader on one file, in a child of its own.
-long PeakKiB(const std::string& file, const zones::TZoneBounds& z) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        sessions::ZoneTimeOfFile(file, z);
-        _exit(0);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    return ru.ru_maxrss;
+double MegaBytes(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return double(st.st_size) / 1e6;
+}
+
+struct TWhole {
+    double Median = 0;
+    long PeakKiB = 0;
+};
+
+// Whole processes, interleaved round by round so that a busy moment hits each alike.
+std::map<std::string, TWhole>
+Interleaved(const std::map<std::string, std::vector<std::string>>& runs, int rounds) {
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, TWhole> result;
+    for (int r = 0; r < rounds; ++r)
+        for (const auto& [name, argv] : runs) {
+            long kib = 0;
+            times[name].push_back(bench::RunProcess(argv, kib));
+            result[name].PeakKiB = std::max(result[name].PeakKiB, kib);
+        }
+    for (auto& [name, t] : times)
+        result[name].Median = bench::Median(t);
+    return result;
 }
 
 } // namespace
@@ -53,9 +70,10 @@ int main() {
         std::fprintf(stderr, "the FIT SDK could not be installed\n");
         return 1;
     }
-    const std::string longFit = dir + "/10h.fit", hourFit = dir + "/1h.fit";
+    const std::string longFit = dir + "/10h.fit", hourFit = dir + "/1h.fit",
+                      smallFit = dir + "/small.fit";
     if (std::system(("node " + tool + " long " + longFit + " 36000 && node " + tool + " long " +
-                     hourFit + " 3600")
+                     hourFit + " 3600 && node " + tool + " long " + smallFit + " 800")
                         .c_str()) != 0)
         return 1;
     std::string season;
@@ -64,14 +82,13 @@ int main() {
         std::filesystem::copy_file(hourFit, f, std::filesystem::copy_options::overwrite_existing);
         season += " " + f;
     }
-    struct stat st {};
-    stat(longFit.c_str(), &st);
-    const double longMB = double(st.st_size) / 1e6;
-    stat(hourFit.c_str(), &st);
-    const double seasonMB = 300 * double(st.st_size) / 1e6;
+    const double longMB = MegaBytes(longFit), seasonMB = 300 * MegaBytes(hourFit);
+    bench::PrintLoad();
 
+    // Inside a process, one core.
     const zones::TZoneBounds z = zones::ComputeZones(185, 3, 0, 0);
-    cpu_set_t one;
+    cpu_set_t one, all;
+    sched_getaffinity(0, sizeof all, &all);
     CPU_ZERO(&one);
     CPU_SET(0, &one);
     sched_setaffinity(0, sizeof one, &one);
@@ -82,46 +99,62 @@ int main() {
         for (int i = 0; i < 300; ++i)
             sessions::ZoneTimeOfFile(dir + "/season/" + std::to_string(i) + ".fit", z);
     });
-    const double sdkLong = JsonNumber(Capture("node " + tool + " time 5 " + longFit), "ms") / 1e3;
-    const double sdkSeason = JsonNumber(Capture("node " + tool + " time 1" + season), "ms") / 1e3;
-    const auto babel = [](const std::string& files) {
-        std::string args;
-        for (std::size_t b = 0, e; b < files.size(); b = e + 1) {
-            e = files.find(' ', b + 1);
-            if (e == std::string::npos)
-                e = files.size();
-            const std::string f = files.substr(b, e - b);
-            if (!f.empty() && f != " ")
-                args += " -f " + f;
-        }
-        return bench::BestSeconds(3, [&] {
-            if (std::system(
-                    ("gpsbabel -t -i garmin_fit" + args + " -o unicsv -F /dev/null").c_str()) != 0)
-                std::fprintf(stderr, "gpsbabel failed\n");
-        });
-    };
-    const double babelLong = babel(" " + longFit);
-    const double babelSeason = babel(season);
+    sched_setaffinity(0, sizeof all, &all);
+    const double sdkLong =
+        JsonNumber(Capture("taskset -c 0 node " + tool + " time 5 " + longFit), "ms") / 1e3;
+    const double sdkSeason =
+        JsonNumber(Capture("taskset -c 0 node " + tool + " time 1" + season), "ms") / 1e3;
+    std::printf("Decoding inside a process (best of several runs, one core, no start-up)\n");
+    std::printf("  10 hours, %.2f MB, %lld records: ours %8.3f ms (%.0f MB/s), FIT SDK %9.3f ms"
+                "   ratio %.1f\n",
+                longMB, (long long)records, oursLong * 1e3, longMB / oursLong, sdkLong * 1e3,
+                sdkLong / oursLong);
+    std::printf("  300 hours, %.1f MB:              ours %8.3f ms (%.0f MB/s), FIT SDK %9.3f ms"
+                "   ratio %.1f\n",
+                seasonMB, oursSeason * 1e3, seasonMB / oursSeason, sdkSeason * 1e3,
+                sdkSeason / oursSeason);
 
-    std::printf("10-hour 1 Hz FIT recording: %.2f MB, %lld records\n", longMB, (long long)records);
-    std::printf("  ours (decode + time in zone, one core) %9.3f ms  %8.1f MB/s  %12.0f records/s\n",
-                oursLong * 1e3, longMB / oursLong, double(records) / oursLong);
-    std::printf(
-        "  FIT SDK Decoder under node             %9.3f ms  %8.1f MB/s   ours %.0f x faster\n",
-        sdkLong * 1e3, longMB / sdkLong, sdkLong / oursLong);
-    std::printf(
-        "  gpsbabel -i garmin_fit -o unicsv       %9.3f ms  %8.1f MB/s   ours %.0f x faster\n",
-        babelLong * 1e3, longMB / babelLong, babelLong / oursLong);
-    std::printf("Season of 300 one-hour recordings: %.1f MB, %d records\n", seasonMB, 300 * 3600);
-    std::printf("  ours                                   %9.3f ms  %8.1f MB/s  %12.0f records/s\n",
-                oursSeason * 1e3, seasonMB / oursSeason, 300 * 3600 / oursSeason);
-    std::printf(
-        "  FIT SDK Decoder under node             %9.3f ms  %8.1f MB/s   ours %.0f x faster\n",
-        sdkSeason * 1e3, seasonMB / sdkSeason, sdkSeason / oursSeason);
-    std::printf(
-        "  gpsbabel (one run over all files)      %9.3f ms  %8.1f MB/s   ours %.0f x faster\n",
-        babelSeason * 1e3, seasonMB / babelSeason, babelSeason / oursSeason);
-    std::printf("Peak memory of a process reading 1 hour: %ld KiB, 10 hours: %ld KiB\n",
-                PeakKiB(hourFit, z), PeakKiB(longFit, z));
+    // Whole processes, as a user runs them.
+    const auto wholeRuns = [&](const std::string& file) {
+        return std::map<std::string, std::vector<std::string>>{
+            {"ours", {PULSZONEN, "--hfmax", "185", "--session", file}},
+            {"gpsbabel",
+             {"gpsbabel", "-t", "-i", "garmin_fit", "-f", file, "-o", "unicsv", "-F", "/dev/null"}},
+            {"node+SDK", {"node", tool, "decode", file}},
+        };
+    };
+    std::printf("Whole processes (medians of interleaved runs, peak memory of each process)\n");
+    for (const auto& [label, file, rounds] : {std::tuple{"18 KB recording", smallFit, 15},
+                                              std::tuple{"10-hour recording", longFit, 7}}) {
+        const auto r = Interleaved(wholeRuns(file), rounds);
+        const TWhole& ours = r.at("ours");
+        std::printf("  %-18s ours %8.1f ms %7ld KiB | gpsbabel %8.1f ms %7ld KiB (ratio %.1f) |"
+                    " node+SDK %8.1f ms %7ld KiB (ratio %.1f)\n",
+                    label, ours.Median * 1e3, ours.PeakKiB, r.at("gpsbabel").Median * 1e3,
+                    r.at("gpsbabel").PeakKiB, r.at("gpsbabel").Median / ours.Median,
+                    r.at("node+SDK").Median * 1e3, r.at("node+SDK").PeakKiB,
+                    r.at("node+SDK").Median / ours.Median);
+    }
+    // Start-up alone: the companion asked only for its version.
+    {
+        const auto r = Interleaved({{"version", {PULSZONEN, "--version"}}, {"true", {"true"}}}, 15);
+        std::printf("  start-up: pulszonen --version %.1f ms, %ld KiB (floor: true %.1f ms)\n",
+                    r.at("version").Median * 1e3, r.at("version").PeakKiB,
+                    r.at("true").Median * 1e3);
+    }
+    std::vector<std::string> seasonArgs{PULSZONEN, "--hfmax", "185"};
+    std::vector<std::string> babelArgs{"gpsbabel", "-t", "-i", "garmin_fit"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string f = dir + "/season/" + std::to_string(i) + ".fit";
+        seasonArgs.insert(seasonArgs.end(), {"--session", f});
+        babelArgs.insert(babelArgs.end(), {"-f", f});
+    }
+    babelArgs.insert(babelArgs.end(), {"-o", "unicsv", "-F", "/dev/null"});
+    const auto r = Interleaved({{"ours", seasonArgs}, {"gpsbabel", babelArgs}}, 3);
+    std::printf("  300 files in one call: ours %8.1f ms %7ld KiB | gpsbabel %8.1f ms %7ld KiB "
+                "(ratio %.1f)\n",
+                r.at("ours").Median * 1e3, r.at("ours").PeakKiB, r.at("gpsbabel").Median * 1e3,
+                r.at("gpsbabel").PeakKiB, r.at("gpsbabel").Median / r.at("ours").Median);
+    bench::PrintLoad();
     return 0;
 }
