@@ -24,11 +24,13 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -237,6 +239,50 @@ private slots:
         QCOMPARE(Link().SessionWindow()->windowTitle(),
                  QStringLiteral("Trainingsauswertung \u2013 run_1hz.fit"));
         QCOMPARE(BarTexts(), before);
+    }
+
+    // A long file is read in the background: the windows keep answering, a progress window
+    // shows how far it is, and "Abbrechen" stops it without a message or a changed window.
+    void LongFile_ReadInTheBackground_CanBeCancelled() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lang.gpx"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n");
+            QByteArray chunk;
+            for (int i = 0; i < 1000; ++i)
+                chunk +=
+                    QStringLiteral("<trkpt lat=\"52.5\" lon=\"13.4\"><time>2024-08-31T%1:%2:%3Z"
+                                   "</time><extensions><hr>140</hr></extensions></trkpt>\n")
+                        .arg(i / 3600, 2, 10, QChar(u'0'))
+                        .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                        .arg(i % 60, 2, 10, QChar(u'0'))
+                        .toLatin1();
+            for (int i = 0; i < 700; ++i)
+                f.write(chunk);
+            f.write("</trkseg></trk></gpx>\n");
+        }
+        int ticks = 0, shownValue = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            ++ticks;
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (progress && progress->isVisible() && shownValue < 0) {
+                QTRY_VERIFY(progress->value() > 0);
+                shownValue = progress->value();
+                QVERIFY(progress->labelText().contains(u"lang.gpx"));
+                QTest::keyClick(progress, Qt::Key_Escape);
+            }
+        });
+        poll.start(20);
+        TBoxAnswerer answerer;
+        Link().OpenSession(path);
+        poll.stop();
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QVERIFY(shownValue > 0 && shownValue < 100);
+        QVERIFY(!Link().SessionWindow() || !Link().SessionWindow()->isVisible());
+        QVERIFY(answerer.Texts().isEmpty());
     }
 
     // The session is printed on a second page while its window is open, and only then.
