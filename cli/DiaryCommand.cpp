@@ -72,6 +72,10 @@ QString Location(const TOptions& o) {
     return QFile::decodeName(o.Diary->c_str());
 }
 
+std::optional<QString> Squad(const TOptions& o) {
+    return o.Squad ? std::optional<QString>(Utf8(*o.Squad)) : std::nullopt;
+}
+
 diary::TDiaryAthlete NamedAthlete(diary::TDiary& d, const std::string& name) {
     const auto a = d.FindAthlete(Utf8(name));
     if (!a)
@@ -139,7 +143,7 @@ int List(diary::TDiary& d, const TOptions& o) {
 }
 
 int Import(diary::TDiary& d, const TOptions& o) {
-    const diary::TDiaryAthlete a = d.EnsureAthlete(Utf8(*o.DiaryAthlete));
+    const diary::TDiaryAthlete a = d.EnsureAthlete(Utf8(*o.DiaryAthlete), std::nullopt, Squad(o));
     // A progress line only for a person watching: never into a log or a pipe.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     qint64 lastShown = 0;
@@ -178,8 +182,9 @@ int Setting(diary::TDiary& d, const TOptions& o) {
     s.Level = o.Level;
     if (o.Rest)
         s.RestingHeartRate = *o.Rest;
-    const diary::TDiaryAthlete a = d.EnsureAthlete(
-        Utf8(*o.DiaryAthlete), o.GenderGiven ? std::optional<int>(o.Gender) : std::nullopt);
+    const diary::TDiaryAthlete a =
+        d.EnsureAthlete(Utf8(*o.DiaryAthlete),
+                        o.GenderGiven ? std::optional<int>(o.Gender) : std::nullopt, Squad(o));
     d.SetSetting(a.Id, s);
     Write(a.Name.toStdString() + " ab " +
           QLocale(QLocale::German).toString(s.From, QStringLiteral("d. MMMM yyyy")).toStdString() +
@@ -191,7 +196,7 @@ int Setting(diary::TDiary& d, const TOptions& o) {
 } // namespace
 
 void AddDiaryOptions(QCommandLineParser& parser) {
-    for (const char* name : {"diary", "import", "athlete", "from", "backup"})
+    for (const char* name : {"diary", "import", "athlete", "from", "backup", "squad"})
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
     parser.addOption(QCommandLineOption(QStringLiteral("sessions")));
@@ -213,6 +218,7 @@ void ReadDiaryOptions(const QCommandLineParser& parser, TOptions& o) {
     o.Diary = text("diary");
     o.DiaryAthlete = text("athlete");
     o.From = text("from");
+    o.Squad = text("squad");
     o.Backup = text("backup");
     o.ListSessions = parser.isSet(QStringLiteral("sessions"));
     o.Upgrade = parser.isSet(QStringLiteral("upgrade"));
@@ -247,6 +253,8 @@ void CheckDiaryOptions(const TOptions& o) {
     } else if (o.HFmax || o.Rest || o.GenderGiven) {
         throw EUsageError("--hfmax, --gender und --rest gehören im Tagebuch zu --from");
     }
+    if (o.Squad && o.Import.empty() && !o.From)
+        throw EUsageError("--squad gehört zu --import oder --from");
     if (o.Json && !o.ListSessions)
         throw EUsageError("--json gehört im Tagebuch zu --sessions");
     if ((o.Backup || o.Upgrade) && o.DiaryAthlete)

@@ -264,6 +264,8 @@ Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
   --athlete NAME --from DATUM --hfmax N [--level L] [--gender m|w] [--rest N]
                       HFmax, Leistungszustand und Ruhepuls ab DATUM (2026-03-01 oder
                       1.3.2026); legt den Sportler an, wenn er neu ist
+  --squad KADER       mit --import oder --from: der Kader eines neuen Sportlers auf dem
+                      Server (Vorgabe: der einzige, den die Anmeldung betreut)
   --backup DATEI      schreibt eine vollständige Kopie des Tagebuchs
   --upgrade           legt das Tagebuch auf dem Server an oder bringt es auf den Stand
 

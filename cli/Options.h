@@ -52,6 +52,7 @@ struct TOptions {
     std::optional<std::string> DiaryAthlete; // --athlete NAME
     bool ListSessions = false;               // --sessions
     std::optional<std::string> From;         // a setting's first day
+    std::optional<std::string> Squad;        // a new athlete's squad on a server
     bool GenderGiven = false;
     std::optional<std::string> Backup;
     bool Upgrade = false;

@@ -27,6 +27,8 @@ QString ErrorText(const QSqlError& e) {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.driverText().trimmed();
+    // libpq's messages run over several lines; a message here is one.
+    text = text.simplified();
     while (text.endsWith(u'.'))
         text.chop(1);
     return text;
@@ -320,6 +322,11 @@ QString TDatabase::Translate(QString sql) const {
 }
 
 void TDatabase::Fail(const QString& what, const QSqlError& error) const {
+    // Rights first: on a server, a login changing an athlete of a squad it was not granted.
+    if (error.nativeErrorCode() == QLatin1String("42501"))
+        throw EDiaryError(QStringLiteral("Diese Anmeldung darf das nicht: der Sportler gehört "
+                                         "zu keinem Kader, den sie betreut (%1).")
+                              .arg(ErrorText(error)));
     throw EDiaryError(
         QStringLiteral("Das Trainingstagebuch %1 meldet einen Fehler beim %2: %3.")
             .arg(Quoted(FEngine == TEngine::Sqlite ? QDir::toNativeSeparators(FLocation)
@@ -329,11 +336,27 @@ void TDatabase::Fail(const QString& what, const QSqlError& error) const {
 
 QSqlQuery TDatabase::Run(const QString& sql, TBinds binds) {
     QSqlQuery q(FDb);
+    if (binds.size() == 0) {
+        // Without values to bind: schema statements, which the server does not prepare.
+        if (!q.exec(Translate(sql))) {
+            const QSqlError e = q.lastError();
+            q = QSqlQuery();
+            Fail(QStringLiteral("Ausführen einer Abfrage"), e);
+        }
+        return q;
+    }
     if (!q.prepare(Translate(sql)))
         Fail(QStringLiteral("Vorbereiten einer Abfrage"), q.lastError());
     for (const auto& [name, value] : binds)
         q.bindValue(QLatin1String(name), value);
-    Exec(q);
+    if (!q.exec()) {
+        // The statement is freed only after the failed transaction has ended, which the
+        // server would refuse before.
+        const QSqlError e = q.lastError();
+        Rollback();
+        q = QSqlQuery();
+        Fail(QStringLiteral("Ausführen einer Abfrage"), e);
+    }
     return q;
 }
 
@@ -349,8 +372,11 @@ QSqlQuery& TDatabase::Prepared(const QString& sql) {
 }
 
 void TDatabase::Exec(QSqlQuery& q) {
-    if (!q.exec())
-        Fail(QStringLiteral("Ausführen einer Abfrage"), q.lastError());
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        Rollback();
+        Fail(QStringLiteral("Ausführen einer Abfrage"), e);
+    }
 }
 
 void TDatabase::BeginWrite(qint64 key) {

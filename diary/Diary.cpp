@@ -175,14 +175,15 @@ std::optional<TDiaryAthlete> TDiary::FindAthlete(const QString& name) {
     while (q.next()) {
         if (found)
             throw EDiaryError(QStringLiteral("Den Sportler „%1“ gibt es in mehreren Kadern (%2, "
-                                             "%3); bitte den Kader mit --squad nennen.")
+                                             "%3).")
                                   .arg(name, found->Squad, q.value(1).toString()));
         found = AthleteFrom(q);
     }
     return found;
 }
 
-TDiaryAthlete TDiary::EnsureAthlete(const QString& name, std::optional<int> gender) {
+TDiaryAthlete TDiary::EnsureAthlete(const QString& name, std::optional<int> gender,
+                                    const std::optional<QString>& squadGiven) {
     if (name.trimmed().isEmpty())
         throw EDiaryError(QStringLiteral("Ein Sportler braucht einen Namen."));
     FDb->BeginWrite(0);
@@ -190,7 +191,9 @@ TDiaryAthlete TDiary::EnsureAthlete(const QString& name, std::optional<int> gend
         std::optional<TDiaryAthlete> a = FindAthlete(name);
         if (!a) {
             QString squad = QStringLiteral(""); // not null: the column wants a text
-            if (FDb->Engine() == TEngine::Postgres) {
+            if (squadGiven) {
+                squad = *squadGiven;
+            } else if (FDb->Engine() == TEngine::Postgres) {
                 // On a server a new athlete goes into the one squad the login was granted.
                 QSqlQuery q = FDb->Run(QStringLiteral(
                     "SELECT squad FROM squad_members WHERE login = current_user ORDER BY squad"));
@@ -199,8 +202,8 @@ TDiaryAthlete TDiary::EnsureAthlete(const QString& name, std::optional<int> gend
                     squads << q.value(0).toString();
                 if (squads.size() > 1)
                     throw EDiaryError(QStringLiteral("Diese Anmeldung betreut mehrere Kader (%1); "
-                                                     "neue Sportler legt bitte der Verwalter "
-                                                     "des Servers an.")
+                                                     "bitte den Kader mit --squad "
+                                                     "nennen.")
                                           .arg(squads.join(QStringLiteral(", "))));
                 if (squads.size() == 1)
                     squad = squads.front();

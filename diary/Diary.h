@@ -75,9 +75,10 @@ public:
 
     std::vector<TDiaryAthlete> Athletes();
     std::optional<TDiaryAthlete> FindAthlete(const QString& name);
-    // The athlete of that name, made when new (in the login's one squad on a server).
-    // Gender is changed when given.
-    TDiaryAthlete EnsureAthlete(const QString& name, std::optional<int> gender = std::nullopt);
+    // The athlete of that name, made when new: in squad when given, otherwise (on a
+    // server) in the one squad the login was granted. Gender is changed when given.
+    TDiaryAthlete EnsureAthlete(const QString& name, std::optional<int> gender = std::nullopt,
+                                const std::optional<QString>& squad = std::nullopt);
     // Records a setting from its day on; one of the same day is replaced.
     void SetSetting(qint64 athleteId, const TDiarySetting& setting);
     // Oldest first.
