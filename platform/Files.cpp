@@ -18,8 +18,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <iterator>
+#include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -94,20 +98,62 @@ void ClearPending() {
     GPendingSet = false;
 }
 
-// Keeps the interrupts that end a process by default from landing while it lives; one
-// that came meanwhile is delivered when it ends.
+// The interrupts that end or stop a process by default.
+constexpr int KInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+// While any file is being replaced in place, those interrupts are taken by this handler on
+// whichever thread they land (a pool thread of the chart as well as the writing one) and
+// only noted; the first is delivered once the last replacement has ended.
+std::mutex GDeferLock;
+int GDeferDepth = 0;
+struct sigaction GDeferOld[std::size(KInterrupts)];
+std::atomic<int> GDeferred{0};
+static_assert(std::atomic<int>::is_always_lock_free, "noted from a signal handler");
+
+extern "C" void NoteInterrupt(int signal) {
+    int none = 0;
+    GDeferred.compare_exchange_strong(none, signal);
+}
+
+// Keeps the interrupts that end a process by default from landing anywhere in the process
+// while it lives; one that came meanwhile is delivered, to the handler or default action
+// that was in place before, when the last one ends.
 class TDeferInterrupts {
 public:
     TDeferInterrupts() {
         sigset_t set;
         sigemptyset(&set);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+        for (const int signal : KInterrupts)
             sigaddset(&set, signal);
+        // Held back on this thread first, so none lands between the two steps.
         pthread_sigmask(SIG_BLOCK, &set, &FOld);
+        const std::lock_guard<std::mutex> lock(GDeferLock);
+        if (GDeferDepth++ > 0)
+            return;
+        struct sigaction note {};
+        note.sa_handler = NoteInterrupt;
+        note.sa_flags = SA_RESTART;
+        sigfillset(&note.sa_mask);
+        for (std::size_t i = 0; i < std::size(KInterrupts); ++i)
+            sigaction(KInterrupts[i], &note, &GDeferOld[i]);
     }
     TDeferInterrupts(const TDeferInterrupts&) = delete;
     TDeferInterrupts& operator=(const TDeferInterrupts&) = delete;
-    ~TDeferInterrupts() { pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
+    ~TDeferInterrupts() {
+        int deferred = 0;
+        {
+            const std::lock_guard<std::mutex> lock(GDeferLock);
+            if (--GDeferDepth == 0) {
+                for (std::size_t i = 0; i < std::size(KInterrupts); ++i)
+                    sigaction(KInterrupts[i], &GDeferOld[i], nullptr);
+                deferred = GDeferred.exchange(0);
+            }
+        }
+        // One held back on this thread arrives here, as the handler before would have had it.
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+        if (deferred)
+            ::raise(deferred);
+    }
 
 private:
     sigset_t FOld;
@@ -198,19 +244,46 @@ TFd CreateTemporary(const QByteArray& native, QByteArray& tempName) {
     return TFd(-1);
 }
 
+// How long a rewrite in place waits for another writer of the same file to finish.
+constexpr int KLockWaitSeconds = 60;
+
+// Takes the file's write lock for a rewrite in place, waiting for another writer of ours
+// (another process, or another thread here) to finish its own; a rewrite never mixes its
+// content with another's. A file system without locks is rewritten unguarded, as before.
+void LockForRewrite(const QString& path, int fd) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pauseMs = 2;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= KLockWaitSeconds)
+            RaiseCreateError(path, QStringLiteral("Ein anderes Programm schreibt die Datei "
+                                                  "gerade"));
+        const timespec pause{0, pauseMs * 1000000};
+        ::nanosleep(&pause, nullptr);
+        pauseMs = std::min(pauseMs * 2, 50L);
+    }
+}
+
 // Rewrites a regular file in place, for a folder that refuses new files: the whole length
 // is reserved first, so a disk too full for the new content leaves the old one untouched.
 void RewriteInPlace(const QString& path, const QByteArray& native, const QByteArray& bytes,
                     const struct stat& old, int createErrno) {
-    // Between the first write and the last the old content is gone and the new one not yet
-    // there: an interrupt must wait until the file is whole again.
-    const TDeferInterrupts deferred;
     TFd fd(::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         RaiseCreateError(path, errno == ELOOP ? createErrno : errno);
+    LockForRewrite(path, fd.Get());
     struct stat now {};
     if (::fstat(fd.Get(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_ino != old.st_ino)
         RaiseCreateError(path, createErrno);
+    // Between the first write and the last the old content is gone and the new one not yet
+    // there: an interrupt must wait until the file is whole again.
+    const TDeferInterrupts deferred;
     // What we write is no program: the file loses set-user, set-group and sticky bits.
     if ((now.st_mode & 07000) && ::fchmod(fd.Get(), now.st_mode & 0777) != 0)
         RaiseCreateError(path, errno);

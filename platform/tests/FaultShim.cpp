@@ -4,8 +4,11 @@
 // system. Set VZ_FAULT=OP:N:ERRNO:FOLDER, with OP one of create, write, short, zero, sync,
 // close, rename, fallocate. "short" makes the N-th write write only half of what it was
 // asked to and "zero" makes it write nothing, both without an error, as full disks do;
-// "intwrite" and "intsync" send the process the signal ERRNO at the N-th write or sync and
-// then go on with the call, as an interrupt from the terminal would arrive. The
+// "intwrite" and "intsync" send the writing thread the signal ERRNO at the N-th write or sync
+// and then go on with the call; "intproc" sends it to the whole process at the N-th write, as
+// an interrupt from the terminal arrives (on whichever thread does not hold it back). "slow"
+// makes every write from the N-th on wait up to ERRNO milliseconds first, a random share of
+// them, so that writers running side by side take turns. The
 // count starts afresh whenever VZ_FAULT changes; several faults are separated by ";".
 // Without VZ_FAULT every call passes through.
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -76,9 +80,13 @@ bool Hit(const char* op, const std::string& path, TFault& hit) {
     for (TFault& f : state.Faults) {
         const bool sameOp = f.Op == op ||
                             (std::strcmp(op, "write") == 0 &&
-                             (f.Op == "short" || f.Op == "zero" || f.Op == "intwrite")) ||
+                             (f.Op == "short" || f.Op == "zero" || f.Op == "intwrite" ||
+                              f.Op == "intproc" || f.Op == "slow")) ||
                             (std::strcmp(op, "sync") == 0 && f.Op == "intsync");
-        if (sameOp && path.compare(0, f.Folder.size(), f.Folder) == 0 && ++f.Count == f.Nth) {
+        if (!sameOp || path.compare(0, f.Folder.size(), f.Folder) != 0)
+            continue;
+        ++f.Count;
+        if (f.Count == f.Nth || (f.Op == "slow" && f.Count > f.Nth)) {
             hit = f;
             return true;
         }
@@ -129,6 +137,18 @@ ssize_t WriteCommon(int fd, size_t count, TFault& fault, bool& shorten, bool& ze
     }
     if (fault.Op == "intwrite") {
         ::raise(fault.Errno);
+        return 1;
+    }
+    if (fault.Op == "intproc") {
+        ::kill(::getpid(), fault.Errno);
+        return 1;
+    }
+    if (fault.Op == "slow") {
+        // Each process waits its own random share, so no one order of turns repeats.
+        static thread_local unsigned seed = static_cast<unsigned>(::getpid());
+        const long ms = fault.Errno > 0 ? rand_r(&seed) % fault.Errno : 0;
+        const timespec wait{ms / 1000, ms % 1000 * 1000000};
+        ::nanosleep(&wait, nullptr);
         return 1;
     }
     errno = fault.Errno;

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -30,11 +32,21 @@ void Put(const QString& path, const QByteArray& bytes) {
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray Pattern(int size) {
+// The content write_probe writes for a seed.
+QByteArray Pattern(int size, int seed = 0) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 7 % 251);
+        bytes[i] = static_cast<char>((qint64(i) * 7 + seed) % 251);
     return bytes;
+}
+
+// The environment that runs write_probe under the fault shim.
+QProcessEnvironment ShimEnv() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", FAULT_SHIM);
+    // Sanitizer builds want their runtime first; the shim only passes calls on.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    return env;
 }
 
 // The message of the failure that call raises, or "" when it raises none.
@@ -87,10 +99,7 @@ private slots:
             Put(path, old);
         const qint64 size = 3 * (1 << 20) + 123; // several writes
         QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_PRELOAD", FAULT_SHIM);
-        // Sanitizer builds want their runtime first; the shim only passes calls on.
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        QProcessEnvironment env = ShimEnv();
         env.insert("VZ_FAULT", QString(fault).replace(QLatin1String(";"),
                                                       QStringLiteral(":%1/;").arg(dir.path())) +
                                    QStringLiteral(":%1/").arg(dir.path()));
@@ -117,24 +126,65 @@ private slots:
     }
 
     // An interrupt in the middle of rewriting a file in place (a folder that refuses new
-    // files) waits until the file is whole: the process ends by the signal, with all of the
-    // new content on disk.
+    // files) waits until the file is whole, whichever thread of the process takes it: the
+    // process then ends by the signal, with all of the new content on disk.
+    void InPlaceRewrite_Interrupted_FileStaysWhole_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("on the writing thread") << "intwrite" << QStringList{};
+        QTest::newRow("on a helper thread") << "intproc" << QStringList{"helper"};
+    }
     void InPlaceRewrite_Interrupted_FileStaysWhole() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, args);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Bild.bmp"));
         Put(path, Pattern(5000).toBase64());
         const qint64 size = 3 * (1 << 20) + 123;
         QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_PRELOAD", FAULT_SHIM);
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        env.insert("VZ_FAULT",
-                   QStringLiteral("create:1:13:%1/;intwrite:2:%2:%1/").arg(dir.path()).arg(SIGINT));
+        QProcessEnvironment env = ShimEnv();
+        env.insert(
+            "VZ_FAULT",
+            QStringLiteral("create:1:13:%1/;%2:2:%3:%1/").arg(dir.path(), fault).arg(SIGINT));
         probe.setProcessEnvironment(env);
-        probe.start(WRITE_PROBE, {path, QString::number(size)});
+        probe.start(WRITE_PROBE, QStringList{path, QString::number(size)} + args);
         QVERIFY(probe.waitForFinished(60000));
         QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(probe.exitCode(), SIGINT);
         QCOMPARE(Read(path), Pattern(static_cast<int>(size)));
+    }
+
+    // Several processes rewriting one file in place at once take turns: the file is whole
+    // afterwards, one writer's content or another's, never a mix.
+    void InPlaceRewrites_SideBySide_OneWholeContent() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Bild.bmp"));
+        Put(path, Pattern(5000).toBase64());
+        const int size = 6 * (1 << 20) + 321; // seven writes each
+        QProcessEnvironment env = ShimEnv();
+        // Every write waits a random while first, so that unguarded writers interleave.
+        env.insert("VZ_FAULT", QStringLiteral("create:1:13:%1/;slow:1:60:%1/").arg(dir.path()));
+        constexpr int KWriters = 6;
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::unique_ptr<QProcess>> probes;
+            for (int k = 1; k <= KWriters; ++k) {
+                probes.push_back(std::make_unique<QProcess>());
+                probes.back()->setProcessEnvironment(env);
+                probes.back()->start(
+                    WRITE_PROBE, {path, QString::number(size), QStringLiteral("seed=%1").arg(k)});
+            }
+            for (const auto& probe : probes) {
+                QVERIFY(probe->waitForFinished(60000));
+                QCOMPARE(QString::fromUtf8(probe->readAllStandardError()), QString());
+                QCOMPARE(probe->exitCode(), 0);
+            }
+            const QByteArray content = Read(path);
+            int whole = 0;
+            for (int k = 1; k <= KWriters; ++k)
+                whole += content == Pattern(size, k);
+            QVERIFY2(whole == 1, qPrintable(QStringLiteral("round %1: a mix").arg(round)));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Bild.bmp"});
     }
 
     // What we write is no program: a new file never carries set-user, set-group or sticky
