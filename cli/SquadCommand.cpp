@@ -154,23 +154,32 @@ struct TSquadRow {
 };
 
 // The whole table, with the names of the files given in the table's order as one process
-// would; pages holds the indices of the rows that get a page.
+// would; pages holds the indices of the rows that get a page. A table that cannot be read
+// on (a line too long, a read error) ends in a row with that message: the rows before it
+// are written all the same, as one process writes them.
 std::vector<TSquadRow> ReadSquadRows(TAthleteTable& table, const QString& dir,
                                      std::vector<std::size_t>& pages) {
     std::vector<TSquadRow> rows;
     QSet<QString> used;
     TAthlete a;
     std::string error;
-    while (!GInterrupted && table.Next(a, error)) {
+    try {
+        while (!GInterrupted && table.Next(a, error)) {
+            TSquadRow row;
+            row.Line = table.LineNumber();
+            if (!error.empty()) {
+                row.Error = std::move(error);
+            } else {
+                row.Athlete = a;
+                row.Path = QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf")));
+                pages.push_back(rows.size());
+            }
+            rows.push_back(std::move(row));
+        }
+    } catch (const ETableError& e) {
         TSquadRow row;
         row.Line = table.LineNumber();
-        if (!error.empty()) {
-            row.Error = std::move(error);
-        } else {
-            row.Athlete = a;
-            row.Path = QDir(dir).filePath(SafeFileName(a.Name, used, QStringLiteral(".pdf")));
-            pages.push_back(rows.size());
-        }
+        row.Error = e.what();
         rows.push_back(std::move(row));
     }
     return rows;

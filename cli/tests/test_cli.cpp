@@ -1094,6 +1094,12 @@ private slots:
             << "Zeile 1 ist zu lang.";
         QTest::newRow("table, third line") << QStringList{"--csv", "CSV"} << "CSV"
                                            << "Zeile 3 ist zu lang.";
+        // Several jobs read the table before they start: the line that ends it still leaves
+        // the rows before it written.
+        for (const char* jobs : {"1", "2"})
+            QTest::addRow("squad, third line, %s job(s)", jobs)
+                << QStringList{"--csv", "CSV", "--report-dir", "OUT", "--jobs", jobs} << "CSV"
+                << "Zeile 3 ist zu lang.";
     }
     void Table_LineTooLong_Refused() {
         QFETCH(QStringList, args);
@@ -1111,7 +1117,12 @@ private slots:
         const TRun r = Run(args);
         QCOMPARE(r.Code, 1);
         QVERIFY2(r.Err.endsWith(QStringLiteral("pulszonen: %1\n").arg(message)), qPrintable(r.Err));
-        if (!csv.isEmpty())
+        if (csv.isEmpty())
+            return;
+        if (args.contains("--report-dir"))
+            QCOMPARE(QDir(dir.filePath("aus")).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"Eins.pdf"});
+        else
             QVERIFY2(r.Out.contains(QStringLiteral("Eins;180;3;m;")), qPrintable(r.Out));
     }
 
