@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/SafeFileName.h"
 #include "cli/SquadReport.h"
+#include "cli/StopOnInterrupt.h"
 #include "cli/WorkerPool.h"
 #include "cli/ZoneChart.h"
 #include "platform/Errors.h"
@@ -28,37 +29,6 @@
 namespace cli {
 
 namespace {
-
-std::atomic<int> GInterrupted{0}; // the signal that asked us to stop, or 0
-
-extern "C" void OnInterrupt(int signal) {
-    GInterrupted = signal;
-}
-
-// While it lives, an interrupt or a termination request lets the page being written finish
-// (each is replaced only when complete), then stops the run: no half-written file is left
-// behind.
-class TStopOnInterrupt {
-public:
-    TStopOnInterrupt() {
-        GInterrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &FOldInt);
-        sigaction(SIGTERM, &action, &FOldTerm);
-    }
-    ~TStopOnInterrupt() {
-        sigaction(SIGINT, &FOldInt, nullptr);
-        sigaction(SIGTERM, &FOldTerm, nullptr);
-    }
-    TStopOnInterrupt(const TStopOnInterrupt&) = delete;
-    TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
-
-private:
-    struct sigaction FOldInt {
-    }, FOldTerm{};
-};
 
 // Squad pages are put in place in batches: each batch's files reach the disk together
 // (one sync) before any of them takes an old file's place.

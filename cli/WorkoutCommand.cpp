@@ -3,6 +3,7 @@
 #include "cli/AthleteTable.h"
 #include "cli/Commands.h"
 #include "cli/SafeFileName.h"
+#include "cli/StopOnInterrupt.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/TextRules.h"
@@ -69,14 +70,21 @@ int RunWorkoutSquad(const TOptions& o) {
         Complain("Verzeichnis " + *o.WorkoutDir + " kann nicht angelegt werden.");
         return ExitFailed;
     }
+    // An interrupt stops the run between two workouts; those written are put in place,
+    // the temporary files of the others removed.
+    const TStopOnInterrupt stop;
     // Files reach the disk together, in batches, before any takes an old one's place.
     platform::TDeferredWrites files(dir);
     bool bad = false;
+    std::size_t written = 0;
     const auto commit = [&] {
+        std::size_t placed = files.Pending();
         for (const auto& [path, message] : files.Commit()) {
             Complain(platform::ErrorBoxText(message).toStdString());
             bad = true;
+            placed -= placed > 0 && path != dir ? 1 : 0;
         }
+        written += placed;
     };
     try {
         TAthleteTable table(input.get());
@@ -84,7 +92,7 @@ int RunWorkoutSquad(const TOptions& o) {
         TAthlete a;
         std::string error;
         const std::uint32_t now = FitNow();
-        while (table.Next(a, error)) {
+        while (!GInterrupted && table.Next(a, error)) {
             if (!error.empty()) {
                 Complain(error);
                 bad = true;
@@ -106,7 +114,7 @@ int RunWorkoutSquad(const TOptions& o) {
             if (files.Pending() >= 64)
                 commit();
         }
-        if (std::ferror(input.get())) {
+        if (std::ferror(input.get()) && !GInterrupted) {
             Complain("Lesefehler in " + *o.Csv + ": " + std::strerror(errno));
             bad = true;
         }
@@ -115,6 +123,10 @@ int RunWorkoutSquad(const TOptions& o) {
         bad = true;
     }
     commit();
+    if (const int signal = GInterrupted.load()) {
+        Complain("abgebrochen nach " + std::to_string(written) + " vollständigen Workouts");
+        return 128 + signal; // as a shell reports a command ended by that signal
+    }
     return bad ? ExitFailed : ExitOk;
 }
 

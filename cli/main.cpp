@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
         }
         return ExitOk;
     }
+    // First of all, before any command can leave a file behind.
+    RemoveHalfFilesOnInterrupt();
     const auto makeApplication = [&] {
         // Drawing needs no screen: without a platform chosen, take the offscreen one.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -88,10 +90,8 @@ int main(int argc, char** argv) {
     if (o.Workout)
         return RunWorkout(o);
     std::unique_ptr<QGuiApplication> app;
-    if (o.Chart || o.Report || o.Overview) {
+    if (o.Chart || o.Report || o.Overview)
         app = makeApplication();
-        RemoveHalfFilesOnInterrupt();
-    }
     if (o.Overview)
         return RunOverview(o);
     if (o.Report)

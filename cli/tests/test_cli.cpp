@@ -267,6 +267,45 @@ private slots:
               QStringList{"--plan", "ga1"}, QStringList{"datei.fit"}})
             QCOMPARE(Run(wrong).Code, 2);
     }
+    // An interrupted workout run says so, removes its temporary files and ends as a shell
+    // reports an interrupt; a squad's workouts written before it are put in place whole.
+    void Workout_Interrupted_NoTemporaryFilesLeft_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("one workout")
+            << QStringList{"--workout", "OUT/ga1.fit", "--hfmax",  "185",
+                           "--level",   "3",           "--gender", "m"}
+            << "pulszonen: abgebrochen, die Datei wurde nicht geschrieben\n"
+            << QStringList{};
+        QTest::newRow("a squad's workouts")
+            << QStringList{"--csv", "-", "--workout-dir", "OUT"}
+            << "pulszonen: abgebrochen nach 1 vollst\u00e4ndigen Workouts\n"
+            << QStringList{"Anna.fit"};
+    }
+    void Workout_Interrupted_NoTemporaryFilesLeft() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("uhr");
+        QVERIFY(QDir().mkpath(out));
+        for (QString& arg : args)
+            arg.replace(QLatin1String("OUT"), out);
+        QProcess p;
+        // The interrupt comes while the first workout's temporary file is being written.
+        p.setProcessEnvironment(FaultEnv(QStringLiteral("intwrite:1:%1:%2/").arg(SIGINT).arg(out)));
+        p.start(QStringLiteral(PULSZONEN), args + QStringList{"--plan", "ga1"});
+        p.write("name;hfmax;level;gender\nAnna;185;3;w\nBen;180;3;m\nCarla;190;3;w\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const int status =
+            p.exitStatus() == QProcess::CrashExit ? 128 + p.exitCode() : p.exitCode();
+        QCOMPARE(status, 128 + SIGINT);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), message);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
     void SingleAthlete_PrintsZones_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("out");
