@@ -142,7 +142,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     o.Overview = text(overview);
     o.Landscape = parser.isSet(landscape);
     // "-" names standard output, as other tools read it; a file named "-" is "./-".
-    for (std::optional<std::string>* output : {&o.Chart, &o.Report, &o.Overview})
+    for (std::optional<std::string>* output : {&o.Chart, &o.Report, &o.Overview, &o.Workout})
         if (*output == "-")
             *output = "/dev/stdout";
 
@@ -275,7 +275,8 @@ Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
 Rückgabewert: 0 in Ordnung, 1 fehlerhafte Zeilen oder Dateifehler, 2 falscher Aufruf,
 128 + Signalnummer nach einem Abbruch (130 bei Strg+C, 143 bei SIGTERM).
 Dateien werden nur vollständig geschrieben: bei einem Fehler bleibt die alte Datei erhalten.
-"-" als DATEI bei --chart, --report und --overview schreibt auf die Standardausgabe.
+"-" als DATEI bei --chart, --report, --overview und --workout schreibt auf die
+Standardausgabe (die Schritte des Workouts dann auf die Standardfehlerausgabe).
 )";
     return text.c_str();
 }

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -38,6 +40,14 @@ std::uint32_t FitNow() {
     return s > 0 && s < 0xFFFFFFF0 ? std::uint32_t(s) : 0;
 }
 
+// Whether path names the file, pipe or terminal standard output goes to.
+bool IsStandardOutput(const std::string& path) {
+    struct stat target {};
+    struct stat out {};
+    return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           target.st_dev == out.st_dev && target.st_ino == out.st_ino;
+}
+
 sessions::TWorkout WorkoutFor(const TOptions& o, const zones::TZoneBounds& zones) {
     return sessions::MakeWorkout(*sessions::ParsePlan(o.Plan), zones, o.Minutes, o.Repeats, o.Rest);
 }
@@ -45,6 +55,10 @@ sessions::TWorkout WorkoutFor(const TOptions& o, const zones::TZoneBounds& zones
 } // namespace
 
 int RunWorkout(const TOptions& o) {
+    // The step list is for the reader; where the FIT data itself goes to standard output
+    // (as "-", "/dev/stdout" or the file standard output was sent to), it would be appended
+    // to it, so it goes to standard error instead.
+    const bool dataOnStandardOutput = IsStandardOutput(*o.Workout);
     const int status = RunForAthlete(o, [&](const TAthlete& a) {
         const sessions::TWorkout w = WorkoutFor(o, a.Zones);
         // What the companion writes may go to a pipe or standard output as well as a file.
@@ -54,7 +68,10 @@ int RunWorkout(const TOptions& o) {
         std::string text = w.Name + ", " + std::to_string((w.TotalSeconds() + 30) / 60) + " min:\n";
         for (std::size_t i = 0; i < w.Steps.size(); ++i)
             text += std::to_string(i + 1) + ". " + sessions::StepText(w, i) + "\n";
-        Write(text);
+        if (dataOnStandardOutput)
+            std::fputs(text.c_str(), stderr);
+        else
+            Write(text);
     });
     if (status != ExitOk)
         return status;

@@ -267,6 +267,37 @@ private slots:
               QStringList{"--plan", "ga1"}, QStringList{"datei.fit"}})
             QCOMPARE(Run(wrong).Code, 2);
     }
+    // "-" and any other name of standard output get the FIT data alone; the step list then
+    // goes to standard error.
+    void Workout_ToStandardOutput_StepsOnStandardError_data() {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("-") << "-";
+        QTest::newRow("/dev/stdout") << "/dev/stdout";
+    }
+    void Workout_ToStandardOutput_StepsOnStandardError() {
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        QProcess p;
+        const QString file = dir.filePath("ausgabe");
+        p.setStandardOutputFile(file);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(PULSZONEN), {"--workout", output, "--plan", "ga1", "--hfmax", "185",
+                                            "--level", "3", "--gender", "m"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(err.startsWith(u"GA 1 – ruhiger Dauerlauf, 55 min:\n1. Einlaufen: 10 min, "),
+                 qPrintable(err));
+        QVERIFY(!QFileInfo::exists(dir.filePath("-")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray fit = f.readAll();
+        QCOMPARE(fit.mid(8, 4), QByteArray(".FIT"));
+        // Header, records and the closing check sum, and nothing after them.
+        QCOMPARE(fit.size(),
+                 qsizetype(quint8(fit[0])) + qFromLittleEndian<quint32>(fit.constData() + 4) + 2);
+    }
+
     // An interrupted workout run says so, removes its temporary files and ends as a shell
     // reports an interrupt; a squad's workouts written before it are put in place whole.
     void Workout_Interrupted_NoTemporaryFilesLeft_data() {
