@@ -3,7 +3,6 @@
 
 #include "cli/SafeFileName.h"
 
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -51,7 +50,28 @@ constexpr qsizetype KNameHead = 600;
 // as an option), not empty, at most 120 bytes, composed (NFC) so that names that look alike
 // are alike; unique among the names of this run, ignoring letter case so that the folder can
 // be copied to any system. Linear in the name's length.
-QString SafeFileName(const std::string& name, QSet<QString>& used, const QString& extension) {
+QString TUsedNames::Take(const QString& base) {
+    const QString folded = base.toCaseFolded();
+    if (!FNames.contains(folded)) {
+        FNames.insert(folded);
+        return base;
+    }
+    // Numbers tried once for a base are never tried again: a squad of one name costs a
+    // look-up per row, not one per earlier row. A number is skipped only where that name
+    // was taken by a row of its own, so the tries over a whole run are at most the rows.
+    int& next = FNext[folded];
+    for (next = std::max(next, 2);; ++next) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(base).arg(next);
+        const QString candidateFolded = candidate.toCaseFolded();
+        if (!FNames.contains(candidateFolded)) {
+            FNames.insert(candidateFolded);
+            ++next;
+            return candidate;
+        }
+    }
+}
+
+QString SafeFileName(const std::string& name, TUsedNames& used, const QString& extension) {
     // What the file name can show starts at the first character that is kept.
     std::size_t from = 0;
     while (from < name.size() && (name[from] == '.' || name[from] == ' '))
@@ -97,11 +117,7 @@ QString SafeFileName(const std::string& name, QSet<QString>& used, const QString
         const qsizetype dot = base.indexOf(u'.');
         base.insert(dot < 0 ? base.size() : dot, u'_');
     }
-    QString candidate = base;
-    for (int n = 2; used.contains(candidate.toCaseFolded()); ++n)
-        candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);
-    used.insert(candidate.toCaseFolded());
-    return candidate + extension;
+    return used.Take(base) + extension;
 }
 
 } // namespace cli

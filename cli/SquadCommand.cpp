@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -93,7 +92,7 @@ private:
 void WritePagesHere(TAthleteTable& table, const QString& dir, TSquadReport& report,
                     const TApplicationMaker& makeApplication) {
     const auto app = makeApplication();
-    QSet<QString> used;
+    TUsedNames used;
     TAthlete a;
     std::string error;
     int rows = 0;
@@ -130,7 +129,7 @@ struct TSquadRow {
 std::vector<TSquadRow> ReadSquadRows(TAthleteTable& table, const QString& dir,
                                      std::vector<std::size_t>& pages) {
     std::vector<TSquadRow> rows;
-    QSet<QString> used;
+    TUsedNames used;
     TAthlete a;
     std::string error;
     try {

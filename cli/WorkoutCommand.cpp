@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -105,7 +104,7 @@ int RunWorkoutSquad(const TOptions& o) {
     };
     try {
         TAthleteTable table(input.get());
-        QSet<QString> used;
+        TUsedNames used;
         TAthlete a;
         std::string error;
         const std::uint32_t now = FitNow();

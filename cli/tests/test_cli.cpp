@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "charttools/PictureFormat.h"
 #include "cli/Csv.h"
+#include "cli/SafeFileName.h"
 #include "platform/tests/Psnr.h"
 #include "sessions/tests/FitBytes.h"
 #include "zones/Zones.h"
@@ -335,6 +336,24 @@ private slots:
         QCOMPARE(status, 128 + SIGINT);
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()), message);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
+    // One name a whole squad long numbers its files in turn, each in constant time (20,000
+    // alike took minutes when every row tried every number before it); names taken by
+    // other rows are skipped, ignoring letter case.
+    void SafeFileName_RepeatedNames_NumberedInTurn() {
+        cli::TUsedNames used;
+        const QString ext = QStringLiteral(".fit");
+        QStringList names;
+        for (const char* name : {"Anna", "Anna (3)", "anna", "ANNA", "Anna (2)", "anna (5)"})
+            names << cli::SafeFileName(name, used, ext);
+        QCOMPARE(names, (QStringList{"Anna.fit", "Anna (3).fit", "anna (2).fit", "ANNA (4).fit",
+                                     "Anna (2) (2).fit", "anna (5).fit"}));
+        for (int i = 0; i < 200000; ++i)
+            names << cli::SafeFileName("Anna", used, ext);
+        QCOMPARE(names[6], QStringLiteral("Anna (6).fit"));
+        QCOMPARE(names.last(), QStringLiteral("Anna (200005).fit"));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     }
 
     void SingleAthlete_PrintsZones_data() {
