@@ -457,11 +457,19 @@ private:
         } else if (FLegs.size() > 1) {
             std::stable_sort(FLegs.begin(), FLegs.end(),
                              [](const TLeg& a, const TLeg& b) { return a.StartMs < b.StartMs; });
+            // Legs of one sport (chained recordings, laps kept as sessions) are one training;
+            // legs of several sports are a race told part by part.
             bool same = true;
             for (const TLeg& l : FLegs)
-                same = same && l.Sport == FLegs[0].Sport;
-            FSink.Sport(same ? FLegs[0].Sport : SportMultisport);
-            FSink.Legs(FLegs);
+                same = same && l.Sport == FLegs[0].Sport && l.SubSport == FLegs[0].SubSport;
+            if (same) {
+                FSink.Sport(FLegs[0].Sport);
+                if (FLegs[0].SubSport >= 0)
+                    FSink.SubSport(FLegs[0].SubSport);
+            } else {
+                FSink.Sport(SportMultisport);
+                FSink.Legs(FLegs);
+            }
         }
         std::size_t timer = 0;
         for (std::size_t i = 0; i < FSamples.size(); ++i) {

@@ -272,7 +272,11 @@ private slots:
             QCOMPARE(::write(fd, smart.constData(), size_t(smart.size())), ssize_t(smart.size()));
             ::close(fd);
         }
-        WriteAll(folder + "/broken.fit", ReadAll(FFixtures + "/devfields.fit").left(3000));
+        // A whole file whose checksum proves it changed (a file cut short is read up to the
+        // cut instead).
+        QByteArray broken = ReadAll(FFixtures + "/devfields.fit");
+        broken[3000] = char(broken[3000] ^ 0x55);
+        WriteAll(folder + "/broken.fit", broken);
         WriteAll(folder + "/notes.txt", "not a session");
         WriteAll(folder + "/photo.fit.gz", "\x1f\x8b\x08\x00garbage");
         TDiary d(Path(QStringLiteral("import.sqlite")));
