@@ -2,8 +2,8 @@
 #include "forms/Main.h"
 #include "forms/Application.h"
 
+#include "forms/MainHost.h"
 #include "forms/Parameter.h"
-#include "forms/SessionLink.h"
 #include "forms/Splash.h"
 #include "forms/Stammdaten.h"
 
@@ -88,7 +88,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     ppReport1 = std::make_unique<report::TRecommendationReport>();
     Wire();
-    Sessions = new TSessionLink(this);
+    Host = new TMainHost(this);
+    AttachFeatures(*Host);
     platform::Guard([this] { FormCreate(); });
 }
 
@@ -391,6 +392,11 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
             321 + (scrolls ? FPanelScroll->verticalScrollBar()->sizeHint().width() : 0));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMain::AnchorToPanelBottom(QWidget* widget) {
+    FBottomAnchored.append({widget, DesignPanelHeight - widget->y()});
+    widget->move(widget->x(), sPanel3->height() - (DesignPanelHeight - widget->y()));
 }
 
 void TFMain::PlacePanelBottom() {

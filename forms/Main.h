@@ -37,7 +37,7 @@ class TsWebLabel;
 
 class QFrame;
 class QScrollArea;
-class TSessionLink;
+class TMainHost;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -70,8 +70,9 @@ public:
     QStatusBar* sStatusBar1;
     // The printed recommendation, placed on the main window and living as long as it.
     std::unique_ptr<report::TRecommendationReport> ppReport1;
-    // Recorded sessions and workouts for the watch, offered beside the inputs.
-    TSessionLink* Sessions = nullptr;
+    // What the features beside the inputs (recorded sessions, workouts, the diary) see of
+    // the window.
+    TMainHost* Host = nullptr;
 
     // Handlers. Each may throw; the window runs them through the error box guard.
     void FormCreate();
@@ -95,6 +96,10 @@ public:
     const zones::TZoneBounds& Zones() const { return FZones; }
     std::int32_t ZoneLow(int zone) const { return FZones.Low(zone); }   // zone 0, 1 or 2
     std::int32_t ZoneHigh(int zone) const { return FZones.High(zone); } // zone 0, 1 or 2
+
+    // Keeps a control of the panel at its distance to the panel's bottom edge, as the
+    // controls below the inputs are.
+    void AnchorToPanelBottom(QWidget* widget);
 
 signals:
     // Calculate stored new zones.

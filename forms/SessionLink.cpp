@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/SessionLink.h"
 
-#include "forms/Main.h"
+#include "forms/FeatureHost.h"
 #include "forms/SessionWindow.h"
 #include "forms/WorkoutDialog.h"
 
@@ -27,51 +27,33 @@
 
 namespace {
 
-// The buttons sit in the panel's free row above "Empfehlung drucken" and keep their
-// distance to the panel's bottom edge, as that button does.
-constexpr int ButtonTop = 390;
-constexpr int DesignPanelHeight = 554;
-
 const QString FolderKey = QStringLiteral("Aufzeichnungen/Ordner");
 
 } // namespace
 
-TSessionLink::TSessionLink(TFMain* main)
-    : QObject(main), FMain(main), FMainObject(main), FPanel(main->sPanel3) {
+TSessionLink::TSessionLink(TFeatureHost& host)
+    : QObject(&host), FHost(host), FWindowObject(host.Window()) {
     setObjectName(QStringLiteral("SessionLink"));
-    QWidget* panel = main->sPanel3;
-    const auto button = [&](const char* name, const QString& text, int x) {
-        auto* b = new platform::TsBitBtn(panel);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setAccessibleName(QString(text).remove(u'\u2026'));
-        b->setFont(platform::PixelFont(QStringLiteral("Arial"), 11));
-        b->setGeometry(x, ButtonTop, 135, 25);
-        b->show();
-        return b;
-    };
-    sBitBtn3 = button("sBitBtn3", QStringLiteral("Training auswerten\u2026"), 26);
-    sBitBtn3->setToolTip(QStringLiteral("Eine Aufzeichnung (FIT, TCX, GPX) \u00f6ffnen (Strg+O)"));
-    sBitBtn4 = button("sBitBtn4", QStringLiteral("Training f\u00fcr die Uhr\u2026"), 166);
-    sBitBtn4->setToolTip(QStringLiteral("Ein Training als FIT-Workout f\u00fcr die Uhr speichern"));
-    // After the print button, before the link: the order the panel is read in.
-    QWidget::setTabOrder(main->sBitBtn1, sBitBtn3);
-    QWidget::setTabOrder(sBitBtn3, sBitBtn4);
-    QWidget::setTabOrder(sBitBtn4, main->sWebLabel1);
+    sBitBtn3 =
+        host.AddButton("sBitBtn3", QStringLiteral("Training auswerten\u2026"),
+                       QStringLiteral("Eine Aufzeichnung (FIT, TCX, GPX) \u00f6ffnen (Strg+O)"));
+    sBitBtn4 =
+        host.AddButton("sBitBtn4", QStringLiteral("Training f\u00fcr die Uhr\u2026"),
+                       QStringLiteral("Ein Training als FIT-Workout f\u00fcr die Uhr speichern"));
+    QWidget* window = host.Window();
 
     connect(sBitBtn3, &QPushButton::clicked, this,
             [this] { platform::Guard([this] { OpenWithDialog(); }); });
     connect(sBitBtn4, &QPushButton::clicked, this,
             [this] { platform::Guard([this] { ShowWorkoutDialog(); }); });
-    auto* open = new QShortcut(QKeySequence::Open, main);
+    auto* open = new QShortcut(QKeySequence::Open, window);
     open->setContext(Qt::WindowShortcut);
     connect(open, &QShortcut::activated, this,
             [this] { platform::Guard([this] { OpenWithDialog(); }); });
-    connect(main, &TFMain::ZonesChanged, this, &TSessionLink::ZonesChanged);
+    connect(&host, &TFeatureHost::ZonesChanged, this, &TSessionLink::ZonesChanged);
 
-    main->setAcceptDrops(true);
-    main->installEventFilter(this);
-    panel->installEventFilter(this);
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
 }
 
 QStringList TSessionLink::NameFilters() {
@@ -89,7 +71,7 @@ bool TSessionLink::IsSessionFileName(const QString& path) {
 }
 
 zones::TZoneBounds TSessionLink::Zones() const {
-    return FMain->Zones();
+    return FHost.Zones();
 }
 
 void TSessionLink::OpenSession(const QString& path) {
@@ -106,7 +88,7 @@ void TSessionLink::OpenSession(const QString& path) {
     FReading = true;
     try {
         platform::RunInBackground(
-            FMain, QStringLiteral("\u201e%1\u201c wird gelesen \u2026").arg(name),
+            FHost.Window(), QStringLiteral("\u201e%1\u201c wird gelesen \u2026").arg(name),
             [&](const std::atomic<bool>& cancel) {
                 progress.Cancel = &cancel;
                 time = sessions::ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones,
@@ -122,7 +104,7 @@ void TSessionLink::OpenSession(const QString& path) {
     }
     FReading = false;
     if (!FSession) {
-        FSession = new TFSession(FMain);
+        FSession = new TFSession(FHost.Window());
         FSessionObject = FSession;
         FSession->installEventFilter(this);
     }
@@ -138,7 +120,7 @@ void TSessionLink::OpenWithDialog() {
     QString folder = settings.value(FolderKey).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    QFileDialog dialog(FMain, QStringLiteral("Training auswerten"), folder);
+    QFileDialog dialog(FHost.Window(), QStringLiteral("Training auswerten"), folder);
     dialog.setObjectName(QStringLiteral("SessionFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -152,7 +134,7 @@ void TSessionLink::OpenWithDialog() {
 
 void TSessionLink::ShowWorkoutDialog() {
     if (!FWorkout) {
-        FWorkout = new TFWorkout(FMain);
+        FWorkout = new TFWorkout(FHost.Window());
         connect(FWorkout, &TFWorkout::Saved, this, [this] {
             FWorkoutSaved = true;
             UpdateReport();
@@ -174,7 +156,7 @@ void TSessionLink::ZonesChanged() {
 }
 
 void TSessionLink::UpdateReport() {
-    report::TRecommendationReport& report = *FMain->ppReport1;
+    report::TRecommendationReport& report = FHost.Report();
     if (FSession && FSession->isVisible() && FSession->HasSession())
         report.SetSession(
             report::TSessionSheet{FSession->FileName(), *FSession->Time(), FSession->Zones()});
@@ -197,16 +179,9 @@ bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
     // main window is taken down it still sends events (children leaving) but is no longer a
     // main window to look into.
     switch (event->type()) {
-    case QEvent::Resize:
-        if (watched == FPanel) {
-            const int y = FPanel->height() - (DesignPanelHeight - ButtonTop);
-            sBitBtn3->move(sBitBtn3->x(), y);
-            sBitBtn4->move(sBitBtn4->x(), y);
-        }
-        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (watched == FMainObject) {
+        if (watched == FWindowObject) {
             auto* drag = static_cast<QDropEvent*>(event);
             const QList<QUrl> urls = drag->mimeData()->urls();
             if (urls.size() == 1 && urls.front().isLocalFile() &&
@@ -217,7 +192,7 @@ bool TSessionLink::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Drop:
-        if (watched == FMainObject) {
+        if (watched == FWindowObject) {
             auto* drop = static_cast<QDropEvent*>(event);
             const QList<QUrl> urls = drop->mimeData()->urls();
             if (urls.size() == 1 && urls.front().isLocalFile()) {

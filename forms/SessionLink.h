@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the main window offers for recorded sessions and workouts, kept apart from its
+// Recorded sessions and workouts, a feature of the main window kept apart from its
 // specified controls: the buttons "Training auswerten…" and "Training für die Uhr…" in the
-// panel's free room, Ctrl+O, dropping session files, the session window and the workout
-// dialog, both following the zones the main window computes.
+// host's free row, Ctrl+O, dropping session files, the session window and the workout
+// dialog, both following the zones the host computes.
 
 #include "zones/Zones.h"
 
 #include <QObject>
 #include <QStringList>
 
-class TFMain;
+class TFeatureHost;
 class TFSession;
 class TFWorkout;
 
@@ -21,7 +21,7 @@ class TsBitBtn;
 class TSessionLink : public QObject {
     Q_OBJECT
 public:
-    explicit TSessionLink(TFMain* main);
+    explicit TSessionLink(TFeatureHost& host);
 
     // The file dialog's filter: FIT, TCX and GPX, gzip-packed or not.
     static QStringList NameFilters();
@@ -53,10 +53,9 @@ private:
     // Tells the printed recommendation what it carries beside the recommendation.
     void UpdateReport();
 
-    TFMain* FMain;
+    TFeatureHost& FHost;
     // The same windows as plain objects, for telling whose event the filter sees.
-    QObject* FMainObject;
-    QWidget* FPanel;
+    QObject* FWindowObject;
     QObject* FSessionObject = nullptr;
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;

@@ -78,8 +78,8 @@ void CheckSession(const QString& path) {
         edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    QTest::mouseClick(FMain->Sessions->sBitBtn3, Qt::LeftButton);
-    TFSession* window = FMain->Sessions->SessionWindow();
+    QTest::mouseClick(FMain->findChild<TSessionLink*>()->sBitBtn3, Qt::LeftButton);
+    TFSession* window = FMain->findChild<TSessionLink*>()->SessionWindow();
     Check(window && QTest::qWaitForWindowExposed(window), "session window shown");
     if (!window)
         return;

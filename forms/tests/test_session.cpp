@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -40,7 +41,7 @@ zones::TZoneBounds MainZones() {
 }
 
 TSessionLink& Link() {
-    return *FMain->Sessions;
+    return *FMain->findChild<TSessionLink*>();
 }
 
 // The bars as the window shows them: "<label> <time> <share>" per row.
@@ -272,7 +273,9 @@ private slots:
                 QTRY_VERIFY(progress->value() > 0);
                 shownValue = progress->value();
                 QVERIFY(progress->labelText().contains(u"lang.gpx"));
-                QTest::keyClick(progress, Qt::Key_Escape);
+                auto* cancel = progress->findChild<QPushButton*>();
+                QVERIFY(cancel && cancel->text() == u"Abbrechen");
+                QTest::mouseClick(cancel, Qt::LeftButton);
             }
         });
         poll.start(20);

@@ -136,6 +136,13 @@ includes)
            zones platform sessions chart charttools report forms cli bench fuzz resources |
          grep -v '\.moc"' || true)
   [ -z "$bare" ] || { echo "includes without their layer:"; echo "$bare"; exit 1; }
+  # Features (sessions, workouts, the diary) see the main window through its host interface
+  # only; the window itself, its host and the start-up are the ones that know it.
+  main=$(grep -rlE '^\s*#\s*include\s+"forms/Main\.h"' --include='*.cpp' --include='*.h' forms |
+         grep -vE '^forms/(Main|MainHost|Application|Program)\.cpp$|^forms/tests/' || true)
+  [ -z "$main" ] || {
+    echo "these include forms/Main.h; a feature takes forms/FeatureHost.h instead:"
+    echo "$main"; exit 1; }
   ;;
 
 widgets)
