@@ -93,6 +93,13 @@ const std::vector<std::vector<TStep>>& Steps() {
           true},
          {"GRANT SELECT ON squad_members, diary_schema TO PUBLIC", true},
          {"GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO PUBLIC", true}},
+        // 3: what the session analysis learnt since: the sport's kind, the legs of a race
+        // (each with its own histogram), where a file cut short breaks off, and a curve
+        // whose points keep their lowest and highest rate (curve_format 2).
+        {{"ALTER TABLE sessions ADD COLUMN sub_sport INTEGER NOT NULL DEFAULT -1", false},
+         {"ALTER TABLE sessions ADD COLUMN legs %BYTES%", false},
+         {"ALTER TABLE sessions ADD COLUMN truncated_after_ms %INT64% NOT NULL DEFAULT -1", false},
+         {"ALTER TABLE sessions ADD COLUMN curve_format INTEGER NOT NULL DEFAULT 1", false}},
     };
     return steps;
 }
@@ -106,7 +113,7 @@ QString NextConnectionName() {
 
 TDatabase::TDatabase(const QString& location, TUpgrade upgrade)
     : FLocation(location), FConnection(NextConnectionName()) {
-    static_assert(SchemaVersion == 2, "Steps() ends at the schema version");
+    static_assert(SchemaVersion == 3, "Steps() ends at the schema version");
     if (location.startsWith(QLatin1String("postgresql://")) ||
         location.startsWith(QLatin1String("postgres://"))) {
         FEngine = TEngine::Postgres;
@@ -174,9 +181,7 @@ void TDatabase::OpenSqlite(TUpgrade upgrade) {
                 QStringLiteral("Das Trainingstagebuch %1 stammt von einer neueren Version des "
                                "Programms (Schema %2, dieses Programm kennt bis %3); es bleibt "
                                "unverändert. Bitte das Programm aktualisieren.")
-                    .arg(shown)
-                    .arg(version)
-                    .arg(SchemaVersion));
+                    .arg(shown, QString::number(version), QString::number(SchemaVersion)));
         FFoundVersion = version;
     } else if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) {
         throw EDiaryError(
@@ -266,9 +271,7 @@ void TDatabase::OpenPostgres(TUpgrade upgrade) {
             QStringLiteral("Das Trainingstagebuch auf dem Server %1 stammt von einer neueren "
                            "Version des Programms (Schema %2, dieses Programm kennt bis %3); es "
                            "bleibt unverändert. Bitte das Programm aktualisieren.")
-                .arg(shown)
-                .arg(FFoundVersion)
-                .arg(SchemaVersion));
+                .arg(shown, QString::number(FFoundVersion), QString::number(SchemaVersion)));
     if (FFoundVersion == SchemaVersion || upgrade == TUpgrade::Never)
         return;
     if (upgrade != TUpgrade::Explicit)
@@ -280,9 +283,7 @@ void TDatabase::OpenPostgres(TUpgrade upgrade) {
                 : QStringLiteral("Das Trainingstagebuch auf dem Server %1 hat Schema %2 und "
                                  "braucht Schema %3; das erledigt einmal: pulszonen --diary URL "
                                  "--upgrade.")
-                      .arg(shown)
-                      .arg(FFoundVersion)
-                      .arg(SchemaVersion));
+                      .arg(shown, QString::number(FFoundVersion), QString::number(SchemaVersion)));
     BeginWrite(0);
     try {
         Run(QStringLiteral("CREATE TABLE IF NOT EXISTS diary_schema (version INTEGER NOT NULL)"));

@@ -20,7 +20,7 @@ namespace diary {
 enum class TEngine { Sqlite, Postgres };
 
 // The schema version this program writes.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 
 // What to do with a schema older than this program's: an SQLite diary is the user's own
 // file and is brought up to date on opening; a server's schema only with --upgrade, by the

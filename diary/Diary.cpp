@@ -58,58 +58,149 @@ const zones::TZoneBounds& AnyZones() {
 
 } // namespace
 
-QByteArray EncodeHistogram(const TZoneTime& t) {
+QByteArray EncodeHistogram(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
     // Pairs of heart rate and milliseconds, for the rates that hold time.
     QByteArray out;
-    for (std::size_t rate = 0; rate < t.RateMs.size(); ++rate)
-        if (t.RateMs[rate] > 0) {
+    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
+    for (std::size_t rate = 0; rate < rateMs.size(); ++rate)
+        if (rateMs[rate] > 0) {
             out.append(char(rate));
-            PutVarint(out, std::uint64_t(t.RateMs[rate]));
+            PutVarint(out, std::uint64_t(rateMs[rate]));
         }
     return out;
 }
 
-void DecodeHistogram(const QByteArray& bytes, TZoneTime& t) {
-    t.RateMs.fill(0);
+QByteArray EncodeHistogram(const TZoneTime& t) {
+    return EncodeHistogram(t.RateMs);
+}
+
+void DecodeHistogram(const QByteArray& bytes,
+                     std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
+    rateMs.fill(0);
     qsizetype at = 0;
     while (at < bytes.size()) {
         const auto rate = std::size_t(std::uint8_t(bytes[at++]));
         const std::uint64_t ms = GetVarint(bytes, at);
-        if (rate >= t.RateMs.size())
+        if (rate >= rateMs.size())
             throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
                                              "(Herzfrequenz außerhalb des Histogramms)."));
-        t.RateMs[rate] = std::int64_t(ms);
+        rateMs[rate] = std::int64_t(ms);
     }
 }
 
+void DecodeHistogram(const QByteArray& bytes, TZoneTime& t) {
+    DecodeHistogram(bytes, t.RateMs);
+}
+
+namespace {
+// Signed numbers as varints: zigzag, so that small negative ones stay short.
+void PutSigned(QByteArray& out, std::int64_t v) {
+    PutVarint(out, (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+}
+std::int64_t GetSigned(const QByteArray& in, qsizetype& at) {
+    const std::uint64_t u = GetVarint(in, at);
+    return std::int64_t(u >> 1) ^ -std::int64_t(u & 1);
+}
+int Byte(const QByteArray& in, qsizetype& at) {
+    if (at >= in.size())
+        throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
+                                         "(Kurve unvollständig)."));
+    return std::uint8_t(in[at++]);
+}
+} // namespace
+
 QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve) {
-    // Time steps from point to point, and the rate as one byte (0: a break).
+    // Time steps from point to point, then mean, lowest and highest rate as a byte each (0:
+    // a break) and the weight of the mean.
     QByteArray out;
+    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
     std::int64_t last = 0;
+    const auto rate = [](int r) { return char(r < 0 || r > 255 ? 0 : r); };
     for (const sessions::TCurvePoint& p : curve) {
-        PutVarint(out, std::uint64_t(std::max<std::int64_t>(p.TimeMs - last, 0)));
+        PutSigned(out, p.TimeMs - last);
         last = p.TimeMs;
-        out.append(char(p.HeartRate < 0 || p.HeartRate > 255 ? 0 : p.HeartRate));
+        out.append(rate(p.HeartRate));
+        out.append(rate(p.Low));
+        out.append(rate(p.High));
+        PutSigned(out, p.WeightMs);
     }
     return out;
 }
 
-std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes) {
+std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes, int format) {
     std::vector<sessions::TCurvePoint> curve;
     std::int64_t t = 0;
     qsizetype at = 0;
+    const auto rate = [](int r) { return r == 0 ? sessions::NoHeartRate : r; };
     while (at < bytes.size()) {
-        t += std::int64_t(GetVarint(bytes, at));
-        if (at >= bytes.size())
-            throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
-                                             "(Kurve unvollständig)."));
-        const int rate = std::uint8_t(bytes[at++]);
         sessions::TCurvePoint p{};
-        p.TimeMs = t;
-        p.HeartRate = rate == 0 ? sessions::NoHeartRate : rate;
+        if (format == 1) {
+            t += std::int64_t(GetVarint(bytes, at));
+            p.TimeMs = t;
+            p.HeartRate = p.Low = p.High = rate(Byte(bytes, at));
+        } else {
+            t += GetSigned(bytes, at);
+            p.TimeMs = t;
+            p.HeartRate = rate(Byte(bytes, at));
+            p.Low = rate(Byte(bytes, at));
+            p.High = rate(Byte(bytes, at));
+            p.WeightMs = GetSigned(bytes, at);
+        }
         curve.push_back(p);
     }
     return curve;
+}
+
+namespace {
+double MeanRate(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
+    // The sum of rate times time over the time, as the analysis sums it.
+    std::int64_t sum = 0, ms = 0;
+    for (std::size_t r = 0; r < rateMs.size(); ++r) {
+        sum += std::int64_t(r) * rateMs[r];
+        ms += rateMs[r];
+    }
+    return ms > 0 ? double(sum) / double(ms) : 0;
+}
+} // namespace
+
+QByteArray EncodeLegs(const std::vector<sessions::TLegTime>& legs) {
+    QByteArray out;
+    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
+    for (const sessions::TLegTime& l : legs) {
+        PutSigned(out, l.Sport);
+        PutSigned(out, l.SubSport);
+        PutSigned(out, l.StartMs);
+        PutSigned(out, l.MovingMs);
+        PutSigned(out, l.MaxHeartRate);
+        PutSigned(out, l.BandMs[sessions::BandNoHeartRate]);
+        const QByteArray h = EncodeHistogram(l.RateMs);
+        PutVarint(out, std::uint64_t(h.size()));
+        out.append(h);
+    }
+    return out;
+}
+
+std::vector<sessions::TLegTime> DecodeLegs(const QByteArray& bytes) {
+    std::vector<sessions::TLegTime> legs;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        sessions::TLegTime l;
+        l.Sport = int(GetSigned(bytes, at));
+        l.SubSport = int(GetSigned(bytes, at));
+        l.StartMs = GetSigned(bytes, at);
+        l.MovingMs = GetSigned(bytes, at);
+        l.MaxHeartRate = int(GetSigned(bytes, at));
+        l.BandMs[sessions::BandNoHeartRate] = GetSigned(bytes, at);
+        const auto n = qsizetype(GetVarint(bytes, at));
+        if (n < 0 || at + n > bytes.size())
+            throw EDiaryError(QStringLiteral("Ein gespeichertes Training ist beschädigt "
+                                             "(Abschnitte unvollständig)."));
+        DecodeHistogram(bytes.mid(at, n), l.RateMs);
+        at += n;
+        l.AverageHeartRate = MeanRate(l.RateMs);
+        legs.push_back(l);
+    }
+    return legs;
 }
 
 QDate TStoredSession::Day() const {
@@ -279,7 +370,8 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         QStringLiteral(
             "SELECT s.id, s.athlete_id, a.name, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
             "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
-            "s.file_name, s.format, s.device%1 FROM sessions s JOIN athletes a ON a.id = "
+            "s.file_name, s.format, s.device, s.sub_sport, s.legs, s.truncated_after_ms, "
+            "s.curve_format%1 FROM sessions s JOIN athletes a ON a.id = "
             "s.athlete_id WHERE 1 = 1")
             .arg(withCurve ? QStringLiteral(", s.curve") : QString());
     if (athleteId)
@@ -319,15 +411,12 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         s.FileName = q.value(13).toByteArray();
         s.Format = FormatFromKey(q.value(14).toString());
         s.Device = q.value(15).toString();
+        t.SubSport = q.value(16).toInt();
+        t.Legs = DecodeLegs(q.value(17).toByteArray());
+        t.TruncatedAfterMs = q.value(18).toLongLong();
         if (withCurve)
-            t.Curve = DecodeCurve(q.value(16).toByteArray());
-        // The mean heart rate is the histogram's: the sum of rate times time over the time.
-        std::int64_t rateMs = 0, ms = 0;
-        for (std::size_t r = 0; r < t.RateMs.size(); ++r) {
-            rateMs += std::int64_t(r) * t.RateMs[r];
-            ms += t.RateMs[r];
-        }
-        t.AverageHeartRate = ms > 0 ? double(rateMs) / double(ms) : 0;
+            t.Curve = DecodeCurve(q.value(20).toByteArray(), q.value(19).toInt());
+        t.AverageHeartRate = MeanRate(t.RateMs);
         out.push_back(std::move(s));
     }
     q.finish();
@@ -402,9 +491,11 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
         QSqlQuery& insert = FDb->Prepared(QStringLiteral(
             "INSERT INTO sessions (athlete_id, start_ms, utc_offset_s, sport, moving_ms, "
             "paused_ms, no_hr_ms, max_hr, samples, skipped_samples, histogram, curve, file_name, "
-            "format, device, sha256, imported_ms) VALUES (:a, :start, :off, :sport, :moving, "
-            ":paused, :nohr, :max, :samples, :skipped, :hist, :curve, :file, :format, :device, "
-            ":h, :now) RETURNING id"));
+            "format, device, sha256, imported_ms, sub_sport, legs, truncated_after_ms, "
+            "curve_format) "
+            "VALUES (:a, :start, :off, :sport, :moving, :paused, :nohr, :max, :samples, :skipped, "
+            ":hist, :curve, :file, :format, :device, :h, :now, :sub, :legs, :cut, :cf) RETURNING "
+            "id"));
         insert.bindValue(QStringLiteral(":a"), athleteId);
         insert.bindValue(QStringLiteral(":start"), qint64(t.StartMs));
         insert.bindValue(QStringLiteral(":off"), QVariant(QMetaType::fromType<int>()));
@@ -422,6 +513,10 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
         insert.bindValue(QStringLiteral(":device"), QVariant(QMetaType::fromType<QString>()));
         insert.bindValue(QStringLiteral(":h"), hash);
         insert.bindValue(QStringLiteral(":now"), QDateTime::currentMSecsSinceEpoch());
+        insert.bindValue(QStringLiteral(":sub"), t.SubSport);
+        insert.bindValue(QStringLiteral(":legs"), EncodeLegs(t.Legs));
+        insert.bindValue(QStringLiteral(":cut"), qint64(t.TruncatedAfterMs));
+        insert.bindValue(QStringLiteral(":cf"), CurveFormat);
         FDb->Exec(insert);
         if (!insert.next())
             FDb->Fail(QStringLiteral("Speichern eines Trainings"), insert.lastError());

@@ -25,7 +25,13 @@ _pulszonen() {
         --plan)
             mapfile -t COMPREPLY < <(compgen -W 'ga1 ga12 intervalle' -- "$cur")
             return ;;
-        --hfmax | --age | --name | --jobs | --minutes | --repeats | --rest)
+        --hfmax | --age | --name | --jobs | --minutes | --repeats | --rest | --athlete | --from | --squad)
+            return ;;
+        --diary | --backup)
+            _filedir '@(sqlite|SQLITE)'
+            return ;;
+        --import)
+            _filedir
             return ;;
         --session)
             _filedir '@(fit|tcx|gpx|FIT|TCX|GPX|fit.gz|tcx.gz|gpx.gz|FIT.gz|TCX.gz|GPX.gz)'
@@ -57,6 +63,11 @@ _pulszonen() {
             _filedir '@(fit|tcx|gpx|FIT|TCX|GPX|fit.gz|tcx.gz|gpx.gz|FIT.gz|TCX.gz|GPX.gz)'
             return
         fi
+        # After --import, more files, folders and archives.
+        if [[ ${words[i]} == --import && $cur != -* ]]; then
+            _filedir
+            return
+        fi
         break
     done
 
@@ -64,6 +75,7 @@ _pulszonen() {
         mapfile -t COMPREPLY < <(compgen -W '--hfmax --age --level --gender --sport --json
             --csv --chart --format --size --report --name --report-dir --jobs --overview
             --landscape --session --workout --workout-dir --plan --minutes --repeats --rest
+            --diary --import --athlete --sessions --from --squad --backup --upgrade
             --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

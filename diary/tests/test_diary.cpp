@@ -91,6 +91,8 @@ private slots:
                          "-F", FFixtures + "/" + name + ext});
                 QVERIFY2(c.Code == 0, c.Err.constData());
             }
+        // A file cut short is analysed up to the cut.
+        WriteAll(FFixtures + "/cut.fit", ReadAll(FFixtures + "/run_1hz.fit").left(20000));
         for (const QString& f : QDir(FFixtures).entryList(QDir::Files, QDir::Name))
             FSessionFiles << FFixtures + "/" + f;
         QVERIFY(FSessionFiles.size() >= 12);
@@ -130,11 +132,26 @@ private slots:
             QCOMPARE(got.Samples, want.Samples);
             QCOMPARE(got.SkippedSamples, want.SkippedSamples);
             QCOMPARE(got.Sport, want.Sport);
+            QCOMPARE(got.SubSport, want.SubSport);
+            QCOMPARE(got.TruncatedAfterMs, want.TruncatedAfterMs);
+            QCOMPARE(got.Legs.size(), want.Legs.size());
+            for (std::size_t i = 0; i < got.Legs.size(); ++i) {
+                QVERIFY(got.Legs[i].BandMs == want.Legs[i].BandMs);
+                QCOMPARE(got.Legs[i].StartMs, want.Legs[i].StartMs);
+                QCOMPARE(got.Legs[i].MovingMs, want.Legs[i].MovingMs);
+                QCOMPARE(got.Legs[i].Sport, want.Legs[i].Sport);
+                QCOMPARE(got.Legs[i].MaxHeartRate, want.Legs[i].MaxHeartRate);
+                QCOMPARE(qRound64(got.Legs[i].AverageHeartRate * 1e6),
+                         qRound64(want.Legs[i].AverageHeartRate * 1e6));
+            }
             QCOMPARE(qRound64(got.AverageHeartRate * 1e6), qRound64(want.AverageHeartRate * 1e6));
             QCOMPARE(got.Curve.size(), want.Curve.size());
             for (std::size_t i = 0; i < got.Curve.size(); ++i) {
                 QCOMPARE(got.Curve[i].TimeMs, want.Curve[i].TimeMs);
                 QCOMPARE(got.Curve[i].HeartRate, want.Curve[i].HeartRate);
+                QCOMPARE(got.Curve[i].Low, want.Curve[i].Low);
+                QCOMPARE(got.Curve[i].High, want.Curve[i].High);
+                QCOMPARE(got.Curve[i].WeightMs, want.Curve[i].WeightMs);
             }
             QCOMPARE(d.Original(id), ReadAll(file));
         }

@@ -214,8 +214,9 @@ private slots:
             } catch (const EDiaryError& e) {
                 QVERIFY2(
                     e.Message().contains(QStringLiteral("neueren Version des Programms (Schema 7, "
-                                                        "dieses Programm kennt bis 2); es bleibt "
-                                                        "unverändert")),
+                                                        "dieses Programm kennt bis %1); es bleibt "
+                                                        "unverändert")
+                                             .arg(SchemaVersion)),
                     qPrintable(e.Message()));
             }
         }
