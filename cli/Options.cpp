@@ -238,6 +238,12 @@ Aufgezeichnete Trainings (Zeit in den Zonen):
                       Zeile je Band: Name, h:mm:ss, Prozent der Bewegungszeit; mehrere
                       Dateien zusätzlich als "Gesamt". Mit --json ein Objekt je Datei.
                       Die Zonen kommen aus --hfmax/--age, --level, --gender.
+  --plan-file DATEI.fit
+                      mit --session: jede Aufzeichnung gegen dieses Workout geprüft (ohne
+                      die Option gegen das Workout, dem die Uhr folgte, wenn die Datei es
+                      enthält): je Schritt Zielbereich, Dauer, Zeit im Bereich, darunter
+                      und darüber, mittlere Herzfrequenz; dazu die Planerfüllung in Prozent.
+                      Mit --json eine Liste "steps" und "compliance_percent".
 
 Training für die Uhr (FIT-Workout):
   --workout DATEI.fit --plan ga1|ga12|intervalle

@@ -42,6 +42,7 @@ struct TOptions {
     bool Landscape = false;                // the overview's pages turned on their side
     std::vector<std::string> Sessions;     // recorded sessions: time in zone (--session)
     bool Strict = false;                   // a file cut short fails the run (--strict)
+    std::optional<std::string> PlanFile;   // the workout the sessions followed (--plan-file)
     std::optional<std::string> Workout;    // a FIT workout file for one athlete
     std::optional<std::string> WorkoutDir; // one FIT workout per table row
     std::string Plan;                      // ga1, ga12 or intervalle

@@ -38,6 +38,16 @@ bool Flush() {
 
 int RunSession(const TOptions& o) {
     bool bad = false;
+    // The plan is read once, before any session: a plan that cannot be read stops the run.
+    std::optional<std::vector<sessions::TFitStep>> plan;
+    if (o.PlanFile) {
+        try {
+            plan = sessions::ReadWorkoutSteps(*o.PlanFile);
+        } catch (const platform::EAppError& e) {
+            Complain(TerminalSafe(e.Message().toStdString()));
+            return ExitFailed;
+        }
+    }
     const int status = RunForAthlete(o, [&](const TAthlete& a) {
         // A running total: memory stays the same for ten files or ten thousand.
         sessions::TZoneTimeSum total;
@@ -57,17 +67,41 @@ int RunSession(const TOptions& o) {
                 Complain(TerminalSafe(path) + ": " + warning + ".");
                 bad = bad || o.Strict;
             }
+            // The workout given, or else the one the watch followed, named in the file.
+            std::optional<sessions::TPlanCheck> check;
+            std::string problem;
+            const std::vector<sessions::TFitStep>& steps = plan ? *plan : t.WorkoutSteps;
+            if (!steps.empty()) {
+                try {
+                    check = sessions::CheckPlan(t, steps, a.HFmax);
+                } catch (const sessions::EPlanError& e) {
+                    problem = e.Message().toStdString();
+                    Complain(TerminalSafe(path) + ": " + problem);
+                    bad = true;
+                }
+            }
             if (o.Json) {
                 QJsonObject j = ZoneTimeJson(t, a.Zones);
                 j.insert(QLatin1String("file"), QString::fromLocal8Bit(path.c_str()));
                 j.insert(QLatin1String("format"), QLatin1String(sessions::FormatName(format)));
+                if (check)
+                    InsertPlanJson(j, *check);
+                if (!problem.empty())
+                    j.insert(QLatin1String("plan_problem"), QString::fromStdString(problem));
                 Write(JsonText(j) + "\n");
             } else {
                 std::string head = "Datei " + path + " (" + sessions::FormatName(format);
                 if (t.Sport >= 0)
                     head += ", " + sessions::SportLabel(t.Sport, t.SubSport);
-                Write((total.Count() > 1 ? "\n" : "") + TerminalSafe(head) + ")\n" +
-                      ZoneTimeText(t, a.Zones));
+                std::string text = ZoneTimeText(t, a.Zones);
+                if (check)
+                    text += "\nPlan gegen Training (" +
+                            std::string(check->ByStepIndex ? "Runden nach ihren Schritten"
+                                                           : "Runden der Reihe nach") +
+                            "):\n" + sessions::PlanTableText(*check);
+                else if (!problem.empty())
+                    text += "\nPlan gegen Training: " + problem + "\n";
+                Write((total.Count() > 1 ? "\n" : "") + TerminalSafe(head) + ")\n" + text);
             }
         }
         if (total.Count() > 1) {

@@ -18,7 +18,7 @@ std::string ToBytes(const QString& text) {
 
 void AddSessionOptions(QCommandLineParser& parser) {
     for (const char* name :
-         {"session", "workout", "workout-dir", "plan", "minutes", "repeats", "rest"})
+         {"session", "workout", "workout-dir", "plan", "minutes", "repeats", "rest", "plan-file"})
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
     parser.addOption(QCommandLineOption(QStringLiteral("strict")));
@@ -40,6 +40,7 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
             return std::nullopt;
         return ToBytes(parser.value(n));
     };
+    o.PlanFile = text("plan-file");
     o.Workout = text("workout");
     o.WorkoutDir = text("workout-dir");
     o.Plan = text("plan").value_or(std::string());
@@ -61,6 +62,8 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
 void CheckSessionOptions(const TOptions& o) {
     if (o.Strict && o.Sessions.empty())
         throw EUsageError("--strict gehört zu --session");
+    if (o.PlanFile && (o.Sessions.empty() || o.Report))
+        throw EUsageError("--plan-file gehört zu --session (ohne --report)");
     if (!o.Sessions.empty()) {
         if (o.Csv)
             throw EUsageError("--session gilt für einen Sportler; eine Tabelle nennt ihre "

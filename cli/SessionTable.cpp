@@ -192,4 +192,37 @@ std::string ZoneTimeText(const TZoneTime& t, const zones::TZoneBounds& z) {
     return out;
 }
 
+void InsertPlanJson(QJsonObject& o, const sessions::TPlanCheck& c) {
+    const auto seconds = [](std::int64_t ms) { return std::round(double(ms) / 100) / 10; };
+    QJsonArray steps;
+    for (const sessions::TStepCheck& s : c.Steps) {
+        QJsonObject j{{QLatin1String("index"), s.Index},
+                      {QLatin1String("repetition"), s.Repetition},
+                      {QLatin1String("name"), QString::fromStdString(s.Name)},
+                      {QLatin1String("missing"), s.Missing},
+                      {QLatin1String("seconds"), seconds(s.Ms)}};
+        j.insert(QLatin1String("planned_seconds"),
+                 s.PlannedMs >= 0 ? QJsonValue(seconds(s.PlannedMs)) : QJsonValue());
+        j.insert(QLatin1String("low"), s.HasRange() ? QJsonValue(s.Low) : QJsonValue());
+        j.insert(QLatin1String("high"), s.HasRange() ? QJsonValue(s.High) : QJsonValue());
+        if (!s.HasRange())
+            j.insert(QLatin1String("target"), QString::fromStdString(s.Target));
+        const auto part = [&](std::int64_t ms) {
+            return s.HasRange() ? QJsonValue(seconds(ms)) : QJsonValue();
+        };
+        j.insert(QLatin1String("in_range_seconds"), part(s.InMs));
+        j.insert(QLatin1String("below_seconds"), part(s.BelowMs));
+        j.insert(QLatin1String("above_seconds"), part(s.AboveMs));
+        j.insert(QLatin1String("hr_avg"), s.AverageHeartRate > 0
+                                              ? QJsonValue(std::round(s.AverageHeartRate * 10) / 10)
+                                              : QJsonValue());
+        steps.append(j);
+    }
+    o.insert(QLatin1String("steps"), steps);
+    o.insert(QLatin1String("compliance_percent"),
+             c.ComplianceTenths >= 0 ? QJsonValue(c.ComplianceTenths / 10.0) : QJsonValue());
+    if (c.LapsOutside > 0)
+        o.insert(QLatin1String("laps_outside_plan"), c.LapsOutside);
+}
+
 } // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 // Time in zone for the companion: a table row's sessions, their columns, JSON and lines.
 
+#include "sessions/PlanCheck.h"
 #include "sessions/ZoneTime.h"
 
 #include <QJsonObject>
@@ -32,5 +33,10 @@ const char* BandKey(sessions::TBand band);
 QJsonObject ZoneTimeJson(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
 // The result as lines: one per band (label, h:mm:ss, per cent), then times and heart rate.
 std::string ZoneTimeText(const sessions::TZoneTime& time, const zones::TZoneBounds& zones);
+
+// The plan check's fields for a session's JSON: "steps" (index, repetition, seconds,
+// planned_seconds, low, high, in_range_seconds, below_seconds, above_seconds, hr_avg,
+// missing) and "compliance_percent".
+void InsertPlanJson(QJsonObject& object, const sessions::TPlanCheck& check);
 
 } // namespace cli

@@ -59,6 +59,9 @@ constexpr TFieldInfo kFields[] = {
     {MesgSession, 5, Enum, 1, SlotSport},
     {MesgSession, 6, Enum, 1, SlotSubSport},
     {MesgSession, 2, Uint32, 1, SlotStartTime},
+    {MesgLap, 2, Uint32, 1, SlotStartTime},
+    {MesgLap, 8, Uint32, 1, SlotTotalTimerTime}, // ms
+    {MesgLap, 71, Uint16, 1, SlotWktStepIndex},
     {MesgHr, 0, Uint16, 32768, SlotFractionalTimestamp},
     {MesgHr, 1, Uint8, 256, SlotTime256},
     {MesgHr, 6, Uint8, 1, SlotFilteredBpm},
@@ -73,15 +76,15 @@ constexpr TFieldInfo kFields[] = {
     {MesgWorkout, field::WktCapabilities, Uint32z, 1, SlotNone},
     {MesgWorkout, field::WktNumValidSteps, Uint16, 1, SlotNone},
     {MesgWorkout, field::WktName, String, 1, SlotNone},
-    {MesgWorkoutStep, field::MessageIndex, Uint16, 1, SlotNone},
+    {MesgWorkoutStep, field::MessageIndex, Uint16, 1, SlotMessageIndex},
     {MesgWorkoutStep, field::StepName, String, 1, SlotNone},
-    {MesgWorkoutStep, field::DurationType, Enum, 1, SlotNone},
-    {MesgWorkoutStep, field::DurationValue, Uint32, 1, SlotNone},
-    {MesgWorkoutStep, field::TargetType, Enum, 1, SlotNone},
-    {MesgWorkoutStep, field::TargetValue, Uint32, 1, SlotNone},
-    {MesgWorkoutStep, field::CustomTargetLow, Uint32, 1, SlotNone},
-    {MesgWorkoutStep, field::CustomTargetHigh, Uint32, 1, SlotNone},
-    {MesgWorkoutStep, field::Intensity, Enum, 1, SlotNone},
+    {MesgWorkoutStep, field::DurationType, Enum, 1, SlotDurationType},
+    {MesgWorkoutStep, field::DurationValue, Uint32, 1, SlotDurationValue},
+    {MesgWorkoutStep, field::TargetType, Enum, 1, SlotTargetType},
+    {MesgWorkoutStep, field::TargetValue, Uint32, 1, SlotTargetValue},
+    {MesgWorkoutStep, field::CustomTargetLow, Uint32, 1, SlotTargetLow},
+    {MesgWorkoutStep, field::CustomTargetHigh, Uint32, 1, SlotTargetHigh},
+    {MesgWorkoutStep, field::Intensity, Enum, 1, SlotIntensity},
 };
 
 // The CRC-16 of FIT (the ARC polynomial, reflected), eight table lookups per eight bytes.

@@ -44,6 +44,7 @@ TBaseTypeInfo BaseTypeInfo(std::uint8_t baseType);
 enum TMesg : std::uint16_t {
     MesgFileId = 0,
     MesgSession = 18,
+    MesgLap = 19,
     MesgRecord = 20,
     MesgEvent = 21,
     MesgWorkout = 26,
@@ -71,6 +72,16 @@ enum TSlot : std::uint8_t {
     SlotFilteredBpm,         // hr: array of beats per minute
     SlotEventTimestamp,      // hr: array of beat times, 1/1024 s
     SlotEventTimestamp12,    // hr: the same packed as 12-bit differences
+    SlotTotalTimerTime,      // lap
+    SlotWktStepIndex,        // lap: the workout step a watch followed
+    SlotMessageIndex,        // workout_step
+    SlotDurationType,
+    SlotDurationValue,
+    SlotTargetType,
+    SlotTargetValue,
+    SlotTargetLow,
+    SlotTargetHigh,
+    SlotIntensity,
     SlotCount,
     SlotNone = 0xFF
 };
@@ -109,6 +120,8 @@ constexpr std::uint8_t EventTypeStart = 0, EventTypeStop = 1, EventTypeStopAll =
                        EventTypeStopDisable = 8, EventTypeStopDisableAll = 9;
 constexpr std::uint8_t DurationTime = 0, DurationRepeatUntilStepsComplete = 6;
 constexpr std::uint8_t TargetHeartRate = 1, TargetOpen = 2;
+// lap
+constexpr std::uint8_t LapStartTime = 2, LapTotalTimerTime = 8, LapWktStepIndex = 71;
 constexpr std::uint8_t IntensityActive = 0, IntensityRest = 1, IntensityWarmup = 2,
                        IntensityCooldown = 3, IntensityRecovery = 4;
 // A custom heart-rate target above this is beats per minute plus this; at most this, a

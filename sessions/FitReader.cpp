@@ -334,6 +334,37 @@ private:
             FLegs.push_back(leg);
             return;
         }
+        case MesgLap: {
+            if (std::isnan(v[SlotTimestamp]))
+                return;
+            TLap lap;
+            lap.EndMs = TimeMs(v[SlotTimestamp]);
+            lap.StartMs = std::isnan(v[SlotStartTime]) ? -1 : TimeMs(v[SlotStartTime]);
+            if (!std::isnan(v[SlotTotalTimerTime]))
+                lap.TimerMs = static_cast<std::int64_t>(v[SlotTotalTimerTime]);
+            if (!std::isnan(v[SlotWktStepIndex]))
+                lap.StepIndex = static_cast<int>(v[SlotWktStepIndex]);
+            FLaps.push_back(lap);
+            return;
+        }
+        case MesgWorkoutStep: {
+            const auto whole = [&](std::uint8_t slot) {
+                return std::isnan(v[slot]) ? std::int64_t{-1} : static_cast<std::int64_t>(v[slot]);
+            };
+            TFitStep step;
+            step.Index = static_cast<int>(whole(SlotMessageIndex));
+            step.DurationType = static_cast<int>(whole(SlotDurationType));
+            step.DurationValue = whole(SlotDurationValue);
+            step.TargetType = static_cast<int>(whole(SlotTargetType));
+            step.TargetValue = whole(SlotTargetValue);
+            step.TargetLow = whole(SlotTargetLow);
+            step.TargetHigh = whole(SlotTargetHigh);
+            step.Intensity = static_cast<int>(whole(SlotIntensity));
+            // A workout has at most a few hundred steps; more is no workout.
+            if (FSteps.size() < 10000)
+                FSteps.push_back(step);
+            return;
+        }
         default:
             return;
         }
@@ -471,6 +502,17 @@ private:
                 FSink.Legs(FLegs);
             }
         }
+        // A lap without its start begins where the one before it ended (the first: with the
+        // recording).
+        for (std::size_t i = 0; i < FLaps.size(); ++i)
+            if (FLaps[i].StartMs < 0)
+                FLaps[i].StartMs = i > 0              ? FLaps[i - 1].EndMs
+                                   : FSamples.empty() ? FLaps[i].EndMs
+                                                      : FSamples.front().TimeMs;
+        if (!FLaps.empty())
+            FSink.Laps(FLaps);
+        if (!FSteps.empty())
+            FSink.WorkoutSteps(FSteps);
         std::size_t timer = 0;
         for (std::size_t i = 0; i < FSamples.size(); ++i) {
             for (; timer < FTimers.size() && FTimers[timer].Before <= i; ++timer)
@@ -497,6 +539,8 @@ private:
     std::vector<TSample> FSamples;
     std::vector<TTimerMark> FTimers;
     std::vector<TLeg> FLegs;
+    std::vector<TLap> FLaps;
+    std::vector<TFitStep> FSteps;
     // The strap's beats, and the state their expansion carries from message to message.
     std::vector<TBeat> FBeats;
     std::vector<double> FBeatTimes;

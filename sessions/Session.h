@@ -69,6 +69,27 @@ struct TLeg {
     std::int64_t StartMs = 0;
 };
 
+// A lap as a FIT file closes it: its span and, from a watch that followed a workout, the
+// workout step it belongs to. Times are milliseconds since 1970-01-01 UTC.
+struct TLap {
+    std::int64_t StartMs = 0;
+    std::int64_t EndMs = 0;
+    std::int64_t TimerMs = -1; // the lap's timer time; -1 when the file gives none
+    int StepIndex = -1;        // the workout step (0 first); -1 when the file names none
+};
+
+// A workout step as a FIT file carries it, its values raw as the profile defines them
+// (a custom heart-rate target is beats per minute plus 100, or a per cent of the maximum).
+struct TFitStep {
+    int Index = -1;                  // message index; -1 when absent
+    int DurationType = -1;           // 0 time, 6 repeat until steps complete, ...
+    std::int64_t DurationValue = -1; // ms for time; the step to go back to for a repeat
+    int TargetType = -1;             // 1 heart rate, 2 open, ...
+    std::int64_t TargetValue = -1;   // a zone number, or a repeat's count
+    std::int64_t TargetLow = -1, TargetHigh = -1;
+    int Intensity = -1;
+};
+
 // Where a reader puts what it reads, in file order.
 class TSessionSink {
 public:
@@ -81,6 +102,10 @@ public:
     virtual void SubSport(int) {}
     // The parts of a recording of several sports, in time order, before its first sample.
     virtual void Legs(const std::vector<TLeg>&) {}
+    // A FIT file's laps and the workout it followed (or, in a workout file, describes), in
+    // file order, before its first sample.
+    virtual void Laps(const std::vector<TLap>&) {}
+    virtual void WorkoutSteps(const std::vector<TFitStep>&) {}
     // The file breaks off here; everything handed on before is whole.
     virtual void Truncated() {}
 };

@@ -117,7 +117,9 @@ void TZoneTimer::Advance(std::int64_t t) {
                 FLegRateMs[FLeg] += double(FHeldRate) * double(span);
             }
             AddCurve(FCursor, t, FHeldRate);
+            AddLaps(FCursor, t, FHeldRate);
         } else {
+            AddLaps(FCursor, t, NoHeartRate);
             FBreakPending = true;
         }
     } else {
@@ -136,6 +138,8 @@ void TZoneTimer::Sample(const TSample& s) {
     FLastSample = s.TimeMs;
     Advance(s.TimeMs);
     const bool valid = s.HeartRate >= MinHeartRate && s.HeartRate <= MaxHeartRate;
+    if (FRunning)
+        FHeld.Sample(s.TimeMs, s.HeartRate, s.SpeedMps);
     FHolding = FRunning;
     FHeldRate = valid ? s.HeartRate : NoHeartRate;
     if (valid && FRunning)
@@ -146,8 +150,10 @@ void TZoneTimer::Timer(std::int64_t timeMs, bool running) {
     if (FStarted) {
         Advance(timeMs);
         // After a stop nothing holds; after a start the next sample holds again.
-        if (!running || !FRunning)
+        if (!running || !FRunning) {
             FHolding = false;
+            FHeld.Break();
+        }
     }
     FRunning = running;
 }
@@ -171,6 +177,55 @@ void TZoneTimer::Legs(const std::vector<TLeg>& legs) {
     }
     FLegRateMs.assign(FResult.Legs.size(), 0);
     FLeg = 0;
+}
+
+void TZoneTimer::Laps(const std::vector<TLap>& laps) {
+    FResult.Laps.clear();
+    for (const TLap& l : laps)
+        FResult.Laps.push_back({l, 0, {}, 0});
+    std::stable_sort(
+        FResult.Laps.begin(), FResult.Laps.end(),
+        [](const TLapTime& a, const TLapTime& b) { return a.Lap.StartMs < b.Lap.StartMs; });
+    FLap = 0;
+}
+
+void TZoneTimer::WorkoutSteps(const std::vector<TFitStep>& steps) {
+    FResult.WorkoutSteps = steps;
+}
+
+void TZoneTimer::AddLaps(std::int64_t from, std::int64_t to, int rate) {
+    std::vector<TLapTime>& laps = FResult.Laps;
+    while (FLap < laps.size() && laps[FLap].Lap.EndMs <= from)
+        ++FLap;
+    for (std::size_t i = FLap; i < laps.size() && laps[i].Lap.StartMs < to; ++i) {
+        const std::int64_t a = std::max(from, laps[i].Lap.StartMs);
+        const std::int64_t b = std::min(to, laps[i].Lap.EndMs);
+        if (b > a)
+            laps[i].Add(rate, b - a);
+    }
+}
+
+void TLapTime::Add(int rate, std::int64_t ms) {
+    if (rate < MinHeartRate || rate > MaxHeartRate) {
+        NoRateMs += ms;
+        return;
+    }
+    if (RateMs.empty()) {
+        RateFrom = rate;
+        RateMs.assign(1, 0);
+    } else if (rate < RateFrom) {
+        RateMs.insert(RateMs.begin(), std::size_t(RateFrom - rate), 0);
+        RateFrom = rate;
+    } else if (std::size_t(rate - RateFrom) >= RateMs.size()) {
+        RateMs.resize(std::size_t(rate - RateFrom) + 1, 0);
+    }
+    RateMs[std::size_t(rate - RateFrom)] += ms;
+}
+
+std::int64_t TLapTime::MsAt(int rate) const {
+    if (rate < RateFrom || std::size_t(rate - RateFrom) >= RateMs.size())
+        return 0;
+    return RateMs[std::size_t(rate - RateFrom)];
 }
 
 void TZoneTimer::Truncated() {
@@ -272,6 +327,7 @@ TZoneTime TZoneTimer::Result() const {
     }
     r.AverageHeartRate = FRateTimeMs > 0 ? FRateMs / double(FRateTimeMs) : 0;
     r.ShareTenths = ShareTenths(r.BandMs);
+    r.Held = {FHeld.Max(), FHeld.MaxAtMs(), FHeld.Rest(), FHeld.RestAtMs()};
     for (std::size_t i = 0; i < r.Legs.size(); ++i) {
         TLegTime& leg = r.Legs[i];
         const std::int64_t withRate = leg.MovingMs - leg.BandMs[BandNoHeartRate];

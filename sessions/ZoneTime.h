@@ -8,11 +8,13 @@
 // previous sample's is skipped and counted. A heart rate outside 20-250 (or none) is no
 // heart rate: the time it holds is moving time in the band "ohne Herzfrequenz".
 
+#include "sessions/HeldRates.h"
 #include "sessions/Session.h"
 #include "zones/Zones.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,26 @@ struct TLegTime {
     std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{}; // as in TZoneTime
 };
 
+// A lap of the recording as counted: the lap as the file gives it, and the moving time its
+// heart rate held at each whole rate, so that any range can be judged later.
+struct TLapTime {
+    TLap Lap;
+    int RateFrom = 0;                 // the rate RateMs[0] is for
+    std::vector<std::int64_t> RateMs; // from RateFrom up, only as wide as the lap needs
+    std::int64_t NoRateMs = 0;        // moving time without heart rate
+    void Add(int rate, std::int64_t ms);
+    std::int64_t MsAt(int rate) const;
+};
+
+// The highest rate a session held for HeldMaxMs and the lowest it held at rest for RestMs,
+// after rejecting a strap's spikes and dropouts (see HeldRates.h).
+struct THeldFigures {
+    int Max = NoHeartRate;
+    std::int64_t MaxAtMs = 0; // when the hold began, ms since 1970
+    int Rest = NoHeartRate;
+    std::int64_t RestAtMs = 0;
+};
+
 struct TZoneTime {
     std::array<std::int64_t, BandCount> BandMs{};
     std::array<int, BandCount> ShareTenths{}; // of MovingMs, "ohne Herzfrequenz" included
@@ -94,6 +116,10 @@ struct TZoneTime {
     // Moving time per whole heart rate (index: beats per minute, MinHeartRate to
     // MaxHeartRate), so that the bands can be counted for other zones without the file.
     std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{};
+    // The laps of a FIT recording and the workout steps it carries, as the file gives them.
+    std::vector<TLapTime> Laps;
+    std::vector<TFitStep> WorkoutSteps;
+    THeldFigures Held;
 };
 
 // The warning for a file cut short: "Datei nach 3:58:12 abgeschnitten – ausgewertet bis
@@ -123,6 +149,8 @@ public:
     void Sport(int sport) override;
     void SubSport(int subSport) override;
     void Legs(const std::vector<TLeg>& legs) override;
+    void Laps(const std::vector<TLap>& laps) override;
+    void WorkoutSteps(const std::vector<TFitStep>& steps) override;
     void Truncated() override;
 
     // The result so far (the last sample holds no time: nothing follows it).
@@ -134,6 +162,7 @@ private:
     void CloseBucket();
     void Compact();
     TLegTime* LegAt(std::int64_t timeMs);
+    void AddLaps(std::int64_t fromMs, std::int64_t toMs, int heartRate);
 
     zones::TZoneBounds FZones;
     TZoneTime FResult;
@@ -154,6 +183,8 @@ private:
     bool FBreakPending = false;
     std::size_t FLeg = 0;           // the leg the time now counts to
     std::vector<double> FLegRateMs; // per leg, for its average
+    std::size_t FLap = 0;           // laps before this one are over
+    THeldRates FHeld;
 };
 
 // Reads and follows a session file. Throws ESessionError for a file that cannot be read,

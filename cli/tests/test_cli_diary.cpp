@@ -4,6 +4,7 @@
 // wrong command lines are refused before the diary is touched.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -54,6 +55,45 @@ private slots:
                     {"-t", "-i", "garmin_fit", "-f", FFixtures + "/smart.fit", "-o", "gtrnctr",
                      "-F", FFixtures + "/smart.tcx"});
         QVERIFY(babel.waitForFinished(60000) && babel.exitCode() == 0);
+        node.start(QStringLiteral("node"), {QStringLiteral(FIT_NODE_DIR) + "/fit_tool.mjs", "plans",
+                                            FDir.filePath("plans")});
+        QVERIFY(node.waitForFinished(60000) && node.exitCode() == 0);
+    }
+
+    // The plan against the training on the command line: the JSON fields of each step, the
+    // compliance, and laps that do not fit named on standard error with status 1.
+    void Session_PlanFile_StepsAndCompliance() {
+        const QString plans = FDir.filePath("plans");
+        const TProgram r = Run({"--session", plans + "/plan_order.fit", "--plan-file",
+                                plans + "/plan.fit", "--hfmax", "190", "--json"});
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = Object(r.Out.trimmed());
+        QCOMPARE(o["compliance_percent"].toDouble(), 84.4);
+        const QJsonArray steps = o["steps"].toArray();
+        QCOMPARE(steps.size(), 8);
+        const QJsonObject hard = steps[3].toObject();
+        QCOMPARE(hard["index"].toInt(), 1);
+        QCOMPARE(hard["seconds"].toDouble(), 120.0);
+        QCOMPARE(hard["low"].toInt(), 150);
+        QCOMPARE(hard["high"].toInt(), 165);
+        QCOMPARE(hard["in_range_seconds"].toDouble(), 40.0);
+        QCOMPARE(hard["below_seconds"].toDouble(), 0.0);
+        QCOMPARE(hard["above_seconds"].toDouble(), 80.0);
+        QCOMPARE(hard["hr_avg"].toDouble(), 168.0);
+        // The workout the watch followed, from the recording itself, as a table.
+        const TProgram own = Run({"--session", plans + "/plan_laps.fit", "--hfmax", "190"});
+        QCOMPARE(own.Code, 0);
+        QVERIFY2(own.Out.contains("3.3       Erholung      110-140 s/min       1:00     fehlt"),
+                 own.Out.constData());
+        QVERIFY(own.Out.contains("Planerfüllung 78,1 % (im Bereich 12:30 von 16:00 geplant)"));
+        const TProgram missing = Run({"--session", plans + "/plan_order_missing.fit", "--plan-file",
+                                      plans + "/plan.fit", "--hfmax", "190"});
+        QCOMPARE(missing.Code, 1);
+        QVERIFY(missing.Err.contains("Die Aufzeichnung hat 7 Runden ohne Angabe ihres Schritts"));
+        const TProgram none = Run({"--session", plans + "/plan_order.fit", "--plan-file",
+                                   plans + "/plan_order.fit", "--hfmax", "190"});
+        QCOMPARE(none.Code, 1);
+        QVERIFY(none.Err.contains("enthält kein Workout."));
     }
 
     // Every fixture, stored and listed with the setting of its day, gives the object
