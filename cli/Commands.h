@@ -10,6 +10,7 @@
 #include <memory>
 
 class QGuiApplication;
+class QString;
 
 namespace cli {
 
@@ -42,6 +43,11 @@ int RunWorkoutSquad(const TOptions& o);
 
 // The training diary: --import, --sessions, --from, --backup, --upgrade.
 int RunDiary(const TOptions& o);
+// Where --diary points (the user's own diary without it).
+QString DiaryLocation(const TOptions& o);
+
+// The highest rate held and the resting rate of recordings or a diary's sessions (--max-hr).
+int RunMaxHr(const TOptions& o);
 
 // Writes a message line to standard error, prefixed with the program's name.
 void Complain(const std::string& message);

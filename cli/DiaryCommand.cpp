@@ -288,4 +288,8 @@ int RunDiary(const TOptions& o) {
     }
 }
 
+QString DiaryLocation(const TOptions& o) {
+    return Location(o);
+}
+
 } // namespace cli

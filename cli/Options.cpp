@@ -148,6 +148,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
     if (o.Help || o.Version)
         return o;
+    if (o.MaxHr) {
+        CheckMaxHrOptions(o);
+        return o;
+    }
     if (o.DiaryCommand() || o.Diary || o.DiaryAthlete) {
         CheckDiaryOptions(o);
         return o;
@@ -244,6 +248,11 @@ Aufgezeichnete Trainings (Zeit in den Zonen):
                       enthält): je Schritt Zielbereich, Dauer, Zeit im Bereich, darunter
                       und darüber, mittlere Herzfrequenz; dazu die Planerfüllung in Prozent.
                       Mit --json eine Liste "steps" und "compliance_percent".
+  --max-hr --session DATEI...  oder  --max-hr [--diary PFAD] --athlete NAME
+                      die höchste Herzfrequenz, die 5 s lang gehalten wurde (Ausreißer des
+                      Gurts und Aussetzer 0/255 verworfen), mit Zeitpunkt und Datei, und der
+                      niedrigste eine Minute in Ruhe gehaltene Puls; mit --json hr_max_held,
+                      at, file, hr_rest (null, wo keiner gefunden wurde)
 
 Training für die Uhr (FIT-Workout):
   --workout DATEI.fit --plan ga1|ga12|intervalle

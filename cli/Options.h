@@ -43,6 +43,7 @@ struct TOptions {
     std::vector<std::string> Sessions;     // recorded sessions: time in zone (--session)
     bool Strict = false;                   // a file cut short fails the run (--strict)
     std::optional<std::string> PlanFile;   // the workout the sessions followed (--plan-file)
+    bool MaxHr = false;                    // the athlete's own maximum and resting rate
     std::optional<std::string> Workout;    // a FIT workout file for one athlete
     std::optional<std::string> WorkoutDir; // one FIT workout per table row
     std::string Plan;                      // ga1, ga12 or intervalle
@@ -71,6 +72,8 @@ TOptions ParseOptions(const std::vector<std::string>& args);
 void AddSessionOptions(QCommandLineParser& parser);
 void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckSessionOptions(const TOptions& o);
+// --max-hr takes either --session FILE... or --diary/--athlete NAME, nothing else.
+void CheckMaxHrOptions(const TOptions& o);
 
 // The options of the training diary, read before the session options so that the paths
 // after --import are its own. Throw EUsageError.

@@ -22,6 +22,7 @@ void AddSessionOptions(QCommandLineParser& parser) {
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
     parser.addOption(QCommandLineOption(QStringLiteral("strict")));
+    parser.addOption(QCommandLineOption(QStringLiteral("max-hr")));
 }
 
 void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
@@ -34,6 +35,7 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
     for (const QString& v : rest)
         o.Sessions.push_back(ToBytes(v));
     o.Strict = parser.isSet(QStringLiteral("strict"));
+    o.MaxHr = parser.isSet(QStringLiteral("max-hr"));
     const auto text = [&](const char* name) -> std::optional<std::string> {
         const QString n = QString::fromLatin1(name);
         if (!parser.isSet(n))
@@ -57,6 +59,17 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
     o.Minutes = number("minutes");
     o.Repeats = number("repeats");
     o.Rest = number("rest");
+}
+
+void CheckMaxHrOptions(const TOptions& o) {
+    if (o.Sessions.empty() == !o.DiaryAthlete)
+        throw EUsageError("--max-hr braucht entweder --session DATEI... oder --athlete NAME "
+                          "(mit --diary)");
+    if (o.Diary && !o.DiaryAthlete)
+        throw EUsageError("--max-hr mit --diary braucht --athlete NAME");
+    if (o.Csv || o.Chart || o.Report || o.ReportDir || o.Overview || o.Workout || o.WorkoutDir ||
+        o.PlanFile || o.Strict || o.DiaryCommand() || o.Squad || o.HFmax || o.Age)
+        throw EUsageError("--max-hr bitte nur mit --session oder --diary/--athlete und --json");
 }
 
 void CheckSessionOptions(const TOptions& o) {

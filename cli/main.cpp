@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
         platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };
+    if (o.MaxHr) {
+        // A diary's database driver is a plugin, found through the application.
+        QCoreApplication app(argc, argv);
+        return RunMaxHr(o);
+    }
     if (o.DiaryCommand()) {
         // The database drivers are plugins, found through the application.
         QCoreApplication app(argc, argv);

@@ -62,6 +62,34 @@ private slots:
 
     // The plan against the training on the command line: the JSON fields of each step, the
     // compliance, and laps that do not fit named on standard error with status 1.
+    // The highest rate held: the ten hours' 5-second spike to 196 is a strap's and dropped
+    // (the even rate peaks at 144); the interval too hard held 172 for 80 s. The same from
+    // the files and from their originals in a diary.
+    void MaxHr_FilesAndDiary_SameFigure() {
+        const QString spike = FFixtures + "/spike_10h.fit";
+        const QString hard = FDir.filePath("plans") + "/plan_laps.fit";
+        const TProgram alone = Run({"--max-hr", "--session", spike, "--json"});
+        QCOMPARE(alone.Code, 0);
+        QCOMPARE(Object(alone.Out)["hr_max_held"].toInt(), 144);
+        const TProgram both = Run({"--max-hr", "--session", spike, hard, "--json"});
+        QCOMPARE(both.Code, 0);
+        const QJsonObject o = Object(both.Out);
+        QCOMPARE(o["hr_max_held"].toInt(), 172);
+        QCOMPARE(o["at"].toString(), QStringLiteral("2024-08-31T01:02:00Z"));
+        QCOMPARE(o["file"].toString(), hard);
+        QVERIFY(o["hr_rest"].isNull());
+        const QString diary = Diary(QStringLiteral("max"));
+        QCOMPARE(Run({"--diary", diary, "--import", spike, hard, "--athlete", "Maxi"}).Code, 0);
+        const TProgram stored = Run({"--max-hr", "--diary", diary, "--athlete", "Maxi"});
+        QCOMPARE(stored.Code, 0);
+        QVERIFY2(stored.Out.startsWith("Höchste gehaltene Herzfrequenz: 172 s/min am "),
+                 stored.Out.constData());
+        QVERIFY(
+            stored.Out.contains("plan_laps.fit)\nRuhepuls: keine Minute in Ruhe aufgezeichnet\n"));
+        QCOMPARE(Run({"--max-hr", "--diary", diary, "--athlete", "Niemand"}).Code, 1);
+        QCOMPARE(Run({"--max-hr", "--session", spike, "--athlete", "Maxi"}).Code, 2);
+    }
+
     void Session_PlanFile_StepsAndCompliance() {
         const QString plans = FDir.filePath("plans");
         const TProgram r = Run({"--session", plans + "/plan_order.fit", "--plan-file",
