@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/MainHost.h"
 
+#include "forms/DiaryWindow.h"
 #include "forms/Main.h"
 #include "forms/SessionLink.h"
 
@@ -91,4 +92,5 @@ platform::TsBitBtn* TMainHost::AddButton(const char* objectName, const QString& 
 
 void AttachFeatures(TFeatureHost& host) {
     new TSessionLink(host);
+    new TDiaryLink(host);
 }

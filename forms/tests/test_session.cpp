@@ -5,6 +5,8 @@
 #include "forms/tests/FormsFixture.h"
 #include "platform/tests/ModalAnswer.h"
 
+#include "diary/Diary.h"
+#include "forms/DiaryWindow.h"
 #include "forms/SessionLink.h"
 #include "forms/SessionWindow.h"
 #include "forms/WorkoutDialog.h"
@@ -30,6 +32,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -286,6 +289,75 @@ private slots:
         QVERIFY(shownValue > 0 && shownValue < 100);
         QVERIFY(!Link().SessionWindow() || !Link().SessionWindow()->isVisible());
         QVERIFY(answerer.Texts().isEmpty());
+    }
+
+    // The diary: its button in the free row, a folder imported in the background with its
+    // summary, the sessions sortable with the zones of their day, and a double-click that
+    // shows the stored original in the session window.
+    void Diary_ImportListAndOpen() {
+        auto* button = FMain->findChild<platform::TsBitBtn*>(QStringLiteral("DiaryButton"));
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+                 QStringLiteral("Trainingstagebuch"));
+        for (QWidget* other :
+             FMain->sPanel3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (other != button && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(button->geometry()),
+                         qPrintable(other->objectName()));
+
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("uhr"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"run_1hz.fit", "smart.fit", "timer.fit"})
+            QVERIFY(QFile::copy(FFixtures.filePath(QLatin1String(name)),
+                                folder + u'/' + QLatin1String(name)));
+        QVERIFY(QFile::copy(FRun, folder + QStringLiteral("/noch einmal.fit")));
+        const QString location = dir.filePath(QStringLiteral("tagebuch.sqlite"));
+        {
+            diary::TDiary d(location);
+            const qint64 anna = d.EnsureAthlete(QStringLiteral("Anna")).Id;
+            d.SetSetting(anna, {QDate(2020, 1, 1), 180, 4, std::nullopt});
+        }
+        TFDiary window(FMain, location);
+        window.Open();
+        window.show();
+        QCOMPARE(window.Athletes->count(), 1);
+        TBoxAnswerer answerer;
+        window.Import({folder});
+        QCOMPARE(answerer.Texts(),
+                 QStringList{QStringLiteral("3 Trainings \u00fcbernommen, 1 schon im Tagebuch, 0 "
+                                            "nicht lesbar.")});
+        QCOMPARE(window.Sessions->rowCount(), 3);
+        // Sorted by duration (as a number, not as text), longest first: the smart recording.
+        window.Sessions->sortByColumn(2, Qt::DescendingOrder);
+        QCOMPARE(window.Sessions->item(0, 6)->text().section(u'/', -1),
+                 QStringLiteral("smart.fit"));
+        const zones::TZoneBounds z =
+            zones::ComputeZones(180, 4, zones::GenderMale, zones::SportRunning);
+        const sessions::TZoneTime expected = sessions::ZoneTimeOfFile(FRun.toStdString(), z);
+        int row = -1;
+        for (int r = 0; r < window.Sessions->rowCount(); ++r)
+            if (window.Sessions->item(r, 2)->text() ==
+                QString::fromStdString(
+                    sessions::DurationText(expected.MovingMs + expected.PausedMs)))
+                row = r;
+        QVERIFY(row >= 0);
+        // The zones of the session's day, from the athlete's setting.
+        QCOMPARE(window.Sessions->item(row, 3)->text(),
+                 QString::number(double(expected.BandMs[sessions::BandZone1]) * 100.0 /
+                                     double(expected.MovingMs),
+                                 'f', 1)
+                         .replace(u'.', u',') +
+                     QStringLiteral(" %"));
+        window.Sessions->setCurrentCell(row, 0);
+        QTest::keyClick(window.Sessions, Qt::Key_Return);
+        QTRY_VERIFY(window.SessionWindow() && window.SessionWindow()->isVisible());
+        QStringList bars, wanted;
+        for (const chart::TBandRow& r : window.SessionWindow()->Bars->Rows())
+            bars << r.Label + u' ' + r.Duration + u' ' + r.Share;
+        for (const chart::TBandRow& r : chart::BandRows(expected, z))
+            wanted << r.Label + u' ' + r.Duration + u' ' + r.Share;
+        QCOMPARE(bars, wanted);
     }
 
     // The session is printed on a second page while its window is open, and only then.
