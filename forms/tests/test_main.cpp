@@ -269,18 +269,19 @@ private slots:
 
     void TabOrder_FollowsInputsAndSkipsHiddenList() {
         QList<QWidget*> visited;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
-        // The session buttons, the link and the chart (for screen readers) come after the
-        // inputs.
+        // The features' buttons (sessions, workouts, diary), the link and the chart (for
+        // screen readers) come after the inputs.
         const QList<QWidget*> expected{FMain->sBitBtn2,
                                        FMain->sTrackBar1,
                                        FMain->sRadioGroup2->Button(0),
                                        FMain->sBitBtn1,
                                        FMain->findChild<QWidget*>(QStringLiteral("sBitBtn3")),
                                        FMain->findChild<QWidget*>(QStringLiteral("sBitBtn4")),
+                                       FMain->findChild<QWidget*>(QStringLiteral("DiaryButton")),
                                        FMain->sWebLabel1,
                                        FMain->Chart1,
                                        FMain->sEdit1};
