@@ -39,7 +39,14 @@ void TChartWidget::paintEvent(QPaintEvent*) {
     // On screen the back layer comes from the cache; pictures are drawn whole (PaintTo). The
     // window's painter draws into the backing store's picture in memory, and this thread
     // waits while a pool thread draws, so nothing reaches the widget from two threads.
-    PaintOnOneThread(painter, [&] { FLayers.Paint(painter, size(), devicePixelRatioF(), FModel); });
+    try {
+        PaintOnOneThread(painter,
+                         [&] { FLayers.Paint(painter, size(), devicePixelRatioF(), FModel); });
+    } catch (const ENoThreadForPaint&) {
+        // No exception may cross Qt's frames; the window stays as it was until a paint can
+        // be finished again.
+        return;
+    }
     if (hasFocus()) {
         // The focus mark inside the edge, never part of an exported picture: a dark ring
         // and a white one beside it, so that one of them stands out over the blue and the

@@ -14,14 +14,25 @@
 
 #include <QPainter>
 #include <functional>
+#include <stdexcept>
 
 namespace chart {
+
+// A paint that needs a thread of the pool found none and no new one could be started (the
+// process is at its limit of threads or memory); what() is the German message.
+class ENoThreadForPaint : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Runs paint, which draws with painter, on one of Qt's global pool threads and waits for it,
 // when painter is a raster painter at least FillSplitRows device pixels high. Otherwise, or
 // when the pool has no free thread, paint runs here. The caller's thread waits throughout,
 // so paint may read anything the caller can. Returns whether paint ran on a pool thread; an
-// exception from paint reaches the caller.
+// exception from paint reaches the caller. Throws ENoThreadForPaint, without drawing, when
+// the pool would have to start a thread for such a painter (or for an engine of our own,
+// which draws with raster pictures inside) and none can be started: no such paint can be
+// finished then, on any thread.
 bool PaintOnOneThread(QPainter& painter, const std::function<void()>& paint);
 constexpr int FillSplitRows = 96;
 

@@ -338,6 +338,44 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), files);
     }
 
+    // A process that can start no more threads (at its limit, or short of memory) says so
+    // instead of waiting for ever for a thread to draw on; what needs no thread is written.
+    void Threads_CannotStart_SaysSoOrWrites_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("PNG") << QStringList{"--chart", "OUT", "--format", "PNG"} << false;
+        QTest::newRow("EMF") << QStringList{"--chart", "OUT", "--format", "EMF"} << false;
+        QTest::newRow("SVG") << QStringList{"--chart", "OUT", "--format", "SVG"} << true;
+        QTest::newRow("report") << QStringList{"--report", "OUT"} << true;
+    }
+    void Threads_CannotStart_SaysSoOrWrites() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("bild");
+        args.replace(args.indexOf("OUT"), out);
+        QProcess p;
+        p.setProcessEnvironment(FaultEnv(QStringLiteral("thread:1:%1:/").arg(EAGAIN)));
+        p.start(QStringLiteral(PULSZONEN), args);
+        const bool ended = p.waitForFinished(30000);
+        if (!ended)
+            p.kill();
+        QVERIFY2(ended, "still waiting after 30 s");
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (written) {
+            QCOMPARE(p.exitCode(), 0);
+            QVERIFY(QFileInfo(out).size() > 0);
+        } else {
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(err.endsWith(QStringLiteral("pulszonen: F\u00fcr das Diagramm reicht der "
+                                                 "Arbeitsspeicher nicht: es kann kein weiterer "
+                                                 "Thread gestartet werden.\n")),
+                     qPrintable(err));
+            QVERIFY(!QFileInfo::exists(out));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
+    }
+
     // One name a whole squad long numbers its files in turn, each in constant time (20,000
     // alike took minutes when every row tried every number before it); names taken by
     // other rows are skipped, ignoring letter case.

@@ -8,7 +8,9 @@
 // and then go on with the call; "intproc" sends it to the whole process at the N-th write, as
 // an interrupt from the terminal arrives (on whichever thread does not hold it back). "slow"
 // makes every write from the N-th on wait up to ERRNO milliseconds first, a random share of
-// them, so that writers running side by side take turns. The
+// them, so that writers running side by side take turns; "thread" makes every thread
+// creation from the N-th on fail with ERRNO, as a process at its limit sees it (its FOLDER is
+// any, "/"). The
 // count starts afresh whenever VZ_FAULT changes; several faults are separated by ";".
 // Without VZ_FAULT every call passes through.
 
@@ -22,6 +24,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -86,7 +89,7 @@ bool Hit(const char* op, const std::string& path, TFault& hit) {
         if (!sameOp || path.compare(0, f.Folder.size(), f.Folder) != 0)
             continue;
         ++f.Count;
-        if (f.Count == f.Nth || (f.Op == "slow" && f.Count > f.Nth)) {
+        if (f.Count == f.Nth || ((f.Op == "slow" || f.Op == "thread") && f.Count > f.Nth)) {
             hit = f;
             return true;
         }
@@ -254,6 +257,15 @@ int fallocate(int fd, int mode, off_t offset, off_t length) {
 }
 int fallocate64(int fd, int mode, off_t offset, off_t length) {
     return fallocate(fd, mode, offset, length);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                   void* arg) {
+    TFault fault;
+    if (Hit("thread", "/", fault))
+        return fault.Errno;
+    return Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>(
+        "pthread_create")(thread, attr, start, arg);
 }
 
 } // extern "C"
