@@ -325,4 +325,34 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
                             "Drucker angekommen: %2"));
 }
 
+bool SpoolerSilent(int timeoutMs, const std::atomic<bool>* cancel) {
+    const TCups* cups = nullptr;
+    try {
+        cups = &Cups();
+    } catch (const EAppError&) {
+        return false; // no spooler library: the dialog offers files only, and asks no one
+    }
+    TWatch watch;
+    watch.Cancel = cancel;
+    watch.StepTimeoutMs = std::max(1, timeoutMs);
+    watch.Step.start();
+    int connectCancel = 0;
+    std::unique_ptr<http_t, void (*)(http_t*)> http(
+        cups->Connect(cups->Server(), cups->Port(), nullptr, AF_UNSPEC, cups->Encryption(), 1,
+                      watch.StepTimeoutMs, &connectCancel),
+        cups->Close);
+    if (watch.CancelAsked())
+        throw EPrintCancelled(QStringLiteral("Der Druckdialog wurde abgebrochen"));
+    if (!http)
+        return watch.Step.elapsed() >= watch.StepTimeoutMs; // refused at once: none running
+    cups->SetTimeout(http.get(), 0.2, OnSilence, &watch);
+    // The question the dialog asks first: the default printer.
+    ipp_t* response = cups->DoRequest(http.get(), cups->NewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    if (response)
+        cups->Delete(response);
+    if (watch.Cancelled || watch.CancelAsked())
+        throw EPrintCancelled(QStringLiteral("Der Druckdialog wurde abgebrochen"));
+    return !response && watch.TimedOut;
+}
+
 } // namespace platform

@@ -44,4 +44,11 @@ public:
 void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf,
                   const std::atomic<bool>* cancel = nullptr);
 
+// Whether the spooler is there but silent: it takes the connection and then leaves a simple
+// question unanswered for timeoutMs. A spooler that answers, or none at all (not running,
+// its library missing), is not silent; Qt's print dialog asks it on the GUI thread and waits
+// as long as it takes, so it is opened only after this says no. Safe to call from a thread
+// other than the GUI thread; throws EPrintCancelled when cancel turns true.
+bool SpoolerSilent(int timeoutMs, const std::atomic<bool>* cancel = nullptr);
+
 } // namespace platform

@@ -47,6 +47,50 @@ std::function<void(TPreviewWindow&)>& ShowHook() {
 // Grey around the page, as on a desk.
 constexpr int PageMarginPx = 16;
 
+// Qt's print dialog asks the spooler for its printers on the GUI thread, and again for the
+// chosen one when "Drucken" is pressed, each time waiting as long as the spooler takes: a
+// spooler that takes the connection but never answers would freeze every window. Before
+// each, the spooler is asked in the background whether it answers at all; throws the
+// message to show when it stays silent for timeoutMs, EPrintCancelled when the user gives up.
+void CheckSpoolerAnswers(QWidget* parent, int timeoutMs) {
+    bool silent = false;
+    platform::RunInBackground(
+        parent, QStringLiteral("Der Druckdienst wird nach den Druckern gefragt \u2026"),
+        [&](const std::atomic<bool>& cancel) {
+            silent = platform::SpoolerSilent(timeoutMs, &cancel);
+        });
+    if (silent)
+        throw platform::EAppError(
+            QStringLiteral("Der Druckdienst antwortet nicht: nach %1 s ohne Antwort, der "
+                           "Druckdialog wird nicht ge\u00f6ffnet")
+                .arg((timeoutMs + 999) / 1000));
+}
+
+// The print dialog, whose "Drucken" puts the choice on the printer only when the spooler
+// answers; otherwise the dialog stays open and says why.
+class TPrintDialog : public QPrintDialog {
+public:
+    TPrintDialog(QPrinter* printer, QWidget* parent, int timeoutMs)
+        : QPrintDialog(printer, parent), FTimeoutMs(timeoutMs) {}
+
+    void accept() override {
+        bool answered = false;
+        platform::Guard([&] {
+            try {
+                CheckSpoolerAnswers(this, FTimeoutMs);
+                answered = true;
+            } catch (const platform::EPrintCancelled&) {
+                // The user's own choice: the dialog stays open.
+            }
+        });
+        if (answered)
+            QPrintDialog::accept();
+    }
+
+private:
+    int FTimeoutMs;
+};
+
 } // namespace
 
 // The page at a zoom factor (1 = real size on this screen), centred on a grey desk, with the
@@ -422,7 +466,12 @@ void TPreviewWindow::PrintNow() {
 void TPreviewWindow::PrintWithDialog() {
     platform::Guard([this] {
         FPrinter->setDocName(FPage.DocumentName);
-        QPrintDialog dialog(FPrinter.get(), this);
+        try {
+            CheckSpoolerAnswers(this, FPrintStepTimeoutMs);
+        } catch (const platform::EPrintCancelled&) {
+            return; // the user's own choice: nothing to report
+        }
+        TPrintDialog dialog(FPrinter.get(), this, FPrintStepTimeoutMs);
         dialog.setWindowTitle(QStringLiteral("Drucken"));
         dialog.setMinMax(1, static_cast<int>(FPages.size()));
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

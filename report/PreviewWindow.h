@@ -58,7 +58,8 @@ public:
     // Throws platform::EAppError when the job does not reach the printer whole, or the
     // spooler stays silent for a step's time-out.
     void PrintNow();
-    // How long the spooler may stay silent in one step of sending a job.
+    // How long the spooler may stay silent in one step of sending a job, and before the
+    // print dialog opens or takes the choice.
     void SetPrintStepTimeout(int milliseconds) { FPrintStepTimeoutMs = milliseconds; }
 
 public slots:

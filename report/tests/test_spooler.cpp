@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -413,6 +414,66 @@ private slots:
         preview.PrintNow();
         QVERIFY(offered);
         QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+    }
+
+    // Qt's print dialog asks the spooler on the GUI thread and waits as long as it takes: on
+    // a spooler that does not answer it is not opened, and after the time-out the error box
+    // says why while the window draws on. Stopped while the dialog is open, "Drucken" says so
+    // and leaves the dialog open.
+    void StuckSpooler_PrintDialogDoesNotFreeze() {
+        TPreviewWindow preview(FilledReport().Page());
+        preview.Printer().setPrinterName(KQueue);
+        preview.SetPrintStepTimeout(1500);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const auto scheduler = static_cast<pid_t>(FScheduler.processId());
+        const auto resume = qScopeGuard([&] { ::kill(scheduler, SIGCONT); });
+        QCOMPARE(::kill(scheduler, SIGSTOP), 0);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(50);
+        QString box;
+        auto boxWatch = WhenModal<QMessageBox>([&box](QMessageBox* b) {
+            box = b->text();
+            b->accept();
+        });
+        bool asked = false;
+        auto dialogWatch = WhenModal<QPrintDialog>([&asked](QPrintDialog* dialog) {
+            asked = true;
+            dialog->reject();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!asked);
+        QVERIFY2(box.contains(QStringLiteral("Der Druckdienst antwortet nicht")), qPrintable(box));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks))); // the GUI thread went on
+
+        QCOMPARE(::kill(scheduler, SIGCONT), 0);
+        box.clear();
+        boxWatch = WhenModal<QMessageBox>([&box](QMessageBox* b) {
+            box = b->text();
+            b->accept();
+        });
+        bool stayedOpen = false;
+        dialogWatch = WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+            asked = true;
+            ::kill(scheduler, SIGSTOP);
+            dialog->accept();
+            stayedOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        const int jobs = Jobs().size();
+        waited.restart();
+        preview.PrintWithDialog();
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(asked, qPrintable(box));
+        QVERIFY(stayedOpen);
+        QVERIFY2(box.contains(QStringLiteral("Der Druckdienst antwortet nicht")), qPrintable(box));
+        QCOMPARE(::kill(scheduler, SIGCONT), 0);
+        QCOMPARE(Jobs().size(), jobs);
     }
 };
 
