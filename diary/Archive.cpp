@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diary/Archive.h"
 
+#include "sessions/Formats.h"
+
 #include "sessions/Input.h"
 #include "sessions/Session.h"
 
@@ -179,12 +181,7 @@ void ReadEntries(archive* a, const std::string& name, TArchiveVisitor& visitor, 
 } // namespace
 
 bool LooksLikeSessionName(const std::string& name) {
-    std::string n = Lower(name);
-    if (ArchiveName(n))
-        return true;
-    if (EndsWith(n, ".gz"))
-        n.resize(n.size() - 3);
-    return EndsWith(n, ".fit") || EndsWith(n, ".tcx") || EndsWith(n, ".gpx");
+    return ArchiveName(Lower(name)) || sessions::IsSessionFileName(name);
 }
 
 bool LooksLikeArchive(const QByteArray& head, const std::string& name) {

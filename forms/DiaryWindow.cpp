@@ -10,6 +10,7 @@
 #include "platform/Buttons.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorBox.h"
+#include "sessions/Formats.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -231,8 +232,9 @@ void TFDiary::NewAthlete() {
 void TFDiary::AskFiles() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Trainings importieren"), QString(),
-        QStringLiteral("Trainingsaufzeichnungen und Archive (*.fit *.tcx *.gpx *.gz *.zip "
-                       "*.FIT *.TCX *.GPX *.GZ *.ZIP);;Alle Dateien (*)"),
+        QStringLiteral("Trainingsaufzeichnungen und Archive (%1 *.zip *.ZIP *.tar *.tgz "
+                       "*.tar.gz);;Alle Dateien (*)")
+            .arg(QString::fromStdString(sessions::SessionFilePatterns())),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (!files.isEmpty())
         Import(files);

@@ -11,6 +11,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/WebLabel.h"
 #include "report/RecommendationReport.h"
+#include "sessions/Formats.h"
 #include "sessions/ZoneTime.h"
 
 #include <QCheckBox>
@@ -57,17 +58,13 @@ TSessionLink::TSessionLink(TFeatureHost& host)
 }
 
 QStringList TSessionLink::NameFilters() {
-    return {QStringLiteral("Trainingsaufzeichnungen (*.fit *.tcx *.gpx *.fit.gz *.tcx.gz *.gpx.gz "
-                           "*.FIT *.TCX *.GPX *.FIT.GZ *.TCX.GZ *.GPX.GZ)"),
+    return {QStringLiteral("Trainingsaufzeichnungen (%1)")
+                .arg(QString::fromStdString(sessions::SessionFilePatterns())),
             QStringLiteral("Alle Dateien (*)")};
 }
 
 bool TSessionLink::IsSessionFileName(const QString& path) {
-    QString name = QFileInfo(path).fileName().toLower();
-    if (name.endsWith(QLatin1String(".gz")))
-        name.chop(3);
-    return name.endsWith(QLatin1String(".fit")) || name.endsWith(QLatin1String(".tcx")) ||
-           name.endsWith(QLatin1String(".gpx"));
+    return sessions::IsSessionFileName(QFileInfo(path).fileName().toStdString());
 }
 
 zones::TZoneBounds TSessionLink::Zones() const {

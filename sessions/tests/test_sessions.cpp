@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Session readers and time in zone: hand-computed cases, broken files, and fixtures written
 // and read by the FIT SDK for JavaScript and by gpsbabel.
+#include "sessions/Formats.h"
 #include "sessions/Session.h"
 #include "sessions/XmlReaders.h"
 #include "sessions/ZoneTime.h"
@@ -240,6 +241,23 @@ private slots:
                 shares += s;
             QCOMPARE(shares, 1000);
         }
+    }
+
+    void SessionFileNames_FromTheFormatTable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("session");
+        for (const char* yes : {"lauf.fit", "LAUF.FIT", "a.tcx.gz", "b.GPX.GZ", "x.y.gpx"})
+            QTest::newRow(yes) << QString::fromLatin1(yes) << true;
+        for (const char* no : {"lauf.fitx", "a.gz", "fit", "a.zip", "a.fit.gz.bak", ""})
+            QTest::newRow(no) << QString::fromLatin1(no) << false;
+    }
+    void SessionFileNames_FromTheFormatTable() {
+        QFETCH(QString, name);
+        QFETCH(bool, session);
+        QCOMPARE(IsSessionFileName(name.toStdString()), session);
+        QCOMPARE(QString::fromStdString(SessionFilePatterns()),
+                 QStringLiteral("*.fit *.tcx *.gpx *.fit.gz *.tcx.gz *.gpx.gz *.FIT *.TCX *.GPX "
+                                "*.FIT.GZ *.TCX.GZ *.GPX.GZ"));
     }
 
     void ShareTenths_LargestRemainder_data() {
