@@ -381,8 +381,7 @@ QString ElideRight(const QString& text, const TFontSpec& font, double widthMm) {
             ++first;
         while (last > first && head[last - 1].isSpace())
             --last;
-        const double px =
-            std::abs(whole.cursorToX(int(last)) - whole.cursorToX(int(first)));
+        const double px = std::abs(whole.cursorToX(int(last)) - whole.cursorToX(int(first)));
         return PxToMm(px) + ellipsisMm <= widthMm;
     };
     std::size_t low = halve(0, ends.size(), guessFits);

@@ -17,7 +17,7 @@ PACKAGES=(
   poppler-utils emf2svg librsvg2-bin pngquant xvfb faketime xauth x11-utils imagemagick
   cups-daemon cups-client
   libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   locales
   dpkg-dev file lintian desktop-file-utils appstream help2man man-db bash-completion
   librsvg2-bin xdotool

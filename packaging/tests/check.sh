@@ -145,6 +145,20 @@ includes)
     echo "$main"; exit 1; }
   ;;
 
+format)
+  # Every source as .clang-format lays it out; the message says how to mend it.
+  need clang-format
+  cd "$1"
+  off=$(find zones platform sessions diary chart charttools report forms cli bench fuzz \
+          \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        xargs -0 clang-format --dry-run 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning:.*/\1/p' |
+        sort -u)
+  [ -z "$off" ] || {
+    echo "these files are not laid out as .clang-format says; mend them with:"
+    echo "  clang-format -i $(echo $off)"
+    exit 1; }
+  ;;
+
 widgets)
   # The companion draws charts and pages without any window: it links no widget library.
   need ldd

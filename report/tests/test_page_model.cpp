@@ -216,7 +216,8 @@ void TestPageModel::FitText_ShrinksThenCuts_data() {
     // Cuts where a guess from the whole line can be off: a kerning pair cut apart, and text
     // that runs right to left, alone and within a left-to-right name.
     QTest::newRow("kerning at the cut")
-        << QStringLiteral("AVATAR Wolf Tonnenberg Yvonne Vogt ").repeated(4) << 40.0 << true << true;
+        << QStringLiteral("AVATAR Wolf Tonnenberg Yvonne Vogt ").repeated(4) << 40.0 << true
+        << true;
     QTest::newRow("right to left")
         << QStringLiteral("\u05e9\u05e8\u05d4 \u05db\u05d4\u05df ").repeated(12) << 20.0 << true
         << true;
@@ -279,7 +280,8 @@ void TestPageModel::FitText_SizeAsMeasuringFromTheFontsOwnSize() {
         return TFittedText{text, font.PointSize, TextWidthMm(text, font)};
     };
     const QStringList names{
-        QStringLiteral("Sportler %1, Team %2"), QStringLiteral("AVAVA Twyford-Yates %1 %2"),
+        QStringLiteral("Sportler %1, Team %2"),
+        QStringLiteral("AVAVA Twyford-Yates %1 %2"),
         QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440 %1 %2"),
         QStringLiteral("\u5f20\u4f1f\u5f20\u4f1f %1 %2"),
         QStringLiteral("\u05e9\u05e8\u05d4 \u05db\u05d4\u05df %1 %2"),
