@@ -304,8 +304,30 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
     return g;
 }
 
+std::vector<TPlanSpan> PlanSpans(const TZoneTime& t, const sessions::TPlanCheck& check) {
+    std::vector<TPlanSpan> spans;
+    for (const sessions::TStepCheck& s : check.Steps) {
+        if (s.Missing || !s.HasRange() || s.EndMs <= s.StartMs)
+            continue;
+        const bool repeated =
+            std::any_of(check.Steps.begin(), check.Steps.end(), [&](const sessions::TStepCheck& o) {
+                return o.Index == s.Index && o.Repetition > 1;
+            });
+        TPlanSpan span;
+        span.FromMinutes = double(s.StartMs - t.StartMs) / 60000.0;
+        span.ToMinutes = double(s.EndMs - t.StartMs) / 60000.0;
+        span.Low = s.Low;
+        span.High = s.High;
+        span.Label = QString::number(s.Index + 1) +
+                     (repeated ? QStringLiteral(".") + QString::number(s.Repetition) : QString());
+        spans.push_back(span);
+    }
+    return spans;
+}
+
 void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t,
-                       const zones::TZoneBounds& z, const QFont& font) {
+                       const zones::TZoneBounds& z, const QFont& font,
+                       const std::vector<TPlanSpan>& plan) {
     const TSessionChartGeometry g = LayoutSessionChart(t, z, size, font);
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
@@ -316,6 +338,29 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
         c.setAlpha(90);
         painter.fillRect(b.Rect, c);
     }
+
+    // Each step of the plan as a grey span over its time and range, its number at the top:
+    // where the curve leaves the span, the step was not held.
+    painter.save();
+    painter.setClipRect(g.Plot);
+    for (const TPlanSpan& span : plan) {
+        const double left = g.X(span.FromMinutes), right = g.X(span.ToMinutes);
+        const double top = g.Y(span.High + 0.5), bottom = g.Y(span.Low - 0.5);
+        if (right <= left)
+            continue;
+        const QRectF r(QPointF(left, std::min(top, bottom)), QPointF(right, std::max(top, bottom)));
+        painter.fillRect(r, QColor(0x40, 0x40, 0x40, 55));
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40, 160), 0));
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.setFont(font);
+        const QRectF labelRect(left, g.Plot.top() + 1, right - left, QFontMetricsF(font).height());
+        if (QFontMetricsF(font).horizontalAdvance(span.Label) + 2 <= labelRect.width()) {
+            painter.setPen(QColor(0x30, 0x30, 0x30));
+            painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, span.Label);
+        }
+    }
+    painter.restore();
 
     // Grid lines on whole pixels, so that they stay one sharp pixel at every scale.
     const QColor grid(0xC8, 0xC8, 0xC8);

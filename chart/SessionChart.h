@@ -3,6 +3,7 @@
 // A recorded session's heart-rate curve over the three zones: where the bands, the curve and
 // the axis labels go (worked out without drawing), and one painter for screen and paper.
 
+#include "sessions/PlanCheck.h"
 #include "sessions/ZoneTime.h"
 #include "zones/Zones.h"
 
@@ -53,6 +54,18 @@ struct TSessionChartGeometry {
     double Y(double rate) const;
 };
 
+// A step of the plan the session followed: its time (minutes from the first sample) and its
+// heart-rate range, drawn as a shaded span over the zones with its number at the top.
+struct TPlanSpan {
+    double FromMinutes = 0, ToMinutes = 0;
+    int Low = 0, High = 0;
+    QString Label; // "2.1"
+};
+// The spans of the checked steps that were recorded and have a range, labelled as the
+// table numbers them ("2.1" for a step run more than once).
+std::vector<TPlanSpan> PlanSpans(const sessions::TZoneTime& time,
+                                 const sessions::TPlanCheck& check);
+
 inline const QString TimeAxisTitle = QStringLiteral("Zeit (min)");
 inline const QString RateAxisTitle = QStringLiteral("s/min");
 
@@ -65,10 +78,11 @@ TSessionChartGeometry LayoutSessionChart(const sessions::TZoneTime& time,
                                          const zones::TZoneBounds& zones, const QSizeF& size,
                                          const QFont& font);
 
-// Paints the chart into (0, 0) ... size: white ground, zone bands, grid, the curve with its
-// breaks, axes and labels.
+// Paints the chart into (0, 0) ... size: white ground, zone bands, the plan's steps, grid,
+// the curve with its breaks, axes and labels.
 void PaintSessionChart(QPainter& painter, const QSizeF& size, const sessions::TZoneTime& time,
-                       const zones::TZoneBounds& zones, const QFont& font);
+                       const zones::TZoneBounds& zones, const QFont& font,
+                       const std::vector<TPlanSpan>& plan = {});
 
 // One line per shown band, as the bars and the printed table list them.
 struct TBandRow {

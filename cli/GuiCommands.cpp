@@ -42,8 +42,17 @@ int RunReport(const TOptions& o) {
             // The session on a second page, counted against the same zones.
             const std::string& path = o.Sessions.front();
             const QString name = QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName();
-            page.SetSession(report::TSessionSheet{
-                name, sessions::ZoneTimeOfFile(path, a.Zones, name.toStdString()), a.Zones});
+            report::TSessionSheet sheet{
+                name, sessions::ZoneTimeOfFile(path, a.Zones, name.toStdString()), a.Zones, {}, {}};
+            // The workout the watch followed, where the file carries it, as a table.
+            if (!sheet.Time.WorkoutSteps.empty()) {
+                try {
+                    sheet.Plan = sessions::CheckPlan(sheet.Time, sheet.Time.WorkoutSteps, a.HFmax);
+                } catch (const sessions::EPlanError& e) {
+                    sheet.PlanProblem = e.Message();
+                }
+            }
+            page.SetSession(sheet);
         }
         page.WritePdf(QString::fromStdString(*o.Report), KWriteOptions);
     });

@@ -264,6 +264,9 @@ Training für die Uhr (FIT-Workout):
   --repeats K         Zahl der Intervalle (2-20, Vorgabe 5)
   --rest R            Trabpause in Minuten (1-10, Vorgabe 2)
   --workout-dir VERZ  mit --csv: ein Workout je Sportler in VERZ (Namen wie bei --report-dir)
+  --target bpm|percent
+                      Pulsbereiche als Schläge pro Minute (Vorgabe; Sportuhren) oder als
+                      Prozent der HFmax (Radcomputer, die Prozent erwarten)
 
 Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
   --diary PFAD|URL    das Tagebuch: eine Datei, oder ein Server

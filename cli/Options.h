@@ -48,6 +48,7 @@ struct TOptions {
     std::optional<std::string> WorkoutDir; // one FIT workout per table row
     std::string Plan;                      // ga1, ga12 or intervalle
     std::optional<int> Minutes, Repeats, Rest;
+    std::optional<std::string> Target; // bpm or percent (--target)
     // The training diary.
     std::optional<std::string> Diary;        // path or postgresql:// address
     std::vector<std::string> Import;         // files, folders, archives to import

@@ -17,8 +17,8 @@ std::string ToBytes(const QString& text) {
 } // namespace
 
 void AddSessionOptions(QCommandLineParser& parser) {
-    for (const char* name :
-         {"session", "workout", "workout-dir", "plan", "minutes", "repeats", "rest", "plan-file"})
+    for (const char* name : {"session", "workout", "workout-dir", "plan", "minutes", "repeats",
+                             "rest", "plan-file", "target"})
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
     parser.addOption(QCommandLineOption(QStringLiteral("strict")));
@@ -46,6 +46,7 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
     o.Workout = text("workout");
     o.WorkoutDir = text("workout-dir");
     o.Plan = text("plan").value_or(std::string());
+    o.Target = text("target");
     const auto number = [&](const char* name) -> std::optional<int> {
         const auto t = text(name);
         if (!t)
@@ -95,9 +96,11 @@ void CheckSessionOptions(const TOptions& o) {
     if (workout && (o.Chart || o.Report || o.ReportDir || o.Overview || o.Json))
         throw EUsageError("--workout und --workout-dir bitte ohne --chart, --report, --report-dir, "
                           "--overview und --json");
-    if (!workout && (!o.Plan.empty() || o.Minutes || o.Repeats || o.Rest))
-        throw EUsageError("--plan, --minutes, --repeats und --rest gehören zu --workout oder "
-                          "--workout-dir");
+    if (!workout && (!o.Plan.empty() || o.Minutes || o.Repeats || o.Rest || o.Target))
+        throw EUsageError("--plan, --minutes, --repeats, --rest und --target gehören zu "
+                          "--workout oder --workout-dir");
+    if (o.Target && !sessions::ParseTargetForm(*o.Target))
+        throw EUsageError("--target kennt bpm und percent, nicht '" + *o.Target + "'");
     if (!workout)
         return;
     if (o.Plan.empty())

@@ -105,6 +105,7 @@ void TSessionLink::OpenSession(const QString& path) {
         FSessionObject = FSession;
         FSession->installEventFilter(this);
     }
+    FSession->SetHFmax(FHost.HFmax());
     FSession->ShowSession(name, time, Zones());
     FSession->show();
     FSession->raise();
@@ -138,25 +139,28 @@ void TSessionLink::ShowWorkoutDialog() {
         });
         connect(FWorkout->PrintBox, &QCheckBox::toggled, this, [this] { UpdateReport(); });
     }
-    FWorkout->SetZones(Zones());
+    FWorkout->SetZones(Zones(), FHost.HFmax());
     FWorkout->exec();
     UpdateReport();
 }
 
 void TSessionLink::ZonesChanged() {
     const zones::TZoneBounds z = Zones();
-    if (FSession)
+    if (FSession) {
+        FSession->SetHFmax(FHost.HFmax());
         FSession->SetZones(z);
+    }
     if (FWorkout)
-        FWorkout->SetZones(z);
+        FWorkout->SetZones(z, FHost.HFmax());
     UpdateReport();
 }
 
 void TSessionLink::UpdateReport() {
     report::TRecommendationReport& report = FHost.Report();
     if (FSession && FSession->isVisible() && FSession->HasSession())
-        report.SetSession(
-            report::TSessionSheet{FSession->FileName(), *FSession->Time(), FSession->Zones()});
+        report.SetSession(report::TSessionSheet{FSession->FileName(), *FSession->Time(),
+                                                FSession->Zones(), FSession->Plan(),
+                                                FSession->PlanProblem()});
     else
         report.SetSession(std::nullopt);
     // The steps go on paper only when the user asked for it and saved the workout.

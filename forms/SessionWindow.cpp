@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/SessionWindow.h"
 
+#include "platform/ErrorBox.h"
+
 #include "platform/Accessibility.h"
 #include "platform/Desktop.h"
 #include "report/SessionPage.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,9 +42,11 @@ TSessionChartWidget::TSessionChartWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void TSessionChartWidget::SetSession(const sessions::TZoneTime* time,
-                                     const zones::TZoneBounds& zones) {
+                                     const zones::TZoneBounds& zones,
+                                     std::vector<chart::TPlanSpan> plan) {
     FTime = time;
     FZones = zones;
+    FPlan = std::move(plan);
     update();
 }
 
@@ -52,7 +61,8 @@ void TSessionChartWidget::paintEvent(QPaintEvent*) {
     // Before a file is read the zones are known: their bands and the axes, without a curve.
     static const sessions::TZoneTime none;
     chart::PaintSessionChart(painter, QSizeF(size()), FTime ? *FTime : none, FZones,
-                             chart::SessionChartFont(12));
+                             chart::SessionChartFont(12),
+                             FTime ? FPlan : std::vector<chart::TPlanSpan>{});
     if (!FTime) {
         painter.setPen(Qt::darkGray);
         painter.drawText(rect(), Qt::AlignCenter, NoSessionText());
@@ -142,6 +152,19 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
     LegsLabel->hide();
     Chart = new TSessionChartWidget(this);
     Bars = new TBandBarsWidget(this);
+    PlanLabel = new QLabel(this);
+    PlanLabel->setObjectName(QStringLiteral("PlanLabel"));
+    PlanLabel->setAccessibleName(QStringLiteral("Plan gegen Training"));
+    PlanLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    PlanLabel->setFocusPolicy(Qt::TabFocus);
+    // The table's columns line up in a fixed-pitch font, as the companion prints it.
+    PlanLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    PlanLabel->hide();
+    PlanButton = new QPushButton(QStringLiteral("&Plan öffnen…"), this);
+    PlanButton->setObjectName(QStringLiteral("PlanButton"));
+    PlanButton->setToolTip(QStringLiteral("Das Training mit einem FIT-Workout vergleichen"));
+    connect(PlanButton, &QPushButton::clicked, this,
+            [this] { platform::Guard([this] { ChoosePlanFile(); }); });
 
     auto* facts = new QGridLayout;
     const auto fact = [&](int row, int column, const QString& caption) {
@@ -169,12 +192,16 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(Bars);
     layout->addWidget(LegsLabel);
     layout->addLayout(facts);
+    layout->addWidget(PlanLabel);
+    layout->addWidget(PlanButton, 0, Qt::AlignLeft);
 
     setTabOrder(Chart, Bars);
     setTabOrder(Bars, MovingLabel);
     setTabOrder(MovingLabel, PausedLabel);
     setTabOrder(PausedLabel, AverageLabel);
     setTabOrder(AverageLabel, MaximumLabel);
+    setTabOrder(MaximumLabel, PlanLabel);
+    setTabOrder(PlanLabel, PlanButton);
     resize(760, 620);
     Refresh();
 }
@@ -185,6 +212,31 @@ void TFSession::ShowSession(const QString& fileName, const sessions::TZoneTime& 
     FZones = zones;
     FTime = time;
     Refresh();
+}
+
+void TFSession::SetHFmax(int hfmax) {
+    if (hfmax == FHFmax)
+        return;
+    FHFmax = hfmax;
+    Refresh();
+}
+
+void TFSession::SetPlanSteps(std::vector<sessions::TFitStep> steps, const QString& name) {
+    FPlanSteps = std::move(steps);
+    FPlanName = name;
+    Refresh();
+}
+
+void TFSession::ChoosePlanFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Plan öffnen"), QString(),
+        QStringLiteral("FIT-Workouts (*.fit *.FIT)"), nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    SetPlanSteps(
+        sessions::ReadWorkoutSteps(QFile::encodeName(path).toStdString(), name.toStdString()),
+        name);
 }
 
 void TFSession::SetZones(const zones::TZoneBounds& zones) {
@@ -210,10 +262,35 @@ void TFSession::Refresh() {
             l->clear();
         NoteLabel->hide();
         LegsLabel->hide();
+        PlanLabel->hide();
+        FPlan.reset();
+        FPlanProblem.clear();
         Chart->setAccessibleDescription(QString());
         return;
     }
     const sessions::TZoneTime& t = *FTime;
+    // The plan chosen, or the one the watch followed and wrote into the file.
+    FPlan.reset();
+    FPlanProblem.clear();
+    const std::vector<sessions::TFitStep>& steps = FPlanSteps.empty() ? t.WorkoutSteps : FPlanSteps;
+    QString planText;
+    if (!steps.empty()) {
+        const QString source = FPlanSteps.empty() ? QStringLiteral("Workout der Uhr")
+                                                  : QStringLiteral("Plan ") + FPlanName;
+        try {
+            FPlan = sessions::CheckPlan(t, steps, FHFmax > 0 ? FHFmax : zones::HFmaxDefault);
+            planText = QStringLiteral("Plan gegen Training (") + source + QStringLiteral("):\n") +
+                       QString::fromStdString(sessions::PlanTableText(*FPlan)).trimmed();
+        } catch (const sessions::EPlanError& e) {
+            FPlanProblem = e.Message();
+            planText = QStringLiteral("Plan gegen Training (") + source + QStringLiteral("): ") +
+                       FPlanProblem;
+        }
+    }
+    PlanLabel->setText(planText);
+    PlanLabel->setVisible(!planText.isEmpty());
+    Chart->SetSession(&t, FZones,
+                      FPlan ? chart::PlanSpans(t, *FPlan) : std::vector<chart::TPlanSpan>{});
     Bars->SetRows(chart::BandRows(t, FZones));
     // The chart's content as text, as the zone chart gives it: the bars' readings.
     Chart->setAccessibleDescription(Bars->accessibleDescription());

@@ -12,13 +12,15 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 // The curve over the zone bands, painted by the chart layer's painter.
 class TSessionChartWidget : public QWidget {
     Q_OBJECT
 public:
     explicit TSessionChartWidget(QWidget* parent = nullptr);
-    void SetSession(const sessions::TZoneTime* time, const zones::TZoneBounds& zones);
+    void SetSession(const sessions::TZoneTime* time, const zones::TZoneBounds& zones,
+                    std::vector<chart::TPlanSpan> plan = {});
     QSize sizeHint() const override { return {640, 320}; }
     QSize minimumSizeHint() const override { return {240, 140}; }
 
@@ -28,6 +30,7 @@ protected:
 private:
     const sessions::TZoneTime* FTime = nullptr;
     zones::TZoneBounds FZones;
+    std::vector<chart::TPlanSpan> FPlan;
 };
 
 // One bar per band: name, a bar as long as its share, time and per cent.
@@ -63,6 +66,16 @@ public:
     // The session as counted against the zones in use.
     const std::optional<sessions::TZoneTime>& Time() const { return FTime; }
     const zones::TZoneBounds& Zones() const { return FZones; }
+    // The maximum per-cent targets of a plan are taken of.
+    void SetHFmax(int hfmax);
+    // The workout the session is checked against instead of the one in the file (empty:
+    // the file's own); name is what the window calls it.
+    void SetPlanSteps(std::vector<sessions::TFitStep> steps, const QString& name);
+    // Asks for a workout file and checks the session against it.
+    void ChoosePlanFile();
+    // The session against its plan, or why it could not be matched (empty without a plan).
+    const std::optional<sessions::TPlanCheck>& Plan() const { return FPlan; }
+    const QString& PlanProblem() const { return FPlanProblem; }
 
     TSessionChartWidget* Chart = nullptr;
     TBandBarsWidget* Bars = nullptr;
@@ -73,6 +86,8 @@ public:
     QLabel* PausedLabel = nullptr;
     QLabel* AverageLabel = nullptr;
     QLabel* MaximumLabel = nullptr;
+    QLabel* PlanLabel = nullptr; // the steps against the plan, or why they do not fit
+    QPushButton* PlanButton = nullptr;
 
 private:
     void Refresh();
@@ -80,4 +95,9 @@ private:
     QString FFileName;
     std::optional<sessions::TZoneTime> FTime;
     zones::TZoneBounds FZones;
+    int FHFmax = 0;
+    std::vector<sessions::TFitStep> FPlanSteps;
+    QString FPlanName;
+    std::optional<sessions::TPlanCheck> FPlan;
+    QString FPlanProblem;
 };

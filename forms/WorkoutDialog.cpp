@@ -60,6 +60,10 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     RepeatsBox->setObjectName(QStringLiteral("RepeatsBox"));
     RestBox = NumberBox(this, sessions::RestLimits, QStringLiteral(" min"));
     RestBox->setObjectName(QStringLiteral("RestBox"));
+    TargetBox = new QComboBox(this);
+    TargetBox->setObjectName(QStringLiteral("TargetBox"));
+    TargetBox->addItem(QStringLiteral("Schläge pro Minute (Sportuhren)"));
+    TargetBox->addItem(QStringLiteral("Prozent der HFmax (manche Radcomputer)"));
 
     auto* form = new QFormLayout;
     const auto row = [&](const QString& caption, QWidget* field) {
@@ -72,6 +76,7 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     row(QStringLiteral("&Hauptteil bzw. Intervall"), MinutesBox);
     row(QStringLiteral("&Wiederholungen"), RepeatsBox);
     row(QStringLiteral("&Erholung je Intervall"), RestBox);
+    row(QStringLiteral("&Pulsziel als"), TargetBox);
 
     auto* stepsLabel = new QLabel(QStringLiteral("&Schritte auf der Uhr"), this);
     StepList = new QListWidget(this);
@@ -104,15 +109,22 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 
     connect(PlanBox, &QComboBox::currentIndexChanged, this, [this] { PlanChanged(); });
+    connect(TargetBox, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     for (QSpinBox* box : {MinutesBox, RepeatsBox, RestBox})
         connect(box, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
     resize(460, 420);
     PlanChanged();
 }
 
-void TFWorkout::SetZones(const zones::TZoneBounds& zones) {
+void TFWorkout::SetZones(const zones::TZoneBounds& zones, int hfmax) {
     FZones = zones;
+    FHFmax = hfmax;
     Rebuild();
+}
+
+sessions::TTargetForm TFWorkout::TargetForm() const {
+    return TargetBox->currentIndex() == 1 ? sessions::TTargetForm::Percent
+                                          : sessions::TTargetForm::Bpm;
 }
 
 void TFWorkout::PlanChanged() {
@@ -138,8 +150,16 @@ void TFWorkout::Rebuild() {
             plan, FZones, MinutesBox->value(),
             intervals ? std::optional<int>(RepeatsBox->value()) : std::nullopt,
             intervals ? std::optional<int>(RestBox->value()) : std::nullopt);
-        for (std::size_t i = 0; i < FWorkout->Steps.size(); ++i)
-            StepList->addItem(QString::fromStdString(sessions::StepText(*FWorkout, i)));
+        for (std::size_t i = 0; i < FWorkout->Steps.size(); ++i) {
+            const sessions::TWorkoutStep& step = FWorkout->Steps[i];
+            QString text = QString::fromStdString(sessions::StepText(*FWorkout, i));
+            // The per cent the device will show, as written into the file.
+            if (TargetForm() == sessions::TTargetForm::Percent && !step.Repeat) {
+                const auto [low, high] = sessions::PercentRange(step.LowBpm, step.HighBpm, FHFmax);
+                text += QStringLiteral(" (%1-%2 % HFmax)").arg(low).arg(high);
+            }
+            StepList->addItem(text);
+        }
         ProblemLabel->hide();
         ProblemLabel->clear();
     } catch (const sessions::EWorkoutError& e) {
@@ -154,7 +174,8 @@ void TFWorkout::Rebuild() {
 void TFWorkout::SaveTo(const QString& path) const {
     if (!FWorkout)
         throw sessions::EWorkoutError(ProblemLabel->text().toStdString());
-    platform::WriteWholeFile(path, sessions::EncodeWorkoutFit(*FWorkout, FitNow()));
+    platform::WriteWholeFile(path,
+                             sessions::EncodeWorkoutFit(*FWorkout, FitNow(), TargetForm(), FHFmax));
 }
 
 bool TFWorkout::SaveWithDialog() {

@@ -21,8 +21,9 @@ class TFWorkout : public QDialog {
 public:
     explicit TFWorkout(QWidget* parent = nullptr);
 
-    // The zones the steps take their ranges from; the steps follow at once.
-    void SetZones(const zones::TZoneBounds& zones);
+    // The zones the steps take their ranges from, and the maximum per-cent targets are
+    // taken of (0: unknown, per cent cannot be chosen); the steps follow at once.
+    void SetZones(const zones::TZoneBounds& zones, int hfmax = 0);
     // The workout as the controls stand, or nothing when they make none (the reason is
     // shown in the dialog).
     const std::optional<sessions::TWorkout>& Workout() const { return FWorkout; }
@@ -37,6 +38,7 @@ public:
     QSpinBox* MinutesBox = nullptr;
     QSpinBox* RepeatsBox = nullptr;
     QSpinBox* RestBox = nullptr;
+    QComboBox* TargetBox = nullptr; // beats per minute or per cent of HFmax
     QListWidget* StepList = nullptr;
     QLabel* ProblemLabel = nullptr;
     QCheckBox* PrintBox = nullptr;
@@ -50,6 +52,9 @@ private:
     void PlanChanged();
     void Rebuild();
 
+    sessions::TTargetForm TargetForm() const;
+
     zones::TZoneBounds FZones;
+    int FHFmax = 0;
     std::optional<sessions::TWorkout> FWorkout;
 };

@@ -88,15 +88,27 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     // chart gives up their height, down to 55 mm.
     const double row = 5.6;
     const std::size_t legRows = t.Legs.empty() ? 0 : std::min<std::size_t>(t.Legs.size(), 7) + 1;
-    const double extra = row * double(legRows + (t.TruncatedAfterMs >= 0 ? 1 : 0));
+    // The plan's table: a head, up to MaxPlanRows steps (and a line for more), the compliance.
+    const double planRow = 4.2;
+    const std::size_t planSteps =
+        sheet.Plan ? std::min(sheet.Plan->Steps.size(),
+                              MaxPlanRows > legRows ? MaxPlanRows - legRows : std::size_t{1})
+                   : 0;
+    const bool planMore = sheet.Plan && planSteps < sheet.Plan->Steps.size();
+    const double planHeight = sheet.Plan ? 6 + planRow * double(planSteps + 2 + (planMore ? 1 : 0))
+                                         : (sheet.PlanProblem.isEmpty() ? 0 : 12);
+    const double extra = row * double(legRows + (t.TruncatedAfterMs >= 0 ? 1 : 0)) + planHeight;
     const double chartHeight = std::max(55.0, 95.0 - extra);
     TReportItem chart =
         PictureItem(QStringLiteral("ppSessionChart"), {8.467, 2, 182.298, chartHeight},
                     TPictureMode::Stretch, QImage());
     const sessions::TZoneTime time = t;
     const zones::TZoneBounds bounds = sheet.Zones;
-    chart.Drawing = [time, bounds](QPainter& painter, const QSize& size) {
-        chart::PaintSessionChart(painter, QSizeF(size), time, bounds, chart::SessionChartFont(15));
+    const std::vector<chart::TPlanSpan> spans =
+        sheet.Plan ? chart::PlanSpans(t, *sheet.Plan) : std::vector<chart::TPlanSpan>{};
+    chart.Drawing = [time, bounds, spans](QPainter& painter, const QSize& size) {
+        chart::PaintSessionChart(painter, QSizeF(size), time, bounds, chart::SessionChartFont(15),
+                                 spans);
     };
     chart.DrawingSize =
         QSize(ChartDrawingSize.width(), qRound(ChartDrawingSize.height() * chartHeight / 95.0));
@@ -158,6 +170,62 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
                                         LegZonesText(t.Legs[i]), TAlign::Right));
             top += row;
         }
+    }
+    if (sheet.Plan) {
+        top += 1;
+        detail.Items.push_back(LabelItem(QStringLiteral("ppPlanTitle"), {8.467, top, 120, 5},
+                                         PageFont(11, true), PageBlack,
+                                         QStringLiteral("Plan gegen Training")));
+        top += 6;
+        // Columns: left edge, width, right-aligned.
+        struct TColumn {
+            double Left, Width;
+            bool Right;
+        };
+        static const TColumn columns[] = {{8.467, 12, false}, {21, 22, false}, {44, 28, false},
+                                          {72, 16, true},     {89, 16, true},  {106, 20, true},
+                                          {127, 18, true},    {146, 18, true}, {165, 24, true}};
+        const auto cells = [&](const QString& key, const QStringList& texts, bool bold) {
+            for (int c = 0; c < texts.size(); ++c) {
+                const TColumn& col = columns[c];
+                detail.Items.push_back(BoxTextItem(key + QString::number(c),
+                                                   {col.Left, top, col.Width, planRow},
+                                                   PageFont(9, bold), PageBlack, texts[c],
+                                                   col.Right ? TAlign::Right : TAlign::Left));
+            }
+            top += planRow;
+        };
+        cells(QStringLiteral("ppPlanHead"),
+              {QStringLiteral("Schritt"), QStringLiteral("Art"), QStringLiteral("Ziel"),
+               QStringLiteral("geplant"), QStringLiteral("Dauer"), QStringLiteral("im Bereich"),
+               QStringLiteral("darunter"), QStringLiteral("dar\u00fcber"),
+               QStringLiteral("\u00d8 s/min")},
+              true);
+        // The companion's table, cell for cell.
+        const QStringList lines = QString::fromStdString(sessions::PlanTableText(*sheet.Plan))
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        for (std::size_t i = 0; i < planSteps && i + 1 < std::size_t(lines.size()); ++i) {
+            QStringList parts =
+                lines[qsizetype(i + 1)].split(QStringLiteral("  "), Qt::SkipEmptyParts);
+            for (QString& p : parts)
+                p = p.trimmed();
+            cells(QStringLiteral("ppPlan") + QString::number(i) + QStringLiteral("_"), parts,
+                  false);
+        }
+        if (planMore)
+            cells(QStringLiteral("ppPlanMore"),
+                  {QString(), QStringLiteral("\u2026 und %1 weitere Schritte")
+                                  .arg(sheet.Plan->Steps.size() - planSteps)},
+                  false);
+        detail.Items.push_back(Cell(QStringLiteral("ppPlanCompliance"), {8.467, top, 182, 5},
+                                    QString::fromStdString(sessions::ComplianceText(*sheet.Plan)),
+                                    TAlign::Left));
+        top += row;
+    } else if (!sheet.PlanProblem.isEmpty()) {
+        detail.Items.push_back(Cell(QStringLiteral("ppPlanProblem"), {8.467, top + 1, 182, 10},
+                                    QStringLiteral("Plan gegen Training: ") + sheet.PlanProblem,
+                                    TAlign::Left));
+        top += 11;
     }
     if (t.TruncatedAfterMs >= 0)
         detail.Items.push_back(

@@ -195,6 +195,9 @@ TPlanCheck CheckPlan(const TZoneTime& t, const std::vector<TFitStep>& plan, int 
         double rateMs = 0;
         std::int64_t withRate = 0;
         for (const TLapTime* lap : laps[i]) {
+            if (row.StartMs == 0)
+                row.StartMs = lap->Lap.StartMs;
+            row.EndMs = lap->Lap.EndMs;
             row.Ms += lap->Lap.TimerMs >= 0
                           ? lap->Lap.TimerMs
                           : std::max<std::int64_t>(lap->Lap.EndMs - lap->Lap.StartMs, 0);

@@ -56,7 +56,8 @@ struct TStepCheck {
     std::string Target;
     bool Missing = false; // no lap was recorded for it
     int Laps = 0;
-    std::int64_t Ms = 0; // the laps' timer time
+    std::int64_t Ms = 0;                 // the laps' timer time
+    std::int64_t StartMs = 0, EndMs = 0; // the laps' span, ms since 1970; 0 when missing
     std::int64_t InMs = 0, BelowMs = 0, AboveMs = 0, NoRateMs = 0;
     double AverageHeartRate = 0; // 0 without heart rate
     bool HasRange() const { return Low != NoHeartRate; }

@@ -255,7 +255,29 @@ std::string FitText(const std::string& text, std::size_t size) {
 
 } // namespace
 
-QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created) {
+std::optional<TTargetForm> ParseTargetForm(std::string_view text) {
+    if (text == "bpm")
+        return TTargetForm::Bpm;
+    if (text == "percent")
+        return TTargetForm::Percent;
+    return std::nullopt;
+}
+
+std::pair<int, int> PercentRange(int low, int high, int hfmax) {
+    if (hfmax < 80 || hfmax > HighestTargetBpm)
+        throw EWorkoutError("Für Ziele in Prozent braucht es eine HFmax von 80 bis " +
+                            std::to_string(HighestTargetBpm) + " s/min, nicht " +
+                            std::to_string(hfmax) + ".");
+    const auto percent = [&](int bpm) { return int((bpm * 200 + hfmax) / (2 * hfmax)); };
+    const int l = std::max(percent(low), 1), h = percent(high);
+    if (h > int(HeartRateOffset))
+        throw EWorkoutError("Der Bereich " + zones::ZoneRangeText(low, high) +
+                            " reicht über die HFmax von " + std::to_string(hfmax) +
+                            " s/min hinaus und lässt sich nicht in Prozent angeben.");
+    return {l, h};
+}
+
+QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created, TTargetForm form, int hfmax) {
     constexpr std::uint8_t NameSize = 32, StepNameSize = 24;
     TFitWriter out;
     out.Define(0, MesgFileId,
@@ -289,11 +311,18 @@ QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created) {
                      {FitText(s.Name, StepNameSize)});
             continue;
         }
-        // Time in milliseconds; a custom heart-rate range in beats per minute plus 100.
+        // Time in milliseconds; a custom heart-rate range in beats per minute plus 100, or in
+        // per cent of the maximum (at most 100, which is what tells the two apart).
+        std::uint64_t low = std::uint64_t(s.LowBpm) + HeartRateOffset;
+        std::uint64_t high = std::uint64_t(s.HighBpm) + HeartRateOffset;
+        if (form == TTargetForm::Percent) {
+            const auto [l, h] = PercentRange(s.LowBpm, s.HighBpm, hfmax);
+            low = std::uint64_t(l);
+            high = std::uint64_t(h);
+        }
         out.Data(2,
-                 {i, DurationTime, std::uint64_t(s.Seconds) * 1000, TargetHeartRate, 0,
-                  std::uint64_t(s.LowBpm) + HeartRateOffset,
-                  std::uint64_t(s.HighBpm) + HeartRateOffset, std::uint64_t(s.Intensity)},
+                 {i, DurationTime, std::uint64_t(s.Seconds) * 1000, TargetHeartRate, 0, low, high,
+                  std::uint64_t(s.Intensity)},
                  {FitText(s.Name, StepNameSize)});
     }
     return out.Finish();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sessions {
@@ -82,8 +83,19 @@ TWorkout MakeWorkout(TPlan plan, const zones::TZoneBounds& zones, std::optional<
 // A step as one German line: "Einlaufen: 10 min, 30-143 s/min", "2 × wiederholen ab Schritt 2".
 std::string StepText(const TWorkout& workout, std::size_t index);
 
+// How a step's heart-rate range is written: beats per minute (plus 100, as FIT has it), or
+// per cent of the maximum (1-100), which some bike computers read instead.
+enum class TTargetForm { Bpm, Percent };
+// "bpm", "percent"; nothing for another text.
+std::optional<TTargetForm> ParseTargetForm(std::string_view text);
+// A range in beats as whole per cent of hfmax, rounded to the nearest. Throws EWorkoutError
+// when hfmax is no maximum (below 80 or above 250) or a bound comes out above 100 %.
+std::pair<int, int> PercentRange(int lowBpm, int highBpm, int hfmax);
+
 // The workout as a FIT workout file: file_id, workout, workout_steps, header and file CRC.
-// createdFitSeconds is the creation time in seconds since the FIT epoch.
-QByteArray EncodeWorkoutFit(const TWorkout& workout, std::uint32_t createdFitSeconds);
+// createdFitSeconds is the creation time in seconds since the FIT epoch. With per-cent
+// targets, hfmax is the maximum they are taken of.
+QByteArray EncodeWorkoutFit(const TWorkout& workout, std::uint32_t createdFitSeconds,
+                            TTargetForm form = TTargetForm::Bpm, int hfmax = 0);
 
 } // namespace sessions

@@ -15,6 +15,8 @@
 #include "platform/RadioGroup.h"
 #include "platform/TrackBar.h"
 #include "report/RecommendationReport.h"
+#include "sessions/PlanCheck.h"
+#include "sessions/Workout.h"
 #include "sessions/ZoneTime.h"
 
 #include <QAccessible>
@@ -412,6 +414,41 @@ private slots:
         // Unticked, the page is the plain recommendation again.
         Link().WorkoutDialog()->PrintBox->setChecked(false);
         QVERIFY(!FMain->ppReport1->Page().FindItem(QStringLiteral("ppWorkoutSteps")));
+    }
+
+    // Per cent of the main window's HFmax, for devices that read targets so: the list shows
+    // them, and the file carries them as FIT has per cent (1 to 100).
+    void WorkoutDialog_PercentTargets_OfTheMainWindowsHFmax() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ga1.fit"));
+        QStringList steps;
+        fixture::WhileModal([] { QTest::mouseClick(Link().sBitBtn4, Qt::LeftButton); },
+                            [&] {
+                                TFWorkout* d = Link().WorkoutDialog();
+                                QVERIFY(d);
+                                d->PlanBox->setCurrentIndex(0);
+                                d->TargetBox->setCurrentIndex(1);
+                                for (int i = 0; i < d->StepList->count(); ++i)
+                                    steps << d->StepList->item(i)->text();
+                                d->SaveTo(path);
+                                d->TargetBox->setCurrentIndex(0);
+                                d->reject();
+                            });
+        const int hfmax = FMain->HFmax();
+        const sessions::TWorkout expected =
+            sessions::MakeWorkout(sessions::TPlan::Ga1, MainZones(), 40);
+        QCOMPARE(steps.size(), int(expected.Steps.size()));
+        const std::vector<sessions::TFitStep> written =
+            sessions::ReadWorkoutSteps(QFile::encodeName(path).toStdString());
+        QCOMPARE(written.size(), expected.Steps.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const auto [low, high] =
+                sessions::PercentRange(expected.Steps[i].LowBpm, expected.Steps[i].HighBpm, hfmax);
+            QCOMPARE(steps[int(i)], QString::fromStdString(sessions::StepText(expected, i)) +
+                                        QStringLiteral(" (%1-%2 % HFmax)").arg(low).arg(high));
+            QCOMPARE(written[i].TargetLow, std::int64_t(low));
+            QCOMPARE(written[i].TargetHigh, std::int64_t(high));
+        }
     }
 
 private:

@@ -77,7 +77,7 @@ TSessionSheet Sheet() {
         }
     }
     timer.Sample({t, 100});
-    return {QStringLiteral("lauf.fit"), timer.Result(), z};
+    return {QStringLiteral("lauf.fit"), timer.Result(), z, {}, {}};
 }
 
 } // namespace
@@ -86,6 +86,42 @@ class TestSessionPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    // A session that followed a plan of two steps (the second 60 s at 160 against 140-150):
+    // its table on the page, cell for cell as the companion prints it, and the compliance;
+    // laps that do not fit give their sentence instead.
+    void Plan_TableOnThePage() {
+        sessions::TZoneTimer timer(zones::ComputeZones(190, 3, 0, 0));
+        const std::int64_t t0 = 1700000000000;
+        timer.Laps({{t0, t0 + 60000, 60000, 0}, {t0 + 60000, t0 + 120000, 60000, 1}});
+        sessions::TFitStep warm{0, 0, 60000, 1, 0, 220, 240, 2};
+        sessions::TFitStep hard{1, 0, 60000, 1, 0, 240, 250, 0};
+        timer.WorkoutSteps({warm, hard});
+        for (int s = 0; s <= 120; ++s)
+            timer.Sample({t0 + s * 1000, s < 60 ? 130 : 160});
+        TSessionSheet sheet{
+            QStringLiteral("plan.fit"), timer.Result(), zones::ComputeZones(190, 3, 0, 0), {}, {}};
+        sheet.Plan = sessions::CheckPlan(sheet.Time, sheet.Time.WorkoutSteps, 190);
+        const TPage page = SessionPage(sheet, QStringLiteral("Muster, Maxi"));
+        const auto text = [&](const QString& name) {
+            const TReportItem* item = page.FindItem(name);
+            return item ? item->Text : QStringLiteral("(fehlt)");
+        };
+        QCOMPARE(text(QStringLiteral("ppPlan0_2")), QStringLiteral("120-140 s/min"));
+        QCOMPARE(text(QStringLiteral("ppPlan0_5")), QStringLiteral("1:00"));
+        QCOMPARE(text(QStringLiteral("ppPlan1_5")), QStringLiteral("0:00"));
+        QCOMPARE(text(QStringLiteral("ppPlan1_7")), QStringLiteral("1:00"));
+        QCOMPARE(text(QStringLiteral("ppPlan1_8")), QStringLiteral("160"));
+        QCOMPARE(text(QStringLiteral("ppPlanCompliance")),
+                 QStringLiteral("Planerf\u00fcllung 50,0 %"));
+        QVERIFY(!page.FindItem(QStringLiteral("ppPlanProblem")));
+        sheet.Plan.reset();
+        sheet.PlanProblem = QStringLiteral("Die Aufzeichnung hat 2 Runden.");
+        const TPage problem = SessionPage(sheet, QString());
+        QVERIFY(!problem.FindItem(QStringLiteral("ppPlanCompliance")));
+        QCOMPARE(problem.FindItem(QStringLiteral("ppPlanProblem"))->Text,
+                 QStringLiteral("Plan gegen Training: Die Aufzeichnung hat 2 Runden."));
+    }
 
     void Pdf_SecondPageHoldsEveryBandOnItsRow() {
         TRecommendationReport report = FilledReport();

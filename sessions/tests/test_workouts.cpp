@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FIT workouts: every file we write is read back by the FIT SDK's decoder and by our own
 // session reader, step by step.
+#include "sessions/PlanCheck.h"
 #include "sessions/Session.h"
 #include "sessions/Workout.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 struct TNothing : TSessionSink {
     int Samples = 0;
+    std::vector<TFitStep> Steps;
+    void WorkoutSteps(const std::vector<TFitStep>& steps) override { Steps = steps; }
     void Sample(const TSample&) override { ++Samples; }
     void Timer(std::int64_t, bool) override {}
     void Sport(int) override {}
@@ -47,9 +50,11 @@ class TestWorkouts : public QObject {
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
 
-    // Writes the workout, decodes it with the SDK and compares every step.
-    void Check(const TWorkout& w) {
-        const QByteArray bytes = EncodeWorkoutFit(w, 1094000000u);
+    // Writes the workout, decodes it with the SDK and compares every step; per-cent targets
+    // also come back from our own plan reader as the beats they were, give or take the
+    // rounding to whole per cent.
+    void Check(const TWorkout& w, TTargetForm form = TTargetForm::Bpm, int hfmax = 0) {
+        const QByteArray bytes = EncodeWorkoutFit(w, 1094000000u, form, hfmax);
         const QJsonObject sdk = SdkDecode(bytes);
         QVERIFY(sdk["integrity"].toBool());
         QCOMPARE(sdk["errors"].toArray().size(), 0);
@@ -76,17 +81,36 @@ class TestWorkouts : public QObject {
             QCOMPARE(got["durationValue"].toDouble(), meant.Seconds * 1000.0);
             QCOMPARE(got["targetType"].toInt(), 1);
             QCOMPARE(got["targetValue"].toInt(), 0);
-            QCOMPARE(got["low"].toInt(), meant.LowBpm + 100);
-            QCOMPARE(got["high"].toInt(), meant.HighBpm + 100);
+            if (form == TTargetForm::Bpm) {
+                QCOMPARE(got["low"].toInt(), meant.LowBpm + 100);
+                QCOMPARE(got["high"].toInt(), meant.HighBpm + 100);
+            } else {
+                const int low = got["low"].toInt(), high = got["high"].toInt();
+                QVERIFY(low >= 1 && high <= 100 && low <= high);
+                QVERIFY(std::abs(low * hfmax / 100.0 - meant.LowBpm) <= hfmax / 200.0 + 0.5);
+                QVERIFY(std::abs(high * hfmax / 100.0 - meant.HighBpm) <= hfmax / 200.0);
+            }
             QCOMPARE(got["intensity"].toInt(), int(meant.Intensity));
             QVERIFY(meant.LowBpm >= LowestTargetBpm && meant.LowBpm <= meant.HighBpm &&
                     meant.HighBpm <= HighestTargetBpm);
         }
-        // Our own reader reads the same file: a FIT file without records.
+        // Our own reader reads the same file: a FIT file without records, and its steps.
         TNothing sink;
         ReadSessionBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                          "workout.fit", sink);
         QCOMPARE(sink.Samples, 0);
+        const TPlanRun run = ExpandPlan(sink.Steps, hfmax > 0 ? hfmax : 190);
+        QCOMPARE(run.Steps.size(), w.Steps.size());
+        for (std::size_t i = 0; i < w.Steps.size(); ++i) {
+            if (w.Steps[i].Repeat)
+                continue;
+            const int slack = form == TTargetForm::Bpm ? 0 : (hfmax + 199) / 200;
+            QVERIFY(std::abs(run.Steps[i].Low - w.Steps[i].LowBpm) <= slack);
+            QVERIFY(std::abs(run.Steps[i].High - w.Steps[i].HighBpm) <= slack);
+        }
+        QCOMPARE(int(run.Order.size()),
+                 int(w.Steps.size()) - (w.Steps.size() > 3 ? 1 : 0) +
+                     (w.Plan == TPlan::Intervals ? 2 * (w.Steps[3].RepeatCount - 1) : 0));
     }
 
 private slots:
@@ -138,6 +162,18 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // Per-cent targets, as bike computers read them: the SDK decodes whole per cent of the
+    // maximum, at most 100; a range beyond the maximum cannot be written so.
+    void PercentTargets_AreWhatTheSdkReads() {
+        const zones::TZoneBounds z = zones::ComputeZones(185, 3, 0, 0);
+        Check(MakeWorkout(TPlan::Intervals, z, 4, 5, 2), TTargetForm::Percent, 185);
+        Check(MakeWorkout(TPlan::Ga1, zones::ComputeZones(203, 0, 1, 0), 60), TTargetForm::Percent,
+              203);
+        QCOMPARE(PercentRange(150, 165, 190), std::make_pair(79, 87));
+        QVERIFY_THROWS_EXCEPTION(EWorkoutError, PercentRange(150, 195, 190));
+        QVERIFY_THROWS_EXCEPTION(EWorkoutError, PercentRange(150, 160, 0));
     }
 
     void SenselessInput_IsRefused_data() {
