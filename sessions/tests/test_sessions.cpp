@@ -437,8 +437,9 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::newRow("FIT with developer fields") << "devfields.fit" << 7;
         QTest::newRow("FIT, strap beats at the end") << "swim_hr.fit" << 61;
-        QTest::newRow("TCX") << "run_1hz.tcx" << 1013;
-        QTest::newRow("GPX") << "smart.gpx" << 997;
+        // XML is read again from its start for every cut: fewer, wider steps.
+        QTest::newRow("TCX") << "run_1hz.tcx" << 20011;
+        QTest::newRow("GPX") << "smart.gpx" << 19997;
     }
     void BrokenFiles_CutAtEveryByte_ReadUpToTheCut() {
         QFETCH(QString, file);
