@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -210,6 +211,36 @@ private slots:
         QCOMPARE(BarTexts(), ExpectedBars(FRun, MainZones()));
         // The printed page counts against the same zones.
         QCOMPARE(FMain->ppReport1->Session()->Zones, MainZones());
+    }
+
+    // A recording that followed a workout: the window lists its steps against the plan in
+    // the file, the chart gets their spans, and the page the same check; a plan whose steps
+    // the laps do not fit is said so instead.
+    void PlanInTheFile_TableSpansAndPage() {
+        QTemporaryDir dir;
+        QProcess node;
+        node.start(QStringLiteral("node"), {QStringLiteral(FIT_NODE_DIR "/fit_tool.mjs"),
+                                            QStringLiteral("plans"), dir.path()});
+        QVERIFY(node.waitForFinished(60000) && node.exitCode() == 0);
+        Link().OpenSession(dir.filePath(QStringLiteral("plan_laps.fit")));
+        TFSession* window = Link().SessionWindow();
+        QVERIFY(window && window->Plan());
+        QVERIFY(window->PlanLabel->isVisible());
+        QVERIFY2(window->PlanLabel->text().contains(QStringLiteral(
+                     "Planerf\u00fcllung 78,1 % (im Bereich 12:30 von 16:00 geplant)")),
+                 qPrintable(window->PlanLabel->text()));
+        QCOMPARE(FMain->ppReport1->Session()->Plan->ComplianceTenths, 781);
+        window->SetPlanSteps(
+            sessions::ReadWorkoutSteps(
+                QFile::encodeName(dir.filePath(QStringLiteral("plan.fit"))).toStdString()),
+            QStringLiteral("plan.fit"));
+        QCOMPARE(window->Plan()->ComplianceTenths, 781);
+        Link().OpenSession(dir.filePath(QStringLiteral("plan_order_missing.fit")));
+        QVERIFY(!window->Plan());
+        QVERIFY(window->PlanLabel->text().contains(
+            QStringLiteral("Die Aufzeichnung hat 7 Runden ohne Angabe ihres Schritts")));
+        window->SetPlanSteps({}, QString());
+        window->close();
     }
 
     void BrokenFile_ShowsReadersMessageAndKeepsTheWindow() {
