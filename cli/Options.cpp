@@ -241,7 +241,10 @@ Aufgezeichnete Trainings (Zeit in den Zonen):
   --session DATEI...  FIT, TCX oder GPX (auch .gz), Format am Inhalt erkannt; je Datei eine
                       Zeile je Band: Name, h:mm:ss, Prozent der Bewegungszeit; mehrere
                       Dateien zusätzlich als "Gesamt". Mit --json ein Objekt je Datei.
-                      Die Zonen kommen aus --hfmax/--age, --level, --gender.
+                      Die Zonen kommen aus --hfmax/--age, --level, --gender. Eine
+                      abgeschnittene Datei wird bis zum Schnitt ausgewertet und gemeldet
+                      ("Datei nach h:mm:ss abgeschnitten"; JSON: "warning").
+  --strict            mit --session: eine abgeschnittene Datei ergibt Rückgabewert 1
   --plan-file DATEI.fit
                       mit --session: jede Aufzeichnung gegen dieses Workout geprüft (ohne
                       die Option gegen das Workout, dem die Uhr folgte, wenn die Datei es

@@ -36,8 +36,11 @@ _pulszonen() {
         --session)
             _filedir '@(fit|tcx|gpx|FIT|TCX|GPX|fit.gz|tcx.gz|gpx.gz|FIT.gz|TCX.gz|GPX.gz)'
             return ;;
-        --workout)
+        --workout | --plan-file)
             _filedir '@(fit|FIT)'
+            return ;;
+        --target)
+            mapfile -t COMPREPLY < <(compgen -W 'bpm percent' -- "$cur")
             return ;;
         --csv)
             _filedir '@(csv|CSV|txt|TXT)'
@@ -76,6 +79,7 @@ _pulszonen() {
             --csv --chart --format --size --report --name --report-dir --jobs --overview
             --landscape --session --workout --workout-dir --plan --minutes --repeats --rest
             --diary --import --athlete --sessions --from --squad --backup --upgrade
+            --strict --plan-file --max-hr --target
             --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
