@@ -56,8 +56,8 @@ std::array<int, BandCount> ShareTenths(const std::array<std::int64_t, BandCount>
 // or a drop shorter than a bucket still shows. A point with HeartRate NoHeartRate marks a
 // break (a pause, or time without heart rate).
 struct TCurvePoint {
-    std::int64_t TimeMs;
-    int HeartRate;
+    std::int64_t TimeMs = 0;
+    int HeartRate = NoHeartRate;
     int Low = HeartRate;
     int High = HeartRate;
     std::int64_t WeightMs = 0; // the time the mean is taken over
