@@ -167,6 +167,7 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
                  const std::vector<TStoredSession>& stored, const TSeasonOptions& options) {
     TSeason season;
     season.Athlete = athlete;
+    season.WarnRise = options.WarnRise;
     const int weeks = std::clamp(options.Weeks, 1, 104);
     const QDate lastWeek =
         WeekStart(options.Until.isValid() ? options.Until : QDate::currentDate());

@@ -131,6 +131,7 @@ struct TSeason {
     std::int64_t MovingMs = 0;
     double Load = 0;
     bool HasTrimp = false; // some week has a TRIMP
+    double WarnRise = 0.5; // as the options gave it
     TDistribution Distribution;
 };
 
