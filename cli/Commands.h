@@ -46,6 +46,9 @@ int RunDiary(const TOptions& o);
 // Where --diary points (the user's own diary without it).
 QString DiaryLocation(const TOptions& o);
 
+// The season of an athlete in the diary (--season): weeks as a table or JSON.
+int RunSeason(const TOptions& o);
+
 // The highest rate held and the resting rate of recordings or a diary's sessions (--max-hr).
 int RunMaxHr(const TOptions& o);
 

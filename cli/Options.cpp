@@ -80,6 +80,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                        size, report, name, reportDir, overview, landscape, jobs});
     AddSessionOptions(parser);
     AddDiaryOptions(parser);
+    AddSeasonOptions(parser);
 
     QStringList arguments{QStringLiteral("pulszonen")};
     for (const std::string& arg : args)
@@ -91,6 +92,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     // mistake.
     ReadDiaryOptions(parser, o);
     ReadSessionOptions(parser, o);
+    ReadSeasonOptions(parser, o);
     o.Help = parser.isSet(help);
     o.Version = parser.isSet(version);
     o.Json = parser.isSet(json);
@@ -147,6 +149,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
             *output = "/dev/stdout";
 
     if (o.Help || o.Version)
+        return o;
+    CheckSeasonOptions(o);
+    if (o.Season || o.SeasonDir)
         return o;
     if (o.MaxHr) {
         CheckMaxHrOptions(o);
@@ -289,6 +294,15 @@ Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
                       Server (Vorgabe: der einzige, den die Anmeldung betreut)
   --backup DATEI      schreibt eine vollständige Kopie des Tagebuchs
   --upgrade           legt das Tagebuch auf dem Server an oder bringt es auf den Stand
+  --season --athlete NAME [--weeks N] [--until DATUM] [--json]
+                      die Saison: je Woche (Montag bis Sonntag) die Zeit in jedem Band,
+                      die Belastung nach Edwards (mit Ruhepuls auch TRIMP nach Banister),
+                      Fitness, Ermüdung, Form, Monotonie und Beanspruchung; N Wochen
+                      (1-104, Vorgabe 12) bis zur Woche von DATUM (Vorgabe heute)
+  --season-report DATEI.pdf
+                      mit --season: die Saisonübersicht als Seite (A4, PDF)
+  --csv DATEI --season --season-dir VERZ
+                      eine Saisonübersicht je Sportler der Tabelle (Spalte name) in VERZ
 
   --help              diese Hilfe
   --version           Version

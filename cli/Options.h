@@ -59,6 +59,13 @@ struct TOptions {
     bool GenderGiven = false;
     std::optional<std::string> Backup;
     bool Upgrade = false;
+    // The season of an athlete in the diary.
+    bool Season = false;                     // --season
+    int Weeks = 12;                          // --weeks
+    std::optional<std::string> WeeksGiven;   // as given, checked with the other options
+    std::optional<std::string> Until;        // a day of the last week
+    std::optional<std::string> SeasonReport; // the season page (PDF)
+    std::optional<std::string> SeasonDir;    // one season page per table row
     // Whether a diary command was asked for.
     bool DiaryCommand() const {
         return !Import.empty() || ListSessions || From || Backup || Upgrade;
@@ -81,6 +88,12 @@ void CheckMaxHrOptions(const TOptions& o);
 void AddDiaryOptions(QCommandLineParser& parser);
 void ReadDiaryOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckDiaryOptions(const TOptions& o);
+
+// The season's options (--season, --weeks, --until, --season-report, --season-dir).
+// Throw EUsageError; the check reads --weeks into Weeks.
+void AddSeasonOptions(QCommandLineParser& parser);
+void ReadSeasonOptions(const QCommandLineParser& parser, TOptions& o);
+void CheckSeasonOptions(TOptions& o);
 
 // The German help text.
 const char* HelpText();

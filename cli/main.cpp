@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
         platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };
+    if (o.Season || o.SeasonDir) {
+        // Pages are drawn, and the database drivers are plugins found through it.
+        const auto app = makeApplication();
+        return RunSeason(o);
+    }
     if (o.MaxHr) {
         // A diary's database driver is a plugin, found through the application.
         QCoreApplication app(argc, argv);
