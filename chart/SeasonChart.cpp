@@ -24,26 +24,20 @@ const std::array<TBand, BandCount>& SeasonStackOrder() {
 }
 
 Qt::BrushStyle SeasonBandHatch(TBand band) {
+    // Each band apart from its neighbours in grey too: zone 1 and the quiet bands (gaps,
+    // no heart rate) plain in light and middle greys, the rest by lines of their own.
     switch (band) {
-    case BandZone1:
-        return Qt::NoBrush;
     case BandZone2:
         return Qt::BDiagPattern;
     case BandZone3:
         return Qt::DiagCrossPattern;
     case BandAbove:
-        return Qt::CrossPattern;
+        return Qt::Dense4Pattern;
     case BandBelow:
         return Qt::HorPattern;
-    case BandNoHeartRate:
-        return Qt::Dense6Pattern;
     default:
-        return Qt::VerPattern; // the gaps
+        return Qt::NoBrush;
     }
-}
-
-QBrush SeasonBandBrush(TBand band) {
-    return QBrush(BandColor(band));
 }
 
 QFont SeasonChartFont(int pixels) {
@@ -141,7 +135,7 @@ TSeasonChartGeometry LayoutSeasonChart(const TSeasonChartModel& model, const QSi
     const double left = pad + axisWidth,
                  right = size.width() - pad - fm.horizontalAdvance(SeasonFatigueLabel) - pad;
     const double span = std::max(10.0, bottom - top - line);
-    const double weekHeight = span * 0.58;
+    const double weekHeight = span * 0.52;
     g.WeekPlot = QRectF(left, top, std::max(10.0, right - left), weekHeight);
     g.LoadPlot = QRectF(left, g.WeekPlot.bottom() + line, g.WeekPlot.width(),
                         std::max(10.0, bottom - g.WeekPlot.bottom() - line));
@@ -207,10 +201,14 @@ void PaintSeasonChart(QPainter& painter, const QSizeF& size, const TSeasonChartM
 namespace {
 
 void FillBand(QPainter& painter, const QRectF& r, TBand band) {
-    painter.fillRect(r, BandColor(band));
+    const QColor base = BandColor(band);
+    painter.fillRect(r, base);
+    // Light lines on dark bands, dark ones on light bands: visible in grey either way.
     const Qt::BrushStyle hatch = SeasonBandHatch(band);
     if (hatch != Qt::NoBrush)
-        painter.fillRect(r, QBrush(QColor(0, 0, 0, 120), hatch));
+        painter.fillRect(
+            r, QBrush(qGray(base.rgb()) < 110 ? QColor(255, 255, 255, 190) : QColor(0, 0, 0, 140),
+                      hatch));
 }
 
 } // namespace

@@ -41,9 +41,8 @@ struct TSeasonChartModel {
 
 // The bands in the order they are stacked, bottom up.
 const std::array<sessions::TBand, sessions::BandCount>& SeasonStackOrder();
-// The band's fill: its colour, and for all but zone 1 a hatching of its own.
-QBrush SeasonBandBrush(sessions::TBand band);
-// Whether a band is drawn with a hatching on top of its colour.
+// The hatching drawn over a band's colour (Qt::NoBrush: plain), so that bands stay apart
+// in grey.
 Qt::BrushStyle SeasonBandHatch(sessions::TBand band);
 
 struct TSeasonSegment {

@@ -80,6 +80,7 @@ _pulszonen() {
             --landscape --session --workout --workout-dir --plan --minutes --repeats --rest
             --diary --import --athlete --sessions --from --squad --backup --upgrade
             --strict --plan-file --max-hr --target
+            --season --weeks --until --season-report --season-dir
             --help --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

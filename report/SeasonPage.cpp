@@ -14,7 +14,6 @@ namespace report {
 namespace {
 
 using sessions::BandCount;
-using sessions::TBand;
 
 QString Decimal(double v, int decimals) {
     return QString::number(v, 'f', decimals).replace(u'.', u',');
@@ -66,7 +65,7 @@ QString SeasonZonesText(const diary::TSeasonZones& z) {
                        .arg(z.Setting.Level);
     if (z.Setting.RestingHeartRate)
         text += QStringLiteral(", Ruhepuls %1").arg(*z.Setting.RestingHeartRate);
-    return text + QStringLiteral(" \u2013 Zone 1 %1, Zone 2 %2, Zone 3 %3 s/min")
+    return text + QStringLiteral(" \u2013 Zone 1 %1, Zone 2 %2, Zone 3 %3")
                       .arg(range(z.Zones.Zone1Low, z.Zones.Zone1High),
                            range(z.Zones.Zone2Low, z.Zones.Zone2High),
                            range(z.Zones.Zone3Low, z.Zones.Zone3High));
@@ -87,7 +86,7 @@ QString SeasonWeekText(const diary::TSeason& season, std::size_t index) {
     for (int b = 0; b < BandCount; ++b)
         if (w.BandMs[std::size_t(b)] > 0)
             parts << QStringLiteral("%1 %2 %").arg(
-                QString::fromStdString(sessions::BandLabel(TBand(b))),
+                QString::fromStdString(sessions::BandLabel(sessions::TBand(b))),
                 QString::fromStdString(sessions::ShareText(shares[std::size_t(b)])));
     if (!parts.isEmpty())
         text += QStringLiteral("; ") + parts.join(QStringLiteral(", "));

@@ -16,10 +16,10 @@ chart::TSeasonChartModel SeasonChartModel(const diary::TSeason& season);
 
 // "02.03.2026 – 24.05.2026 (12 Wochen)".
 QString SeasonRangeText(const diary::TSeason& season);
-// A setting's line: "ab 04.03.2026: HFmax 180, Leistungszustand 3 – Zone 1 125–135,
-// Zone 2 138–148, Zone 3 151–161 s/min".
+// A setting's line: "ab 04.03.2026: HFmax 180, Leistungszustand 3 – Zone 1 125-135 s/min,
+// Zone 2 138-148 s/min, Zone 3 151-161 s/min".
 QString SeasonZonesText(const diary::TSeasonZones& zones);
-// One week as a sentence for screen readers and the table's tooltip: "KW 10 (02.03.–08.03.):
+// One week as a sentence for screen readers and the window: "KW 10 (02.03.–08.03.):
 // 2 Trainings, 2:00 h; Zone 1 50,0 %, Zone 2 50,0 %; Belastung 420; Fitness 12,3, ...".
 QString SeasonWeekText(const diary::TSeason& season, std::size_t week);
 

@@ -35,6 +35,7 @@ TSeasonChartModel Model() {
     m.Weeks[3].Warning = true;
     m.Weeks[4].BandMs[BandGap12] = 2 * Hour;
     m.Weeks[4].BandMs[BandAbove] = 1 * Hour;
+    m.Weeks[4].BandMs[BandGap23] = 1 * Hour;
     m.Days[9].Load = 120; // Wednesday of the second week
     for (std::size_t d = 7; d < m.Days.size(); ++d) {
         m.Days[d].Fitness = 20 + double(d);
@@ -126,16 +127,23 @@ private slots:
         const QRectF emptySlot = g.Slots[0];
         const QRect emptyBar(int(emptySlot.center().x()) - 3, int(g.HoursY(2)), 6,
                              int(g.HoursY(0) - g.HoursY(2)) - 2);
-        for (int y = emptyBar.top(); y < emptyBar.bottom(); y += 3)
-            QCOMPARE(QColor(image.pixel(emptyBar.center().x(), y)), QColor(Qt::white));
-        // Every band tells itself apart from every other in grey alone.
+        for (int y = emptyBar.top(); y < emptyBar.bottom(); ++y) {
+            // White, but for the light grid lines.
+            const QColor c(image.pixel(emptyBar.center().x(), y));
+            QVERIFY2(c == QColor(Qt::white) || c == QColor(0xE0, 0xE0, 0xE0), qPrintable(c.name()));
+        }
+        // Every band tells itself apart from every other in grey alone (the gaps from each
+        // other by their place).
         std::vector<std::pair<TBand, std::pair<double, double>>> signatures;
         for (const auto& bar : g.Bars)
             for (const TSeasonSegment& s : bar)
                 signatures.push_back({s.Band, GreySignature(image, Inner(s.Rect))});
         QCOMPARE(signatures.size(), std::size_t(8));
+        const auto gap = [](TBand b) { return b == BandGap12 || b == BandGap23; };
         for (std::size_t i = 0; i < signatures.size(); ++i)
             for (std::size_t j = i + 1; j < signatures.size(); ++j) {
+                if (gap(signatures[i].first) && gap(signatures[j].first))
+                    continue; // the two gaps are one kind of time
                 const auto [a, b] = std::pair{signatures[i].second, signatures[j].second};
                 QVERIFY2(
                     qAbs(a.first - b.first) > 4 || qAbs(a.second - b.second) > 0.05,
@@ -148,7 +156,7 @@ private slots:
         const double x = g.DayX(9);
         QCOMPARE(QColor(image.pixel(int(x), int(g.LoadY(60)))), QColor(0x9A, 0xA4, 0xB0));
         const QRectF sel = g.Slots[5];
-        QVERIFY(QColor(image.pixel(int(sel.center().x()), int(sel.top()) + 2)) !=
+        QVERIFY(QColor(image.pixel(int(sel.center().x()), qRound(sel.top() + 1))) !=
                 QColor(Qt::white));
         const QPointF warn(g.Slots[3].center().x(), g.WeekPlot.top() - 5);
         QVERIFY(qGray(image.pixel(warn.toPoint())) < 80);

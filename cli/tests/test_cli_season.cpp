@@ -54,8 +54,9 @@ private slots:
     void initTestCase() {
         QVERIFY(FDir.isValid());
         FDiary = FDir.filePath(QStringLiteral("tagebuch.sqlite"));
-        // HFmax 200 with a resting rate of 50, then 180 from Wednesday 4 March: an hour at
-        // 145 is zone 1 and weight 3 on Monday, zone 2 and weight 4 on Thursday.
+        // A woman with HFmax 200 and a resting rate of 50, then 180 from Wednesday 4 March:
+        // an hour at 145 is below zone 1 and weight 3 on Monday, zone 1 and weight 4 on
+        // Thursday (as --sessions judges them).
         QCOMPARE(Run({"--diary", FDiary, "--athlete", "Anna", "--from", "2026-01-01", "--hfmax",
                       "200", "--rest", "50", "--gender", "w"})
                      .Code,
@@ -96,9 +97,9 @@ private slots:
         QHash<QString, double> seconds;
         for (const QJsonValue& b : week[QLatin1String("bands")].toArray())
             seconds[b[QLatin1String("band")].toString()] = b[QLatin1String("seconds")].toDouble();
+        QCOMPARE(seconds.value(QStringLiteral("below_zone1")), 3600.0);
         QCOMPARE(seconds.value(QStringLiteral("zone1")), 3600.0);
-        QCOMPARE(seconds.value(QStringLiteral("zone2")), 3600.0);
-        QCOMPARE(seconds.value(QStringLiteral("zone3")), 0.0);
+        QCOMPARE(seconds.value(QStringLiteral("zone2")), 0.0);
         for (const char* key : {"fitness", "fatigue", "form"})
             QVERIFY2(week.contains(QLatin1String(key)), key);
         QVERIFY(week[QLatin1String("fatigue")].toDouble() >
@@ -116,8 +117,8 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith("week_start;sessions;moving_s;below_zone1_s;zone1_s;"));
         QVERIFY(lines[0].contains(";load;trimp;fitness;"));
-        QVERIFY(lines[1].startsWith("2026-03-02;2;7200;0;3600;0;3600;"));
-        QVERIFY(lines[1].contains(";50,0;0,0;50,0;"));
+        QVERIFY(lines[1].startsWith("2026-03-02;2;7200;3600;3600;0;0;"));
+        QVERIFY(lines[1].contains(";50,0;50,0;0,0;"));
         QVERIFY(lines[1].contains(";420,00;221,88;"));
     }
 
@@ -134,7 +135,7 @@ private slots:
         const QString csv = FDir.filePath(QStringLiteral("kader.csv"));
         QFile table(csv);
         QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write("name;hfmax\nAnna;190\nNiemand;180\n");
+        table.write("name;hfmax;level;gender\nAnna;190;3;w\nNiemand;180;3;m\n");
         table.close();
         const QString dir = FDir.filePath(QStringLiteral("seiten"));
         const TProgram squad = Run({"--diary", FDiary, "--csv", csv, "--season", "--season-dir",
