@@ -2,6 +2,7 @@
 #include "forms/DiaryWindow.h"
 
 #include "forms/FeatureHost.h"
+#include "forms/SeasonWindow.h"
 #include "forms/SessionWindow.h"
 
 #include "diary/Diary.h"
@@ -93,6 +94,8 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
     ImportFilesButton = new QPushButton(QStringLiteral("&Dateien importieren\u2026"), this);
     ImportFolderButton = new QPushButton(QStringLiteral("&Ordner importieren\u2026"), this);
     ImportWatchButton = new QPushButton(QStringLiteral("&Uhr importieren\u2026"), this);
+    SeasonButton = new QPushButton(QStringLiteral("Saison\u00fc&bersicht\u2026"), this);
+    SeasonButton->setObjectName(QStringLiteral("SeasonButton"));
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     SummaryLabel->setWordWrap(true);
@@ -107,6 +110,7 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
     buttons->addWidget(ImportFolderButton);
     buttons->addWidget(ImportWatchButton);
     buttons->addStretch(1);
+    buttons->addWidget(SeasonButton);
     auto* right = new QVBoxLayout;
     right->addWidget(sessionsCaption);
     right->addWidget(Sessions, 1);
@@ -127,6 +131,7 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
             [this] { Guard([this] { AskFolder(); }); });
     connect(ImportWatchButton, &QPushButton::clicked, this,
             [this] { Guard([this] { AskWatch(); }); });
+    connect(SeasonButton, &QPushButton::clicked, this, [this] { Guard([this] { ShowSeason(); }); });
     connect(Sessions, &QTableWidget::cellActivated, this,
             [this](int row) { Guard([this, row] { OpenRow(row); }); });
     resize(900, 560);
@@ -157,7 +162,7 @@ void TFDiary::FillAthletes(qint64 select) {
     if (Athletes->count() > 0)
         Athletes->setCurrentRow(row);
     const bool any = Athletes->count() > 0;
-    for (QPushButton* b : {ImportFilesButton, ImportFolderButton, ImportWatchButton})
+    for (QPushButton* b : {ImportFilesButton, ImportFolderButton, ImportWatchButton, SeasonButton})
         b->setEnabled(any);
     FillSessions();
 }
@@ -215,6 +220,17 @@ void TFDiary::FillSessions() {
     Sessions->setSortingEnabled(true);
     Sessions->sortByColumn(ColDate, Qt::DescendingOrder);
     Sessions->resizeColumnsToContents();
+}
+
+TFSeason* TFDiary::ShowSeason() {
+    const qint64 id = SelectedAthlete();
+    if (!id || !FDiary)
+        return nullptr;
+    auto* season = new TFSeason(*FDiary, id, this);
+    season->setAttribute(Qt::WA_DeleteOnClose);
+    season->Load();
+    season->show();
+    return season;
 }
 
 void TFDiary::NewAthlete() {

@@ -14,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 class TFeatureHost;
+class TFSeason;
 class TFSession;
 
 namespace diary {
@@ -34,6 +35,8 @@ public:
     void Import(const QStringList& paths);
     // Opens the session of the table's row in the session window.
     void OpenRow(int row);
+    // The season of the selected athlete in its own window (nullptr without one).
+    TFSeason* ShowSeason();
 
     QListWidget* Athletes = nullptr;
     QTableWidget* Sessions = nullptr;
@@ -41,6 +44,7 @@ public:
     QPushButton* ImportFilesButton = nullptr;
     QPushButton* ImportFolderButton = nullptr;
     QPushButton* ImportWatchButton = nullptr;
+    QPushButton* SeasonButton = nullptr;
     QLabel* SummaryLabel = nullptr;
     TFSession* SessionWindow() const { return FSession; }
 

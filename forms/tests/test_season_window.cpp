@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The season window on a real diary, offscreen: the range's weeks, the arrow keys and the
+// pointer choosing a week with its sessions listed and its figures as text for screen
+// readers, and a new HFmax from a day re-judging the weeks at once.
+#include "diary/Diary.h"
+#include "forms/DiaryWindow.h"
+#include "forms/SeasonWindow.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray Tcx(const QDateTime& start, int minutes, int rate) {
+    QByteArray points;
+    for (int s = 0; s <= minutes * 60; s += 10)
+        points += "<Trackpoint><Time>" + start.addSecs(s).toUTC().toString(Qt::ISODate).toLatin1() +
+                  "</Time><HeartRateBpm><Value>" + QByteArray::number(rate) +
+                  "</Value></HeartRateBpm></Trackpoint>\n";
+    return "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities><Activity "
+           "Sport=\"Running\"><Id>x</Id><Lap><Track>\n" +
+           points + "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
+}
+
+} // namespace
+
+class TestSeasonWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    std::unique_ptr<diary::TDiary> FDiary;
+    qint64 FAthlete = 0;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(FDir.isValid());
+        FDiary = std::make_unique<diary::TDiary>(FDir.filePath(QStringLiteral("t.sqlite")));
+        FAthlete = FDiary->EnsureAthlete(QStringLiteral("Anna")).Id;
+        diary::TDiarySetting s;
+        s.From = QDate(2026, 1, 1);
+        s.HFmax = 200;
+        FDiary->SetSetting(FAthlete, s);
+        // An hour at 145 on Monday and Thursday of the week of 2 March, and 30 min the week
+        // after: zone 1 with HFmax 200.
+        int n = 0;
+        for (const QDate& day : {QDate(2026, 3, 2), QDate(2026, 3, 5), QDate(2026, 3, 10)})
+            FDiary->Store(
+                FAthlete,
+                Tcx(QDateTime(day, QTime(10, 0), Qt::UTC), day.day() == 10 ? 30 : 60, 145),
+                QByteArray("lauf") + QByteArray::number(++n) + ".tcx");
+    }
+
+    void Weeks_KeyboardAndPointer_ShowTheirSessions() {
+        TFSeason w(*FDiary, FAthlete);
+        w.resize(1100, 640);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Load(QDate(2026, 3, 15));
+        QCOMPARE(w.Chart->Model().Weeks.size(), std::size_t(12));
+        // The latest week is selected: its one session is listed, its figures are the
+        // label's text and the chart's description alike.
+        QCOMPARE(w.Chart->Selected(), 11);
+        QCOMPARE(w.WeekSessions->count(), 1);
+        QVERIFY(w.WeekLabel->text().startsWith(QStringLiteral("KW 11 (09.03.")));
+        QCOMPARE(w.Chart->accessibleDescription(), w.WeekLabel->text());
+        w.Chart->setFocus();
+        QTest::keyClick(w.Chart, Qt::Key_Left);
+        QCOMPARE(w.Chart->Selected(), 10);
+        QCOMPARE(w.WeekSessions->count(), 2);
+        QVERIFY(w.WeekLabel->text().contains(QStringLiteral("2 Trainings, 2:00 h")));
+        QVERIFY(w.WeekLabel->text().contains(QStringLiteral("Zone 1 100,0 %")));
+        QTest::keyClick(w.Chart, Qt::Key_Home);
+        QCOMPARE(w.Chart->Selected(), 0);
+        QCOMPARE(w.WeekSessions->item(0)->text(), QStringLiteral("keine Trainings"));
+        // The pointer over a week shows it without selecting it.
+        const chart::TSeasonChartGeometry g = chart::LayoutSeasonChart(
+            w.Chart->Model(), QSizeF(w.Chart->size()), chart::SeasonChartFont());
+        QTest::mouseMove(w.Chart, g.Slots[10].center().toPoint());
+        QTRY_COMPARE(w.WeekSessions->count(), 2);
+        QCOMPARE(w.Chart->Selected(), 0);
+        // A shorter range keeps the chosen week where it still exists.
+        w.WeeksEdit->setValue(4);
+        QCOMPARE(w.Chart->Model().Weeks.size(), std::size_t(4));
+    }
+
+    void NewHFmax_ReJudgesEveryWeekAtOnce() {
+        TFSeason w(*FDiary, FAthlete);
+        w.Load(QDate(2026, 3, 15));
+        const auto zone1 = [&] { return w.Season().Weeks[10].BandMs[sessions::BandZone1]; };
+        QCOMPARE(zone1(), std::int64_t(2 * 3600000));
+        const double load = w.Season().Weeks[10].Load;
+        // From Wednesday 4 March HFmax 180: Thursday's hour is zone 2 (138-148) and weighs 4.
+        w.SettingFromEdit->setDate(QDate(2026, 3, 4));
+        w.HFmaxEdit->setValue(180);
+        QTest::mouseClick(w.ApplyButton, Qt::LeftButton);
+        QCOMPARE(zone1(), std::int64_t(3600000));
+        QCOMPARE(w.Season().Weeks[10].BandMs[sessions::BandZone2], std::int64_t(3600000));
+        QCOMPARE(w.Season().Weeks[10].Load, load + 60);
+        QCOMPARE(w.Chart->Model().Weeks[10].BandMs[sessions::BandZone2], std::int64_t(3600000));
+        QCOMPARE(FDiary->Settings(FAthlete).size(), std::size_t(2));
+    }
+
+    void DiaryWindow_OpensTheSeasonOfTheSelectedAthlete() {
+        TFDiary d(nullptr, FDir.filePath(QStringLiteral("t.sqlite")));
+        d.Open();
+        QVERIFY(d.SeasonButton->isEnabled());
+        TFSeason* season = d.ShowSeason();
+        QVERIFY(season);
+        QVERIFY(season->windowTitle().endsWith(QStringLiteral("Anna")));
+        QCOMPARE(season->Chart->Model().Weeks.size(), std::size_t(12));
+        season->close();
+    }
+};
+
+QTEST_MAIN(TestSeasonWindow)
+#include "test_season_window.moc"
