@@ -203,6 +203,10 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
     setTabOrder(MaximumLabel, PlanLabel);
     setTabOrder(PlanLabel, PlanButton);
     resize(760, 620);
+    // On a small or strongly scaled screen the window yields to the room there is, centred,
+    // as the main window does; its own minimum keeps every row of values in view.
+    layout->activate();
+    platform::CentreOnScreen(this);
     Refresh();
 }
 

@@ -6,10 +6,13 @@
 #include "forms/tests/PictureChecks.h"
 
 #include "forms/Parameter.h"
+#include "forms/SessionWindow.h"
 #include "forms/Splash.h"
 #include "forms/Stammdaten.h"
 #include "platform/Image.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 
 class TestHiDpi : public QObject {
@@ -34,6 +37,26 @@ private slots:
                                          QVariant(available).toString())));
             if (window != FMain)
                 window->hide();
+        }
+    }
+
+    // The session window opens at a size of its own; on a small scaled screen it yields to
+    // the room there, and its last row of values stays in view where the room allows it.
+    void SessionWindow_FitsTheScreenWithItsLastRow() {
+        TFSession session(FMain);
+        session.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&session));
+        const QRect available = session.screen()->availableGeometry();
+        QVERIFY2(available.contains(session.frameGeometry()),
+                 qPrintable(QVariant(session.frameGeometry()).toString() + QStringLiteral(" on ") +
+                            QVariant(available).toString()));
+        const QSize needed = session.layout()->minimumSize();
+        if (needed.height() + 40 <= available.height()) {
+            QLabel* last = session.MaximumLabel;
+            const QRect shown(last->mapTo(&session, QPoint(0, 0)), last->size());
+            QVERIFY2(session.rect().contains(shown),
+                     qPrintable(QVariant(shown).toString() + QStringLiteral(" in ") +
+                                QVariant(session.rect()).toString()));
         }
     }
 
