@@ -64,9 +64,9 @@ int RunWorkout(const TOptions& o) {
         platform::WriteWholeFile(QFile::decodeName(o.Workout->c_str()),
                                  sessions::EncodeWorkoutFit(w, FitNow()),
                                  {platform::TSpecialFiles::WriteThrough});
-        std::string text = w.Name + ", " + std::to_string((w.TotalSeconds() + 30) / 60) + " min:\n";
+        std::string text = sessions::WorkoutHeading(w) + ":\n";
         for (std::size_t i = 0; i < w.Steps.size(); ++i)
-            text += std::to_string(i + 1) + ". " + sessions::StepText(w, i) + "\n";
+            text += sessions::NumberedStepText(w, i) + "\n";
         if (dataOnStandardOutput)
             std::fputs(text.c_str(), stderr);
         else

@@ -153,8 +153,19 @@ std::string StepText(const TWorkout& w, std::size_t index) {
     if (s.Repeat)
         return std::to_string(s.RepeatCount) + " × ab Schritt " + std::to_string(s.RepeatFrom + 1) +
                " wiederholen";
-    return s.Name + ": " + std::to_string(s.Seconds / 60) + " min, " +
-           zones::ZoneRangeText(s.LowBpm, s.HighBpm);
+    // Warm-up and cool-down have only an upper bound; the watch's floor is no target.
+    const std::string range = s.LowBpm <= LowestTargetBpm
+                                  ? "bis " + std::to_string(s.HighBpm) + " s/min"
+                                  : zones::ZoneRangeText(s.LowBpm, s.HighBpm);
+    return s.Name + ": " + std::to_string(s.Seconds / 60) + " min, " + range;
+}
+
+std::string NumberedStepText(const TWorkout& workout, std::size_t index) {
+    return std::to_string(index + 1) + ". " + StepText(workout, index);
+}
+
+std::string WorkoutHeading(const TWorkout& workout) {
+    return workout.Name + ", " + std::to_string((workout.TotalSeconds() + 30) / 60) + " min";
 }
 
 namespace {

@@ -80,8 +80,14 @@ TWorkout MakeWorkout(TPlan plan, const zones::TZoneBounds& zones, std::optional<
                      std::optional<int> repeats = std::nullopt,
                      std::optional<int> rest = std::nullopt);
 
-// A step as one German line: "Einlaufen: 10 min, 30-143 s/min", "2 × wiederholen ab Schritt 2".
+// A step as one German line: "Einlaufen: 10 min, bis 143 s/min", "GA 1: 40 min, 132-142 s/min",
+// "5 × ab Schritt 2 wiederholen".
 std::string StepText(const TWorkout& workout, std::size_t index);
+// The step with its number, as the repeats count them: "2. Intervall GA 2: 4 min, …".
+std::string NumberedStepText(const TWorkout& workout, std::size_t index);
+// The workout's title with its whole time in minutes, repeats included: "GA 2 – Intervalle, 53
+// min".
+std::string WorkoutHeading(const TWorkout& workout);
 
 // How a step's heart-rate range is written: beats per minute (plus 100, as FIT has it), or
 // per cent of the maximum (1-100), which some bike computers read instead.

@@ -249,7 +249,7 @@ private slots:
             Run({"--workout", file, "--plan", "intervalle", "--repeats", "5", "--minutes", "4",
                  "--rest", "2", "--hfmax", "185", "--level", "3", "--gender", "m"});
         QCOMPARE(r.Code, 0);
-        QVERIFY2(r.Out.startsWith(u"GA 2 – Intervalle, 45 min:\n1. Einlaufen: 10 min, 30-"),
+        QVERIFY2(r.Out.startsWith(u"GA 2 – Intervalle, 45 min:\n1. Einlaufen: 10 min, bis "),
                  qPrintable(r.Out));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));

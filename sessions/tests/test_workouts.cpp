@@ -144,6 +144,23 @@ private slots:
         Check(w);
     }
 
+    // What the dialog, the companion and the page write for the steps: numbered as the repeat
+    // counts them, warm-up and cool-down with their upper bound only, the whole time first.
+    void Texts_NumberedWithUpperBoundsAndTotal() {
+        const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
+        const TWorkout w = MakeWorkout(TPlan::Intervals, z, 4, 5, 2);
+        QStringList lines;
+        for (std::size_t i = 0; i < w.Steps.size(); ++i)
+            lines << QString::fromStdString(NumberedStepText(w, i));
+        QCOMPARE(QString::fromStdString(WorkoutHeading(w)),
+                 QString::fromUtf8("GA 2 \u2013 Intervalle, 45 min"));
+        QCOMPARE(lines, QStringList({QString::fromUtf8("1. Einlaufen: 10 min, bis 142 s/min"),
+                                     QString::fromUtf8("2. Intervall GA 2: 4 min, 159-169 s/min"),
+                                     QString::fromUtf8("3. Trabpause: 2 min, 132-142 s/min"),
+                                     QString::fromUtf8("4. 5 \u00d7 ab Schritt 2 wiederholen"),
+                                     QString::fromUtf8("5. Auslaufen: 5 min, bis 142 s/min")}));
+    }
+
     void RandomPlans_RoundTrip() {
         QRandomGenerator random(22);
         for (int i = 0; i < 12; ++i) {
