@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -277,12 +278,13 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
     }
     FOutline->expandAll();
     FOutline->setCurrentItem(firstPageNode);
-    connect(FOutline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        const int index = item->data(0, Qt::UserRole).toInt();
-        FScroll->verticalScrollBar()->setValue(
-            index == 0 ? 0 : qRound(FView->PageRect(index).top()) - PageMarginPx);
-        FScroll->horizontalScrollBar()->setValue(0);
-    });
+    // One click on a page goes there, as Enter does; the report's own line stays where it is.
+    const auto goTo = [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, Qt::UserRole).isValid())
+            GoToPage(item->data(0, Qt::UserRole).toInt());
+    };
+    connect(FOutline, &QTreeWidget::itemActivated, this, goTo);
+    connect(FOutline, &QTreeWidget::itemClicked, this, goTo);
 
     FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch, this);
     FScroll = new QScrollArea(this);
@@ -291,6 +293,11 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
     FScroll->setWidgetResizable(true);
     FScroll->setBackgroundRole(QPalette::Dark);
     FScroll->viewport()->installEventFilter(this);
+    // Whatever brings a page into view (scrolling, a search, the outline, a zoom) names it.
+    connect(FScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TPreviewWindow::UpdatePageInView);
+    connect(FScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &TPreviewWindow::UpdatePageInView);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(FOutline);
@@ -301,7 +308,9 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("Seite 1 von %1").arg(FPages.size()), status));
+    FPageLabel = new QLabel(status);
+    FPageLabel->setObjectName(QStringLiteral("pageLabel"));
+    status->addWidget(FPageLabel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -320,6 +329,7 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
     // The page has the keys first: arrows and page keys scroll it.
     FScroll->setFocus();
     UpdateMatchLabel();
+    UpdatePageInView();
 }
 
 TPreviewWindow::~TPreviewWindow() = default;
@@ -375,6 +385,46 @@ void TPreviewWindow::SetZoomMode(TZoomMode mode) {
     }
     FView->SetZoom(zoom);
     FActualAction->setText(QStringLiteral("%1 %").arg(qRound(FView->Zoom() * 100)));
+    UpdatePageInView();
+}
+
+int TPreviewWindow::PageInView() const {
+    // The page that fills most of the visible part of the desk; on a tie the upper one.
+    const int top = FScroll->verticalScrollBar()->value();
+    const int bottom = top + FScroll->viewport()->height();
+    int best = 0;
+    double bestShown = -1;
+    for (int index = 0; index < static_cast<int>(FPages.size()); ++index) {
+        const QRectF page = FView->PageRect(index);
+        const double shown =
+            std::min<double>(bottom, page.bottom()) - std::max<double>(top, page.top());
+        if (shown > bestShown + 0.5) {
+            best = index;
+            bestShown = shown;
+        }
+    }
+    return best;
+}
+
+void TPreviewWindow::GoToPage(int index) {
+    index = std::clamp(index, 0, static_cast<int>(FPages.size()) - 1);
+    FScroll->verticalScrollBar()->setValue(
+        index == 0 ? 0 : qRound(FView->PageRect(index).top()) - PageMarginPx);
+    FScroll->horizontalScrollBar()->setValue(0);
+    UpdatePageInView();
+}
+
+void TPreviewWindow::UpdatePageInView() {
+    if (!FPageLabel || !FView || !FOutline)
+        return;
+    const int index = PageInView();
+    FPageLabel->setText(QStringLiteral("Seite %1 von %2").arg(index + 1).arg(FPages.size()));
+    QTreeWidgetItem* report = FOutline->topLevelItem(0);
+    QTreeWidgetItem* node = report ? report->child(index) : nullptr;
+    if (node && FOutline->currentItem() != node) {
+        const QSignalBlocker quiet(FOutline);
+        FOutline->setCurrentItem(node);
+    }
 }
 
 double TPreviewWindow::Zoom() const {
@@ -427,8 +477,10 @@ void TPreviewWindow::ShowCurrentMatch() {
     if (FCurrentMatch >= 0) {
         const QRectF rect = FView->Map(FMatchPages[std::size_t(FCurrentMatch)])
                                 .Rect(FMatches[std::size_t(FCurrentMatch)].RectMm);
-        FScroll->ensureVisible(qRound(rect.center().x()), qRound(rect.center().y()),
-                               qRound(rect.width() / 2) + 40, qRound(rect.height() / 2) + 40);
+        // Centred top to bottom, so that the page holding it is the page in view.
+        FScroll->ensureVisible(
+            qRound(rect.center().x()), qRound(rect.center().y()), qRound(rect.width() / 2) + 40,
+            std::max(qRound(rect.height() / 2) + 40, FScroll->viewport()->height() / 2 - 1));
     }
     FView->update();
 }
@@ -453,7 +505,8 @@ void TPreviewWindow::PrintNow() {
         try {
             platform::RunInBackground(
                 this,
-                QStringLiteral("Die Empfehlung wird an \"%1\" gesendet \u2026").arg(job.Printer),
+                QStringLiteral("Die Empfehlung wird an \u201e%1\u201c gesendet \u2026")
+                    .arg(job.Printer),
                 [&](const std::atomic<bool>& cancel) {
                     platform::SubmitPdfJob(job, pdf, &cancel);
                 });

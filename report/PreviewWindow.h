@@ -41,6 +41,11 @@ public:
     // Device pixels per millimetre of the page as shown now.
     double Zoom() const;
 
+    // The page (0-based) that fills most of the view; the status bar and outline name it.
+    int PageInView() const;
+    // Scrolls the page's top into view.
+    void GoToPage(int index);
+
     // Searches the page; the first match becomes current. Returns the number of matches.
     int Search(const QString& text);
     // Moves to the next match (after the last, back to the first).
@@ -72,6 +77,7 @@ protected:
 
 private:
     void UpdateMatchLabel();
+    void UpdatePageInView();
     void ShowCurrentMatch();
 
     TPage FPage;
@@ -89,6 +95,7 @@ private:
     QTreeWidget* FOutline = nullptr;
     QLineEdit* FSearchEdit = nullptr;
     QLabel* FMatchLabel = nullptr;
+    QLabel* FPageLabel = nullptr;
     QAction* FWholePageAction = nullptr;
     QAction* FPageWidthAction = nullptr;
     QAction* FActualAction = nullptr;

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,6 +63,7 @@ private slots:
     void Search_FindsAdviceWordAndHighlightsIt();
     void Search_EnterMovesToNextMatchAndWraps();
     void Search_CtrlFFocusesTheSearchField();
+    void Pages_StatusAndOutlineFollowThePageInView();
     void Zoom_ModesSizeThePage_data();
     void Zoom_ModesSizeThePage();
     void PrintNow_PdfPrinterGetsDocumentNameAndCopies();
@@ -145,6 +147,40 @@ void TestPreview::Search_FindsAdviceWordAndHighlightsIt() {
     QCOMPARE(preview.MatchCount(), 0);
     QCOMPARE(preview.CurrentMatch(), -1);
     QCOMPARE(label->text(), QStringLiteral("Nicht gefunden"));
+}
+
+void TestPreview::Pages_StatusAndOutlineFollowThePageInView() {
+    const TPage page = FilledReport().Page();
+    TPreviewWindow preview(std::vector<TPage>{page, page, page});
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto* label = preview.findChild<QLabel*>(QStringLiteral("pageLabel"));
+    auto* outline = preview.findChild<QTreeWidget*>(QStringLiteral("outline"));
+    auto* area = preview.findChild<QScrollArea*>(QStringLiteral("pageArea"));
+    QVERIFY(label && outline && area);
+    const auto shows = [&](int page) {
+        const QString number = QString::number(page + 1);
+        return preview.PageInView() == page && label->text() == "Seite " + number + " von 3" &&
+               outline->currentItem() &&
+               outline->currentItem()->text(0) == QStringLiteral("Seite ") + number;
+    };
+    QVERIFY(shows(0));
+
+    // One click on a page in the outline goes there.
+    QTreeWidgetItem* third = outline->topLevelItem(0)->child(2);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
+                      outline->visualItemRect(third).center());
+    QTRY_VERIFY2(shows(2), qPrintable(label->text()));
+    // Scrolling names the page that now fills the view.
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QTRY_VERIFY2(shows(1), qPrintable(label->text()));
+    // A search that finds its match on the first page brings it and its name back.
+    QCOMPARE(preview.Search(QStringLiteral("laktatdiagnostik")), 3);
+    QTRY_VERIFY2(shows(0), qPrintable(label->text()));
+    preview.NextMatch();
+    preview.NextMatch();
+    QTRY_VERIFY2(shows(2), qPrintable(label->text()));
 }
 
 void TestPreview::Search_EnterMovesToNextMatchAndWraps() {
