@@ -19,6 +19,29 @@ QColor BandColor(TBand band) {
     return ColorFromBGR(BandColour(band));
 }
 
+QColor BandTint(TBand band) {
+    // How much of the zone's colour over white: yellow is light of itself and takes the most,
+    // red the least, so that on a grey printer white, zone 2, zone 1 and zone 3 come out at
+    // about 255, 221, 185 and 137, and the dark curve stays the strongest ink on all of them.
+    double share = 0.35;
+    switch (band) {
+    case BandZone1:
+        share = 0.55;
+        break;
+    case BandZone2:
+        share = 0.85;
+        break;
+    case BandZone3:
+        share = 0.7;
+        break;
+    default:
+        break;
+    }
+    const QColor c = BandColor(band);
+    const auto over = [share](int v) { return qRound(255 - (255 - v) * share); };
+    return QColor(over(c.red()), over(c.green()), over(c.blue()));
+}
+
 double AxisStep(double span, double lengthPx, double minPx, bool minutes) {
     if (!(span > 0) || !(lengthPx > 0))
         return 1;
@@ -34,6 +57,56 @@ double AxisStep(double span, double lengthPx, double minPx, bool minutes) {
             if (m * decade * perUnit >= minPx || m * decade >= span * 1e6)
                 return m * decade;
     }
+}
+
+TTimeUnit TimeUnitFor(double minutes) {
+    // Under three minutes minute labels would be two or three; beyond an hour and a half
+    // "120" and "390" ask the reader to divide by sixty.
+    if (minutes < 3)
+        return TTimeUnit::Seconds;
+    return minutes > 90 ? TTimeUnit::HoursMinutes : TTimeUnit::Minutes;
+}
+
+double TimeAxisStep(double minutes, double lengthPx, double minPx, TTimeUnit unit) {
+    static const std::vector<double> seconds = {1, 2, 5, 10, 15, 20, 30, 60, 120, 300};
+    static const std::vector<double> wholeMinutes = {1, 2, 5, 10, 15, 20, 30, 60, 120, 240};
+    static const std::vector<double> hours = {15, 30, 60, 120, 180, 240, 360, 480, 720, 1440};
+    const std::vector<double>& steps = unit == TTimeUnit::Seconds   ? seconds
+                                       : unit == TTimeUnit::Minutes ? wholeMinutes
+                                                                    : hours;
+    const double scale = unit == TTimeUnit::Seconds ? 1.0 / 60 : 1.0;
+    if (!(minutes > 0) || !(lengthPx > 0))
+        return steps.front() * scale;
+    const double perMinute = lengthPx / minutes;
+    for (const double step : steps)
+        if (step * scale * perMinute >= minPx)
+            return step * scale;
+    return steps.back() * scale;
+}
+
+QString TimeAxisText(double minutes, TTimeUnit unit) {
+    switch (unit) {
+    case TTimeUnit::Seconds:
+        return QString::number(std::llround(minutes * 60));
+    case TTimeUnit::Minutes:
+        return QString::number(std::llround(minutes));
+    case TTimeUnit::HoursMinutes:
+        break;
+    }
+    const long long whole = std::llround(minutes);
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeAxisTitle(TTimeUnit unit) {
+    switch (unit) {
+    case TTimeUnit::Seconds:
+        return QStringLiteral("Zeit (s)");
+    case TTimeUnit::Minutes:
+        return QStringLiteral("Zeit (min)");
+    case TTimeUnit::HoursMinutes:
+        break;
+    }
+    return QStringLiteral("Zeit (h:mm)");
 }
 
 double TSessionChartGeometry::X(double minutes) const {
@@ -241,13 +314,20 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
     std::int64_t endMs = t.MovingMs + t.PausedMs;
     if (!t.Curve.empty())
         endMs = std::max(endMs, t.Curve.back().TimeMs);
-    g.Minutes = std::max(1.0, double(endMs) / 60000.0);
+    g.TimeUnit = TimeUnitFor(double(endMs) / 60000.0);
+    // A very short session is shown to its last second, at least ten of them.
+    g.Minutes = g.TimeUnit == TTimeUnit::Seconds
+                    ? std::max(10.0, std::ceil(double(endMs) / 1000.0)) / 60.0
+                    : std::max(1.0, double(endMs) / 60000.0);
+    g.TimeTitle = TimeAxisTitle(g.TimeUnit);
     const auto [rateLow, rateHigh] = RateRange(t, z);
 
     // Room for the labels: the widest rate label on the left, two lines below (labels and
     // the axis title), one above for the unit, half a time label on the right.
     const double rateLabelWidth = metrics.horizontalAdvance(Whole(rateHigh + 100));
-    const double timeLabelWidth = metrics.horizontalAdvance(Whole(g.Minutes + 720));
+    // The widest time label there can be, with a digit to spare.
+    const double timeLabelWidth =
+        metrics.horizontalAdvance(TimeAxisText(g.Minutes, g.TimeUnit) + QLatin1Char('0'));
     const double left =
         pad + std::max(rateLabelWidth, metrics.horizontalAdvance(RateAxisTitle) / 2) + pad;
     const double right = timeLabelWidth / 2 + pad;
@@ -260,7 +340,7 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
     g.RateStep = AxisStep(rateHigh - rateLow, g.Plot.height(), line * 1.5, false);
     g.RateLow = std::floor(rateLow / g.RateStep) * g.RateStep;
     g.RateHigh = std::ceil(rateHigh / g.RateStep) * g.RateStep;
-    g.TimeStep = AxisStep(g.Minutes, g.Plot.width(), timeLabelWidth + 2 * pad, true);
+    g.TimeStep = TimeAxisStep(g.Minutes, g.Plot.width(), timeLabelWidth + 2 * pad, g.TimeUnit);
 
     for (int zone = 0; zone < zones::ZoneCount; ++zone) {
         const double a = std::clamp<double>(z.Low(zone), g.RateLow, g.RateHigh);
@@ -272,7 +352,7 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
 
     g.RateTitleRect =
         QRectF(QPointF(pad, pad), QSizeF(metrics.horizontalAdvance(RateAxisTitle), line));
-    const double titleWidth = metrics.horizontalAdvance(TimeAxisTitle);
+    const double titleWidth = metrics.horizontalAdvance(g.TimeTitle);
     g.TimeTitleRect = QRectF(g.Plot.center().x() - titleWidth / 2, g.Plot.bottom() + pad + line,
                              titleWidth, line);
 
@@ -284,8 +364,9 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
             continue; // it would run into the unit or off the chart
         g.RateLabels.push_back({v, text, r});
     }
-    for (double v = 0; v <= g.Minutes + 1e-9; v += g.TimeStep) {
-        const QString text = Whole(v);
+    for (int i = 0; i * g.TimeStep <= g.Minutes + 1e-9; ++i) {
+        const double v = i * g.TimeStep; // counted, so that sixtieths add up to whole seconds
+        const QString text = TimeAxisText(v, g.TimeUnit);
         const double w = metrics.horizontalAdvance(text);
         const QRectF r(g.X(v) - w / 2, g.Plot.bottom() + pad / 2, w, line);
         if (r.left() < 0 || r.right() > size.width())
@@ -332,12 +413,9 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
 
-    // The zones as light tints of their colours, so that the curve stays the strongest ink.
-    for (const TSessionBandRect& b : g.Bands) {
-        QColor c = BandColor(b.Band);
-        c.setAlpha(90);
-        painter.fillRect(b.Rect, c);
-    }
+    // The zones as tints of their colours, each a step darker in grey than the one above it.
+    for (const TSessionBandRect& b : g.Bands)
+        painter.fillRect(b.Rect, BandTint(b.Band));
 
     // Each step of the plan as a grey span over its time and range, its number at the top:
     // where the curve leaves the span, the step was not held.
@@ -472,7 +550,7 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     for (const TAxisLabel& l : g.LegMarks)
         text(l.Rect, l.Text);
     text(g.RateTitleRect, RateAxisTitle);
-    text(g.TimeTitleRect, TimeAxisTitle);
+    text(g.TimeTitleRect, g.TimeTitle);
     painter.restore();
 }
 

@@ -20,11 +20,29 @@ namespace chart {
 
 // A band's colour as the chart and the bars show it.
 QColor BandColor(sessions::TBand band);
+// A zone's band as the chart paints it behind the curve: an opaque tint of its colour, the
+// three zones clearly apart from white and from each other in grey as well.
+QColor BandTint(sessions::TBand band);
 
 // The step between axis labels: the smallest of 1, 2, 5, 10, 20, 50, ... (for minutes also
 // 15, 30, 60, 120, 180, ...) that leaves at least minPx between neighbouring labels on an
 // axis of lengthPx for span units. Never below 1: labels are whole numbers.
 double AxisStep(double span, double lengthPx, double minPx, bool minutes);
+
+// How the time axis counts: seconds for a very short session, minutes for an hour or so,
+// hours and minutes ("1:30") beyond that.
+enum class TTimeUnit { Seconds, Minutes, HoursMinutes };
+
+// The unit a time axis of this many minutes reads best in.
+TTimeUnit TimeUnitFor(double minutes);
+// The step between time labels, in minutes: the smallest of the steps a reader expects in
+// the unit (seconds 1, 2, 5, 10, 15, 20, 30; minutes 1, 2, 5, 10, 15, 20, 30, 60; hours a
+// quarter, half, 1, 2, 3, 4, 6, 8, 12) that leaves minPx between neighbouring labels.
+double TimeAxisStep(double minutes, double lengthPx, double minPx, TTimeUnit unit);
+// A time axis label: "45" (seconds or minutes) or "1:30" (hours and minutes).
+QString TimeAxisText(double minutes, TTimeUnit unit);
+// The axis title naming the unit: "Zeit (s)", "Zeit (min)", "Zeit (h:mm)".
+QString TimeAxisTitle(TTimeUnit unit);
 
 struct TAxisLabel {
     double Value = 0;
@@ -43,12 +61,14 @@ struct TSessionChartGeometry {
     QRectF Plot;
     double Minutes = 1;               // the time axis runs from 0 to this
     double RateLow = 0, RateHigh = 1; // the heart-rate axis, bottom to top
-    double TimeStep = 1, RateStep = 1;
+    TTimeUnit TimeUnit = TTimeUnit::Minutes;
+    double TimeStep = 1, RateStep = 1;   // the time step in minutes whatever the unit
     std::vector<TSessionBandRect> Bands; // the three zones; the gaps between them stay clear
     std::vector<TAxisLabel> TimeLabels, RateLabels;
     // Where each leg of a race after the first begins, with the leg's sport at the plot's top.
     std::vector<TAxisLabel> LegMarks;
-    QRectF TimeTitleRect, RateTitleRect; // "Zeit (min)" and "s/min"
+    QString TimeTitle;                   // the time axis title in its unit
+    QRectF TimeTitleRect, RateTitleRect; // the time axis title and "s/min"
 
     double X(double minutes) const;
     double Y(double rate) const;
@@ -66,14 +86,14 @@ struct TPlanSpan {
 std::vector<TPlanSpan> PlanSpans(const sessions::TZoneTime& time,
                                  const sessions::TPlanCheck& check);
 
-inline const QString TimeAxisTitle = QStringLiteral("Zeit (min)");
 inline const QString RateAxisTitle = QStringLiteral("s/min");
 
 // The font the chart's texts are drawn in (pixel size 12 on screen).
 QFont SessionChartFont(int pixels = 12);
 
 // Lays the chart out for the session's curve and the zones in (0, 0) ... size. Labels are
-// whole numbers, none overlaps another or the titles, and all lie inside the size.
+// whole numbers (times whole in their unit), none overlaps another or the titles, and all
+// lie inside the size.
 TSessionChartGeometry LayoutSessionChart(const sessions::TZoneTime& time,
                                          const zones::TZoneBounds& zones, const QSizeF& size,
                                          const QFont& font);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPicture>
 #include <QTest>
+#include <algorithm>
+#include <map>
 
 using namespace chart;
 
@@ -121,33 +123,54 @@ private slots:
 
     void Labels_WholeApartAndInside_data() {
         QTest::addColumn<QSizeF>("size");
-        QTest::addColumn<int>("minutes");
-        QTest::newRow("240x140, 40 min") << QSizeF(240, 140) << 40;
-        QTest::newRow("400x240, 40 min") << QSizeF(400, 240) << 40;
-        QTest::newRow("640x320, 10 h") << QSizeF(640, 320) << 600;
-        QTest::newRow("900x469 page, 40 min") << QSizeF(900, 469) << 40;
-        QTest::newRow("1280x720, 3 min") << QSizeF(1280, 720) << 3;
-        QTest::newRow("1920x1080, 10 h") << QSizeF(1920, 1080) << 600;
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("title");
+        const QString s = QStringLiteral("Zeit (s)"), min = QStringLiteral("Zeit (min)"),
+                      hmm = QStringLiteral("Zeit (h:mm)");
+        QTest::newRow("240x140, 40 min") << QSizeF(240, 140) << 2400 << min;
+        QTest::newRow("400x240, 40 min") << QSizeF(400, 240) << 2400 << min;
+        QTest::newRow("640x320, 10 h") << QSizeF(640, 320) << 36000 << hmm;
+        QTest::newRow("900x469 page, 40 min") << QSizeF(900, 469) << 2400 << min;
+        QTest::newRow("1280x720, 3 min") << QSizeF(1280, 720) << 180 << min;
+        QTest::newRow("1920x1080, 10 h") << QSizeF(1920, 1080) << 36000 << hmm;
+        QTest::newRow("640x320, 57 s") << QSizeF(640, 320) << 57 << s;
+        QTest::newRow("240x140, 57 s") << QSizeF(240, 140) << 57 << s;
+        QTest::newRow("900x469 page, 90 min") << QSizeF(900, 469) << 5400 << min;
+        QTest::newRow("900x469 page, 7 h") << QSizeF(900, 469) << 25200 << hmm;
+        QTest::newRow("900x469 page, 24 h") << QSizeF(900, 469) << 86400 << hmm;
+        QTest::newRow("240x140, 24 h") << QSizeF(240, 140) << 86400 << hmm;
     }
     void Labels_WholeApartAndInside() {
         QFETCH(QSizeF, size);
-        QFETCH(int, minutes);
+        QFETCH(int, seconds);
+        QFETCH(QString, title);
         const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
         sessions::TZoneTimer timer(z);
-        for (int s = 0; s <= minutes * 60; s += 5)
+        const int every = seconds < 600 ? 1 : 5;
+        for (int s = 0; s <= seconds; s += every)
             timer.Sample({std::int64_t(s) * 1000, 120 + s % 50});
         const sessions::TZoneTime t = timer.Result();
         const QFont font = SessionChartFont(12);
         const TSessionChartGeometry g = LayoutSessionChart(t, z, size, font);
         const QRectF all(QPointF(0, 0), size);
         const QFontMetricsF metrics(font);
+        // The title names the unit the labels count in.
+        QCOMPARE(g.TimeTitle, title);
+        QCOMPARE(TimeAxisTitle(g.TimeUnit), title);
         for (const auto* labels : {&g.TimeLabels, &g.RateLabels}) {
             QVERIFY2(labels->size() >= 2, "an axis needs at least two labels");
             for (std::size_t i = 0; i < labels->size(); ++i) {
                 const TAxisLabel& l = (*labels)[i];
-                bool whole = false;
-                QCOMPARE(l.Text.toLongLong(&whole), std::llround(l.Value));
-                QVERIFY(whole);
+                if (labels == &g.RateLabels) {
+                    bool whole = false;
+                    QCOMPARE(l.Text.toLongLong(&whole), std::llround(l.Value));
+                    QVERIFY(whole);
+                } else {
+                    // Whole seconds or whole minutes, written in the axis's unit.
+                    const double units = g.TimeUnit == TTimeUnit::Seconds ? l.Value * 60 : l.Value;
+                    QVERIFY2(std::abs(units - std::round(units)) < 1e-6, qPrintable(l.Text));
+                    QCOMPARE(l.Text, TimeAxisText(l.Value, g.TimeUnit));
+                }
                 QVERIFY2(all.contains(l.Rect), qPrintable(l.Text));
                 // The text's own width fits its rectangle: nothing is cut.
                 QVERIFY(metrics.horizontalAdvance(l.Text) <= l.Rect.width() + 1e-6);
@@ -158,10 +181,91 @@ private slots:
                     QVERIFY2(!l.Rect.intersects(title), qPrintable(l.Text));
             }
         }
+        // Time steps a reader expects: in h:mm a quarter, half or whole hours, never 0:50.
+        if (g.TimeUnit == TTimeUnit::HoursMinutes)
+            QVERIFY2(std::fmod(60, g.TimeStep) == 0 || std::fmod(g.TimeStep, 60) == 0,
+                     qPrintable(QString::number(g.TimeStep)));
+        // A wide chart of a short session has more than its two ends labelled.
+        if (size.width() >= 600)
+            QVERIFY2(g.TimeLabels.size() >= 4, qPrintable(QString::number(g.TimeLabels.size())));
         QVERIFY(!g.TimeTitleRect.intersects(g.RateTitleRect));
         QVERIFY(all.contains(g.TimeTitleRect));
         // The time axis reaches the session's end.
-        QVERIFY(g.Minutes >= minutes);
+        QVERIFY(g.Minutes * 60 >= seconds - 1e-6);
+    }
+
+    // On a grey printer: the chart painted, turned to grey, each zone band measured where the
+    // curve is not; white, zone 2, zone 1 and zone 3 step down at least 30 grey values. The
+    // table's swatches step at least 25 apart over every kind of band.
+    void Grey_BandsStepApart() {
+        const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
+        sessions::TZoneTimer timer(z);
+        for (int s = 0; s < 600; ++s)
+            timer.Sample({std::int64_t(s) * 1000, 60}); // below the plot's zones, out of the way
+        const sessions::TZoneTime t = timer.Result();
+        const QSize size(700, 400);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        {
+            QPainter painter(&image);
+            PaintSessionChart(painter, QSizeF(size), t, z, SessionChartFont(12));
+        }
+        const TSessionChartGeometry g =
+            LayoutSessionChart(t, z, QSizeF(size), SessionChartFont(12));
+        // The most common grey in a band's middle (grid lines are thin, the curve is away).
+        const auto grey = [&](const QRectF& r) {
+            std::map<int, int> counts;
+            const QRect inner = r.toAlignedRect().adjusted(4, 3, -4, -3);
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    ++counts[qGray(image.pixel(x, y))];
+            return std::max_element(counts.begin(), counts.end(),
+                                    [](auto a, auto b) { return a.second < b.second; })
+                ->first;
+        };
+        std::map<sessions::TBand, int> greys;
+        for (const TSessionBandRect& b : g.Bands) {
+            QVERIFY(b.Rect.height() > 10);
+            greys[b.Band] = grey(b.Rect);
+        }
+        const int white = qGray(image.pixel(size.width() - 2, 2));
+        QCOMPARE(white, 255);
+        const std::vector<int> steps = {white, greys[sessions::BandZone2],
+                                        greys[sessions::BandZone1], greys[sessions::BandZone3]};
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            QVERIFY2(steps[i - 1] - steps[i] >= 30,
+                     qPrintable(QStringLiteral("%1 then %2").arg(steps[i - 1]).arg(steps[i])));
+        // The swatches: every kind of band apart from every other (the two gaps are one kind).
+        std::vector<int> swatches;
+        for (const sessions::TBand band :
+             {sessions::BandBelow, sessions::BandZone1, sessions::BandGap12, sessions::BandZone2,
+              sessions::BandZone3, sessions::BandAbove, sessions::BandNoHeartRate})
+            swatches.push_back(qGray(BandColor(band).rgb()));
+        std::sort(swatches.begin(), swatches.end());
+        for (std::size_t i = 1; i < swatches.size(); ++i)
+            QVERIFY2(
+                swatches[i] - swatches[i - 1] >= 25,
+                qPrintable(QStringLiteral("%1 beside %2").arg(swatches[i - 1]).arg(swatches[i])));
+        QCOMPARE(BandColor(sessions::BandGap23), BandColor(sessions::BandGap12));
+    }
+
+    void TimeAxis_TextsAndSteps() {
+        QCOMPARE(TimeAxisText(0, TTimeUnit::HoursMinutes), QStringLiteral("0:00"));
+        QCOMPARE(TimeAxisText(90, TTimeUnit::HoursMinutes), QStringLiteral("1:30"));
+        QCOMPARE(TimeAxisText(1320, TTimeUnit::HoursMinutes), QStringLiteral("22:00"));
+        QCOMPARE(TimeAxisText(0.75, TTimeUnit::Seconds), QStringLiteral("45"));
+        QCOMPARE(TimeAxisText(40, TTimeUnit::Minutes), QStringLiteral("40"));
+        QCOMPARE(TimeUnitFor(0.95), TTimeUnit::Seconds);
+        QCOMPARE(TimeUnitFor(40), TTimeUnit::Minutes);
+        QCOMPARE(TimeUnitFor(420), TTimeUnit::HoursMinutes);
+        // 7 h on 800 px: 29 px a quarter hour, 57 a half, so labels 60 px apart go every hour.
+        QCOMPARE(TimeAxisStep(420, 800, 60, TTimeUnit::HoursMinutes), 60.0);
+        QCOMPARE(TimeAxisStep(420, 800, 30, TTimeUnit::HoursMinutes), 30.0);
+        QCOMPARE(TimeAxisStep(1440, 800, 60, TTimeUnit::HoursMinutes), 120.0);
+        QCOMPARE(TimeAxisStep(1440, 800, 70, TTimeUnit::HoursMinutes), 180.0);
+        // 57 s on 600 px: ten seconds apart (a sixth of a minute).
+        QCOMPARE(TimeAxisStep(57.0 / 60, 600, 60, TTimeUnit::Seconds), 10.0 / 60);
+        QCOMPARE(TimeAxisStep(40, 800, 30, TTimeUnit::Minutes), 2.0);
     }
 
     // On a pixel device the curve is filled column by column; it must leave the ink a
