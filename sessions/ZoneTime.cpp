@@ -424,14 +424,18 @@ std::uint32_t BandColour(TBand band) {
         return zones::ZoneTable()[1].Colour;
     case BandZone3:
         return zones::ZoneTable()[2].Colour;
+    // The bands around the zones sit between the zones' own lightness, so that on a grey
+    // printer the table's swatches and the bars step from light to dark at least 25 grey
+    // values apart: below 241, zone 2 215, no heart rate 190, gaps 160, zone 1 127,
+    // zone 3 87, above 55.
     case BandBelow:
-        return 0x00D8B48C; // light blue: easier than asked
+        return 0x00FFF5E6; // pale blue: easier than asked
     case BandAbove:
-        return 0x004A30A0; // dark red: harder than asked
+        return 0x001E1478; // dark red: harder than asked
     case BandNoHeartRate:
-        return 0x00D0D0D0;
+        return 0x00BEBEBE;
     default:
-        return 0x00A8A8A8; // the gaps between zones
+        return 0x00A0A0A0; // the gaps between zones
     }
 }
 

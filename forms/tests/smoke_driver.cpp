@@ -99,12 +99,9 @@ void CheckSession(const QString& path) {
     const QImage shot = window->grab().toImage();
     bool tinted = true;
     for (int zone = 0; zone < 3; ++zone) {
-        QColor tint = chart::BandColor(zone == 0   ? sessions::BandZone1
-                                       : zone == 1 ? sessions::BandZone2
-                                                   : sessions::BandZone3);
-        // 90 of 255 over white.
-        const auto over = [](int c) { return 255 - (255 - c) * 90 / 255; };
-        tint.setRgb(over(tint.red()), over(tint.green()), over(tint.blue()));
+        const QColor tint = chart::BandTint(zone == 0   ? sessions::BandZone1
+                                            : zone == 1 ? sessions::BandZone2
+                                                        : sessions::BandZone3);
         tinted = tinted && PixelsNear(shot, tint) > shot.width() * shot.height() / 100;
     }
     Check(tinted, "the three zones drawn in their colours");
