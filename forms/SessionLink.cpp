@@ -135,6 +135,7 @@ void TSessionLink::ShowWorkoutDialog() {
         FWorkout = new TFWorkout(FHost.Window());
         connect(FWorkout, &TFWorkout::Saved, this, [this] {
             FWorkoutSaved = true;
+            FWorkoutSavedHFmax = FHost.HFmax();
             UpdateReport();
         });
         connect(FWorkout->PrintBox, &QCheckBox::toggled, this, [this] { UpdateReport(); });
@@ -163,13 +164,17 @@ void TSessionLink::UpdateReport() {
                                                 FSession->PlanProblem()});
     else
         report.SetSession(std::nullopt);
-    // The steps go on paper only when the user asked for it and saved the workout.
-    if (FWorkout && FWorkoutSaved && FWorkout->PrintSteps() && FWorkout->Workout()) {
-        const sessions::TWorkout& w = *FWorkout->Workout();
+    // The steps go on paper only when the user asked for it and saved the workout, and
+    // they are those of the file on the watch: zones changed since do not change them.
+    if (FWorkout && FWorkoutSaved && FWorkout->PrintSteps() && FWorkout->SavedWorkout()) {
+        const sessions::TWorkout& w = *FWorkout->SavedWorkout();
         QStringList steps;
         for (std::size_t i = 0; i < w.Steps.size(); ++i)
-            steps << QString::fromStdString(sessions::StepText(w, i));
-        report.SetWorkoutSteps(QString::fromStdString(w.Name), steps);
+            steps << QString::fromStdString(sessions::NumberedStepText(w, i));
+        QString title = QString::fromStdString(sessions::WorkoutHeading(w));
+        if (!(FWorkout->SavedZones() == Zones()))
+            title += QStringLiteral(" (gespeichert mit HFmax %1)").arg(FWorkoutSavedHFmax);
+        report.SetWorkoutSteps(title, steps);
     } else {
         report.SetWorkoutSteps(QString(), {});
     }

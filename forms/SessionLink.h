@@ -60,5 +60,6 @@ private:
     TFSession* FSession = nullptr;
     TFWorkout* FWorkout = nullptr;
     bool FWorkoutSaved = false;
+    std::int32_t FWorkoutSavedHFmax = 0;
     bool FReading = false; // a session file is being read in the background
 };

@@ -78,7 +78,7 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     row(QStringLiteral("&Erholung je Intervall"), RestBox);
     row(QStringLiteral("&Pulsziel als"), TargetBox);
 
-    auto* stepsLabel = new QLabel(QStringLiteral("&Schritte auf der Uhr"), this);
+    auto* stepsLabel = new QLabel(QStringLiteral("Schritte auf der &Uhr"), this);
     StepList = new QListWidget(this);
     StepList->setObjectName(QStringLiteral("StepList"));
     StepList->setAccessibleName(QStringLiteral("Schritte auf der Uhr"));
@@ -88,7 +88,15 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     ProblemLabel->setWordWrap(true);
     ProblemLabel->setStyleSheet(QStringLiteral("color: #B00000;"));
     ProblemLabel->hide();
-    PrintBox = new QCheckBox(QStringLiteral("Schritte auf der &Empfehlung drucken"), this);
+    TotalLabel = new QLabel(this);
+    TotalLabel->setObjectName(QStringLiteral("TotalLabel"));
+    TotalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SavedLabel = new QLabel(this);
+    SavedLabel->setObjectName(QStringLiteral("SavedLabel"));
+    SavedLabel->setWordWrap(true);
+    SavedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    SavedLabel->hide();
+    PrintBox = new QCheckBox(QStringLiteral("Schritte auf der Empfehlung &drucken"), this);
     PrintBox->setObjectName(QStringLiteral("PrintBox"));
 
     auto* buttons = new QDialogButtonBox(this);
@@ -104,7 +112,9 @@ TFWorkout::TFWorkout(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addWidget(stepsLabel);
     layout->addWidget(StepList, 1);
+    layout->addWidget(TotalLabel);
     layout->addWidget(ProblemLabel);
+    layout->addWidget(SavedLabel);
     layout->addWidget(PrintBox);
     layout->addWidget(buttons);
 
@@ -150,9 +160,10 @@ void TFWorkout::Rebuild() {
             plan, FZones, MinutesBox->value(),
             intervals ? std::optional<int>(RepeatsBox->value()) : std::nullopt,
             intervals ? std::optional<int>(RestBox->value()) : std::nullopt);
+        // Numbered as the repeat step counts them, as the companion lists them.
         for (std::size_t i = 0; i < FWorkout->Steps.size(); ++i) {
             const sessions::TWorkoutStep& step = FWorkout->Steps[i];
-            QString text = QString::fromStdString(sessions::StepText(*FWorkout, i));
+            QString text = QString::fromStdString(sessions::NumberedStepText(*FWorkout, i));
             // The per cent the device will show, as written into the file.
             if (TargetForm() == sessions::TTargetForm::Percent && !step.Repeat) {
                 const auto [low, high] = sessions::PercentRange(step.LowBpm, step.HighBpm, FHFmax);
@@ -160,22 +171,34 @@ void TFWorkout::Rebuild() {
             }
             StepList->addItem(text);
         }
+        TotalLabel->setText(QStringLiteral("Insgesamt: ") +
+                            QString::fromStdString(sessions::WorkoutHeading(*FWorkout)));
         ProblemLabel->hide();
         ProblemLabel->clear();
     } catch (const sessions::EWorkoutError& e) {
         // Zones no watch can follow: say why, and offer nothing to save.
         FWorkout.reset();
+        TotalLabel->clear();
         ProblemLabel->setText(e.Message());
         ProblemLabel->show();
     }
     SaveButton->setEnabled(FWorkout.has_value());
+    // A note of a save no longer speaks for the steps as they now stand.
+    SavedLabel->hide();
 }
 
-void TFWorkout::SaveTo(const QString& path) const {
+void TFWorkout::SaveTo(const QString& path) {
     if (!FWorkout)
         throw sessions::EWorkoutError(ProblemLabel->text().toStdString());
     platform::WriteWholeFile(path,
                              sessions::EncodeWorkoutFit(*FWorkout, FitNow(), TargetForm(), FHFmax));
+    // What is on the watch from now on, whatever the zones do afterwards.
+    FSaved = *FWorkout;
+    FSavedZones = FZones;
+    const QFileInfo saved(path);
+    SavedLabel->setText(QStringLiteral("Gespeichert als \u201e%1\u201c in %2")
+                            .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath())));
+    SavedLabel->show();
 }
 
 bool TFWorkout::SaveWithDialog() {

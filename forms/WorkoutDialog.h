@@ -28,7 +28,10 @@ public:
     // shown in the dialog).
     const std::optional<sessions::TWorkout>& Workout() const { return FWorkout; }
     // Writes the workout as a FIT file; throws the write path's and the plan's errors.
-    void SaveTo(const QString& path) const;
+    void SaveTo(const QString& path);
+    // The workout as last written to a file, and the zones it was made with.
+    const std::optional<sessions::TWorkout>& SavedWorkout() const { return FSaved; }
+    const zones::TZoneBounds& SavedZones() const { return FSavedZones; }
     // Asks for a file name and saves; returns whether a file was written.
     bool SaveWithDialog();
     // Whether the user wants the steps on the printed recommendation.
@@ -41,6 +44,8 @@ public:
     QComboBox* TargetBox = nullptr; // beats per minute or per cent of HFmax
     QListWidget* StepList = nullptr;
     QLabel* ProblemLabel = nullptr;
+    QLabel* TotalLabel = nullptr; // the workout's title and whole time
+    QLabel* SavedLabel = nullptr; // where the last save went
     QCheckBox* PrintBox = nullptr;
     QPushButton* SaveButton = nullptr;
 
@@ -57,4 +62,6 @@ private:
     zones::TZoneBounds FZones;
     int FHFmax = 0;
     std::optional<sessions::TWorkout> FWorkout;
+    std::optional<sessions::TWorkout> FSaved;
+    zones::TZoneBounds FSavedZones;
 };

@@ -215,7 +215,7 @@ TPage TRecommendationReport::Page() const {
         chart.Box.setHeight(76);
         detail.Items.push_back(chart);
         detail.Items.push_back(
-            LabelItem(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 100, 4}, PageFont(10, true),
+            LabelItem(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 169.598, 4}, PageFont(10, true),
                       PageBlack, QStringLiteral("Training f\u00fcr die Uhr: ") + FWorkoutTitle));
         detail.Items.push_back(MemoItem(QStringLiteral("ppWorkoutSteps"), {12.7, 94, 169.598, 31},
                                         PageFont(10), PageBlack, FWorkoutSteps.join(u'\n')));

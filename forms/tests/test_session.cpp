@@ -19,11 +19,16 @@
 #include "sessions/Workout.h"
 #include "sessions/ZoneTime.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +37,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -410,28 +416,54 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ga2.fit"));
         QStringList steps;
+        QString total;
         bool repeatsEnabledForGa1 = true;
-        fixture::WhileModal([] { QTest::mouseClick(Link().sBitBtn4, Qt::LeftButton); },
-                            [&] {
-                                TFWorkout* d = Link().WorkoutDialog();
-                                QVERIFY(d);
-                                repeatsEnabledForGa1 = d->RepeatsBox->isEnabled();
-                                d->PlanBox->setCurrentIndex(2);
-                                d->RepeatsBox->setValue(3);
-                                d->MinutesBox->setValue(4);
-                                for (int i = 0; i < d->StepList->count(); ++i)
-                                    steps << d->StepList->item(i)->text();
-                                d->SaveTo(path);
-                                d->PrintBox->setChecked(true);
-                                emit d->Saved();
-                                d->reject();
-                            });
+        fixture::WhileModal(
+            [] { QTest::mouseClick(Link().sBitBtn4, Qt::LeftButton); },
+            [&] {
+                TFWorkout* d = Link().WorkoutDialog();
+                QVERIFY(d);
+                repeatsEnabledForGa1 = d->RepeatsBox->isEnabled();
+                d->PlanBox->setCurrentIndex(2);
+                d->RepeatsBox->setValue(3);
+                d->MinutesBox->setValue(4);
+                for (int i = 0; i < d->StepList->count(); ++i)
+                    steps << d->StepList->item(i)->text();
+                QVERIFY(d->SavedLabel->isHidden());
+                d->SaveTo(path);
+                // The save is confirmed in the dialog, with where it went.
+                QVERIFY(!d->SavedLabel->isHidden());
+                QVERIFY2(d->SavedLabel->text().contains(QStringLiteral("\u201ega2.fit\u201c in ") +
+                                                        QDir::toNativeSeparators(dir.path())),
+                         qPrintable(d->SavedLabel->text()));
+                total = d->TotalLabel->text();
+                // Every Alt shortcut reaches one control.
+                QSet<QChar> keys;
+                for (QWidget* w : d->findChildren<QWidget*>()) {
+                    QString text;
+                    if (auto* label = qobject_cast<QLabel*>(w))
+                        text = label->text();
+                    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                        text = button->text();
+                    const qsizetype at = text.indexOf(u'&');
+                    if (at < 0 || at + 1 >= text.size())
+                        continue;
+                    const QChar key = text.at(at + 1).toLower();
+                    QVERIFY2(!keys.contains(key), qPrintable(text));
+                    keys.insert(key);
+                }
+                d->PrintBox->setChecked(true);
+                emit d->Saved();
+                d->reject();
+            });
         QVERIFY(!repeatsEnabledForGa1);
         const sessions::TWorkout expected =
             sessions::MakeWorkout(sessions::TPlan::Intervals, MainZones(), 4, 3, std::nullopt);
         QCOMPARE(steps.size(), int(expected.Steps.size()));
+        QCOMPARE(total, QStringLiteral("Insgesamt: ") +
+                            QString::fromStdString(sessions::WorkoutHeading(expected)));
         for (int i = 0; i < steps.size(); ++i)
-            QCOMPARE(steps[i], QString::fromStdString(sessions::StepText(expected, i)));
+            QCOMPARE(steps[i], QString::fromStdString(sessions::NumberedStepText(expected, i)));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -442,6 +474,38 @@ private slots:
         const report::TReportItem* listed = page.FindItem(QStringLiteral("ppWorkoutSteps"));
         QVERIFY(listed);
         QCOMPARE(listed->Text, steps.join(u'\n'));
+        const QString heading = QString::fromStdString(sessions::WorkoutHeading(expected));
+        const QString title = QStringLiteral("Training f\u00fcr die Uhr: ") + heading;
+        QCOMPARE(page.FindItem(QStringLiteral("ppWorkoutTitle"))->Text, title);
+
+        // Another HFmax: the page keeps the steps of the file on the watch and says so.
+        const std::int32_t savedWith = FMain->HFmax();
+        fixture::TypeOver(FMain->sEdit1, QString::number(savedWith - 15));
+        QTest::keyClick(FMain->sEdit1, Qt::Key_Return);
+        QCOMPARE(FMain->HFmax(), savedWith - 15);
+        const report::TPage later = FMain->ppReport1->Page();
+        QCOMPARE(later.FindItem(QStringLiteral("ppWorkoutSteps"))->Text, steps.join(u'\n'));
+        QCOMPARE(later.FindItem(QStringLiteral("ppWorkoutTitle"))->Text,
+                 title + QStringLiteral(" (gespeichert mit HFmax %1)").arg(savedWith));
+        // The ranges printed are those the FIT SDK reads from the saved file.
+        QProcess node;
+        node.start(QStringLiteral("node"),
+                   {QStringLiteral(FIT_NODE_DIR "/fit_tool.mjs"), QStringLiteral("decode"), path});
+        QVERIFY(node.waitForFinished(120000));
+        const QJsonArray sdkSteps =
+            QJsonDocument::fromJson(node.readAllStandardOutput()).object()["steps"].toArray();
+        QCOMPARE(sdkSteps.size(), steps.size());
+        for (int i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = sdkSteps[i].toObject();
+            if (expected.Steps[std::size_t(i)].Repeat)
+                continue;
+            const int low = step["low"].toInt() - 100, high = step["high"].toInt() - 100;
+            const QString range = low <= sessions::LowestTargetBpm
+                                      ? QStringLiteral("bis %1 s/min").arg(high)
+                                      : QStringLiteral("%1-%2 s/min").arg(low).arg(high);
+            QVERIFY2(steps[i].endsWith(range),
+                     qPrintable(steps[i] + QStringLiteral(" / ") + range));
+        }
         // Unticked, the page is the plain recommendation again.
         Link().WorkoutDialog()->PrintBox->setChecked(false);
         QVERIFY(!FMain->ppReport1->Page().FindItem(QStringLiteral("ppWorkoutSteps")));
@@ -475,8 +539,9 @@ private slots:
         for (std::size_t i = 0; i < written.size(); ++i) {
             const auto [low, high] =
                 sessions::PercentRange(expected.Steps[i].LowBpm, expected.Steps[i].HighBpm, hfmax);
-            QCOMPARE(steps[int(i)], QString::fromStdString(sessions::StepText(expected, i)) +
-                                        QStringLiteral(" (%1-%2 % HFmax)").arg(low).arg(high));
+            QCOMPARE(steps[int(i)],
+                     QString::fromStdString(sessions::NumberedStepText(expected, i)) +
+                         QStringLiteral(" (%1-%2 % HFmax)").arg(low).arg(high));
             QCOMPARE(written[i].TargetLow, std::int64_t(low));
             QCOMPARE(written[i].TargetHigh, std::int64_t(high));
         }
