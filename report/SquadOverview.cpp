@@ -100,16 +100,35 @@ QColor ZoneColour(int zone) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-QColor ReadableTextColour(const QColor& fill) {
-    // Relative luminance and contrast as the web's accessibility rules define them.
+// Relative luminance as the web's accessibility rules define it.
+double Luminance(const QColor& c) {
     const auto channel = [](double v) {
         return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const double l = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) +
-                     0.0722 * channel(fill.blueF());
-    const double onBlack = (l + 0.05) / 0.05;
-    const double onWhite = 1.05 / (l + 0.05);
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// Black text's contrast on a fill, the lower of on screen and on a grey printer.
+double BlackContrast(const QColor& fill) {
+    const int grey = qGray(fill.rgb());
+    return (std::min(Luminance(fill), Luminance(QColor(grey, grey, grey))) + 0.05) / 0.05;
+}
+
+QColor ReadableTextColour(const QColor& fill) {
+    const double onBlack = BlackContrast(fill);
+    const double onWhite = 1.05 / (Luminance(fill) + 0.05);
     return onBlack >= onWhite ? PageBlack : QColor(0xFF, 0xFF, 0xFF);
+}
+
+// Red is dark in grey though light in colour: it gives up some of its depth to white.
+QColor CellFill(const QColor& colour) {
+    for (int white = 0; white <= 10; ++white) {
+        const auto mix = [white](int v) { return v + (255 - v) * white / 10; };
+        const QColor fill(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+        if (BlackContrast(fill) >= 4.5)
+            return fill;
+    }
+    return Qt::white;
 }
 
 TSquadOverview::TSquadOverview(const QString& sourceName, const QString& dateText, bool landscape,
@@ -318,15 +337,16 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
         for (int z = 0; z < zones::ZoneCount; ++z) {
             const TOverviewColumn& zc = column(FZoneColumn[std::size_t(z)]);
             const QColor fill = ZoneColour(z);
+            const QColor cell = CellFill(fill);
             const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
             detail.Items.push_back(
                 FillItem(QStringLiteral("Feld") + zid,
                          {left(zc.LeftMm) + FillInsetX, top + FillInsetY,
                           zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
-                         fill));
+                         cell));
             detail.Items.push_back(CellText(
                 zid, left(zc.LeftMm) + FillInsetX, zc.WidthMm - 2 * FillInsetX, top, FRowHeight,
-                CellFont, MinCellPt, ReadableTextColour(fill),
+                CellFont, MinCellPt, ReadableTextColour(cell),
                 QString::fromStdString(zones::ZoneRangeText(row.Zones.Low(z), row.Zones.High(z))),
                 TAlign::Center));
             if (FShareColumn[std::size_t(z)] < 0)
@@ -345,10 +365,16 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             const double blockTop = top + (FRowHeight - ShareBarHeightMm - 0.8 - noteLine) / 2;
             const double barLeft = left(sc.LeftMm) + (sc.WidthMm - ShareBarMm) / 2;
             const double barTop = blockTop;
-            // A light track shows 100 %; the zone's colour fills the share of it.
+            // A near-white track in a thin grey frame shows 100 %; the zone's colour fills the
+            // share of it. Even yellow stays a step darker than the track in grey.
+            constexpr double frame = 0.2;
+            detail.Items.push_back(FillItem(QStringLiteral("Rahmen") + sid,
+                                            {barLeft - frame, barTop - frame,
+                                             ShareBarMm + 2 * frame, ShareBarHeightMm + 2 * frame},
+                                            QColor(0x80, 0x80, 0x80)));
             detail.Items.push_back(FillItem(QStringLiteral("Spur") + sid,
                                             {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
-                                            QColor(0xDD, 0xDD, 0xDD)));
+                                            QColor(0xF6, 0xF6, 0xF6)));
             if (tenths > 0)
                 detail.Items.push_back(FillItem(
                     QStringLiteral("Balken") + sid,

@@ -41,8 +41,11 @@ QString EstimateNote(std::int32_t age);
 QString ShortDateText(const QDate& date);
 // A zone's colour from the zone table.
 QColor ZoneColour(int zone);
-// Black or white, whichever reads better on the fill.
+// Black or white, whichever reads better on the fill, on screen and on a grey printer.
 QColor ReadableTextColour(const QColor& fill);
+// A zone's cell fill: its colour, lightened just enough for black text at 4.5:1 in colour
+// and in grey.
+QColor CellFill(const QColor& colour);
 
 // A column of the table: its head and where it runs across the paper (mm from the paper's
 // left edge).

@@ -1473,7 +1473,8 @@ private slots:
         QVERIFY(render.waitForFinished(60000));
         const QImage image(dir.filePath("seite.png"));
         QVERIFY(!image.isNull());
-        const QList<QRgb> colours = {qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0)};
+        // Red a little lighter, so that black text on it reads on a grey printer as well.
+        const QList<QRgb> colours = {qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 51, 51)};
         const QStringList cells = {rows[0].Z1, rows[0].Z2, rows[0].Z3};
         for (int z = 0; z < 3; ++z) {
             const QRectF text = words.One(cells[z] + " s/min").second;

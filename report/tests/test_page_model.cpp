@@ -304,9 +304,9 @@ void TestPageModel::FitText_SizeAsMeasuringFromTheFontsOwnSize() {
 void TestPageModel::Overview_ZoneColoursAndTheTextOnThem_data() {
     QTest::addColumn<QColor>("fill");
     QTest::addColumn<QColor>("text");
-    QTest::newRow("zone 1") << ZoneColour(0) << QColor(Qt::black);
-    QTest::newRow("zone 2") << ZoneColour(1) << QColor(Qt::black);
-    QTest::newRow("zone 3") << ZoneColour(2) << QColor(Qt::black);
+    QTest::newRow("zone 1") << CellFill(ZoneColour(0)) << QColor(Qt::black);
+    QTest::newRow("zone 2") << CellFill(ZoneColour(1)) << QColor(Qt::black);
+    QTest::newRow("zone 3") << CellFill(ZoneColour(2)) << QColor(Qt::black);
     QTest::newRow("navy") << QColor(0, 0, 128) << QColor(Qt::white);
     QTest::newRow("dark red") << QColor(128, 0, 0) << QColor(Qt::white);
 }
@@ -315,6 +315,19 @@ void TestPageModel::Overview_ZoneColoursAndTheTextOnThem() {
     QFETCH(QColor, fill);
     QFETCH(QColor, text);
     QCOMPARE(ReadableTextColour(fill), text);
+    // At least 4.5:1 on screen and, turned to grey as a black-and-white printer does, on paper.
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const int grey = qGray(fill.rgb());
+    for (const QColor& ground : {fill, QColor(grey, grey, grey)}) {
+        const double a = luminance(ground) + 0.05, b = luminance(text) + 0.05;
+        QVERIFY2(std::max(a, b) / std::min(a, b) >= 4.5, qPrintable(ground.name()));
+    }
     // The zone table's $00BBGGRR values: green, yellow, red.
     QCOMPARE(ZoneColour(0), QColor(0, 255, 0));
     QCOMPARE(ZoneColour(1), QColor(255, 255, 0));
