@@ -204,12 +204,12 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     // such, not as whatever the library made of the broken-off wait.
     const auto checkWatch = [&] {
         if (watch.Cancelled || watch.CancelAsked())
-            throw EPrintCancelled(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" wurde "
+            throw EPrintCancelled(QStringLiteral("Der Druckauftrag f\u00fcr \u201e%1\u201c wurde "
                                                  "abgebrochen")
                                       .arg(job.Printer));
         if (watch.TimedOut)
             throw EAppError(QStringLiteral("Der Druckdienst antwortet nicht: der Druckauftrag "
-                                           "f\u00fcr \"%1\" wurde nach %2 s ohne Antwort "
+                                           "f\u00fcr \u201e%1\u201c wurde nach %2 s ohne Antwort "
                                            "aufgegeben")
                                 .arg(job.Printer)
                                 .arg((watch.StepTimeoutMs + 999) / 1000));
@@ -238,11 +238,12 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     if (!state.Answered && SpoolerUnreachable())
         Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
     if (!state.Known)
-        throw EAppError(QStringLiteral("Den Drucker \"%1\" gibt es nicht (mehr)").arg(job.Printer));
+        throw EAppError(
+            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(job.Printer));
     // A stopped queue would keep the job until someone starts it again, perhaps much later
     // and unattended: the user hears why instead.
     if (state.Stopped)
-        throw EAppError(QStringLiteral("Der Drucker \"%1\" ist angehalten: %2")
+        throw EAppError(QStringLiteral("Der Drucker \u201e%1\u201c ist angehalten: %2")
                             .arg(job.Printer, state.Reason.isEmpty()
                                                   ? QStringLiteral("ohne Angabe eines Grundes")
                                                   : state.Reason));
@@ -257,7 +258,8 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
         checkWatch();
         if (SpoolerUnreachable())
             Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
-        throw EAppError(QStringLiteral("Den Drucker \"%1\" gibt es nicht (mehr)").arg(job.Printer));
+        throw EAppError(
+            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(job.Printer));
     }
 
     int count = 0;
@@ -282,8 +284,8 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     const int id = cups.CreateJob(http.get(), name.constData(), title.constData(), count, options);
     if (id == 0) {
         checkWatch();
-        Refuse(
-            QStringLiteral("Der Drucker \"%1\" nimmt den Druckauftrag nicht an").arg(job.Printer));
+        Refuse(QStringLiteral("Der Drucker \u201e%1\u201c nimmt den Druckauftrag nicht an")
+                   .arg(job.Printer));
     }
     const auto cancelJob = [&] {
         // Withdrawn in a step of its own, so that a cancel does not cut the withdrawal short.
@@ -306,7 +308,8 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     nextStep();
     if (cups.StartDocument(http.get(), name.constData(), id, title.constData(), CUPS_FORMAT_PDF,
                            1) != HTTP_STATUS_CONTINUE)
-        fail(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" konnte nicht gestartet werden: %2"));
+        fail(QStringLiteral(
+            "Der Druckauftrag f\u00fcr \u201e%1\u201c konnte nicht gestartet werden: %2"));
     // The document goes in pieces, so that a cancel is seen between them.
     bool sent = true;
     for (qsizetype at = 0; sent && at < pdf.size(); at += 64 * 1024) {
@@ -321,8 +324,9 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     nextStep();
     const ipp_status_t finished = cups.FinishDocument(http.get(), name.constData());
     if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE)
-        fail(QStringLiteral("Der Druckauftrag f\u00fcr \"%1\" ist nicht vollst\u00e4ndig beim "
-                            "Drucker angekommen: %2"));
+        fail(QStringLiteral(
+            "Der Druckauftrag f\u00fcr \u201e%1\u201c ist nicht vollst\u00e4ndig beim "
+            "Drucker angekommen: %2"));
 }
 
 bool SpoolerSilent(int timeoutMs, const std::atomic<bool>* cancel) {

@@ -273,9 +273,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("queue rejects jobs")
             << "reject"
-            << "Der Drucker \"Testdrucker\" nimmt den Druckauftrag nicht an: ";
-        QTest::newRow("printer removed") << "remove"
-                                         << "Den Drucker \"Testdrucker\" gibt es nicht (mehr).";
+            << "Der Drucker \u201eTestdrucker\u201c nimmt den Druckauftrag nicht an: ";
+        QTest::newRow("printer removed")
+            << "remove"
+            << "Den Drucker \u201eTestdrucker\u201c gibt es nicht (mehr).";
         QTest::newRow("spooler stopped") << "stop"
                                          << "Der Druckdienst ist nicht erreichbar: ";
     }
@@ -367,8 +368,9 @@ private slots:
             preview.PrintNow();
             QFAIL("the stopped printer was not reported");
         } catch (const platform::EAppError& e) {
-            QCOMPARE(e.Message(),
-                     QStringLiteral("Der Drucker \"Testdrucker\" ist angehalten: Papierstau"));
+            QCOMPARE(
+                e.Message(),
+                QStringLiteral("Der Drucker \u201eTestdrucker\u201c ist angehalten: Papierstau"));
         }
         QCOMPARE(Jobs().size(), before);
     }
@@ -395,7 +397,7 @@ private slots:
             preview.PrintNow();
             QFAIL("the silent spooler was not reported");
         } catch (const platform::EAppError& e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("\"Testdrucker\"")) &&
+            QVERIFY2(e.Message().contains(QStringLiteral("\u201eTestdrucker\u201c")) &&
                          e.Message().contains(QStringLiteral("ohne Antwort")),
                      qPrintable(e.Message()));
         }
