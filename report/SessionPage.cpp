@@ -82,6 +82,12 @@ TPage SessionPage(const TSessionSheet& sheet, const QString& nameAthlete) {
     head.Value2MinPointSize = 8;
     head.Rule = QStringLiteral("ppSessionLine");
     TBand header = PageHeadBand(head);
+    // The page writes the session's day with the full year; the day it is printed follows.
+    for (TReportItem& item : header.Items)
+        if (item.Name == head.Date) {
+            item.Text = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+            item.Box.setWidth(20);
+        }
 
     TBand detail{QStringLiteral("ppSessionDetail"), 62.177, 181.24, {}};
     // The legs of a race and the note on a file cut short take rows below the table: the

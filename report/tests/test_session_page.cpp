@@ -7,6 +7,7 @@
 #include "report/PreviewWindow.h"
 #include "report/tests/FilledReport.h"
 
+#include <QDate>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -171,6 +172,8 @@ private slots:
         QVERIFY(has(2, QStringLiteral("Mustermann,")));
         QVERIFY(has(2, QStringLiteral("0:02:01"))); // the pause
         QVERIFY(!has(1, QStringLiteral("Trainingsauswertung")));
+        // The day it is printed with its full year, as the page writes the session's day.
+        QVERIFY(has(2, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     }
 
     void WithoutSession_TheRecommendationStaysOnePage() {
