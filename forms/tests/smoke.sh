@@ -79,6 +79,8 @@ if [ -n "$PICTURE" ]; then
   sleep 1
 fi
 if [ -n "$SESSION" ]; then
+  # The main window as it is before the session window opens over its middle.
+  import -window root "$SHOT"
   # Without a window manager the keyboard goes where the focus is put.
   timeout 10 xdotool windowfocus --sync "$MAIN" || echo "focus on the main window not confirmed"
   xdotool key ctrl+o
@@ -91,8 +93,10 @@ if [ -n "$SESSION" ]; then
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
   echo "${WIDTH}x${HEIGHT}+${X}+${Y}" >"$(dirname "$SHOT")/session-window"
+  import -window root "$(dirname "$SHOT")/session-shot.png"
+else
+  import -window root "$SHOT"
 fi
-import -window root "$SHOT"
 kill -0 "$PID" 2>/dev/null || { echo "program ended while running"; exit 1; }
 kill "$PID"
 wait "$PID" 2>/dev/null
@@ -121,12 +125,12 @@ if [ -n "$PICTURE" ]; then
 fi
 
 if [ -n "$SESSION" ]; then
-  # The session window on the screen shows the three zones as light tints of their colours
-  # behind the curve (green, yellow, red at 90 of 255 over white).
+  # The session window on the screen shows the three zones as tints of their colours behind
+  # the curve, as the chart paints them (each a step apart in grey as well).
   GEOMETRY=$(cat "$WORK/session-window")
   echo "session window: $GEOMETRY"
-  convert "$WORK/shot.png" -crop "$GEOMETRY" +repage "$WORK/session.png"
-  for tint in "zone 1:165,255,165" "zone 2:255,255,165" "zone 3:255,165,165"; do
+  convert "$WORK/session-shot.png" -crop "$GEOMETRY" +repage "$WORK/session.png"
+  for tint in "zone 1:115,255,115" "zone 2:255,255,38" "zone 3:255,76,76"; do
     IFS=, read -r R G B <<<"${tint#*:}"
     SHARE=$(convert "$WORK/session.png" -fx \
       "(abs(r*255-$R) < 6 && abs(g*255-$G) < 6 && abs(b*255-$B) < 6) ? 1 : 0" \
