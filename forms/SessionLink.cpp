@@ -122,6 +122,8 @@ void TSessionLink::OpenWithDialog() {
     dialog.setObjectName(QStringLiteral("SessionFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // The patterns are many; the box names the kind, the list shows only files of it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(NameFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -145,6 +145,7 @@ private slots:
         QSettings().setValue(QStringLiteral("Aufzeichnungen/Ordner"), FFixtures.path());
         QString folder;
         QStringList filters;
+        bool filterFits = false;
         fixture::WhileModal(
             [&] {
                 if (shortcut)
@@ -157,11 +158,17 @@ private slots:
                 QVERIFY(dialog);
                 folder = dialog->directory().absolutePath();
                 filters = dialog->nameFilters();
+                // The file-type box shows its whole entry.
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                filterFits = types->fontMetrics().horizontalAdvance(types->currentText()) + 30 <=
+                             types->width();
                 Choose(dialog, FRun);
             });
         QCOMPARE(folder, QDir(FFixtures.path()).absolutePath());
         QVERIFY(filters.front().contains(QStringLiteral("*.fit")));
         QVERIFY(filters.front().contains(QStringLiteral("*.gpx.gz")));
+        QVERIFY(filterFits);
         TFSession* window = Link().SessionWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Trainingsauswertung \u2013 run_1hz.fit"));
