@@ -4,6 +4,8 @@
 // Prints the median times and the ratio to the floor, then each format's closeness to the PNG
 // as drawn by readers we did not write, with pngquant's reduction beside our GIF.
 
+#include "chart/ChartLayerCache.h"
+#include "chart/ChartRenderer.h"
 #include "chart/ChartWidget.h"
 #include "chart/OneThreadPaint.h"
 #include "charttools/ChartExport.h"

@@ -2,6 +2,7 @@
 #pragma once
 // The on-screen zone chart: one bar series in a 3D view, panned with the right mouse button.
 
+#include "chart/ChartLayerCache.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartRenderer.h"
 

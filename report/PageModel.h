@@ -2,6 +2,8 @@
 #pragma once
 // A one-page banded report in millimetres: bands, the items on them, and the geometry that
 // turns them into device pixels. Nothing here draws; the renderer (PageRenderer.h) does.
+// The items pages are built of are made in PageItems.h, text is measured and fitted in
+// PageText.h, and PageLayout.h places everything on the paper.
 
 #include <QColor>
 #include <QFont>
@@ -105,84 +107,7 @@ struct TPage {
 inline constexpr QColor PageBlack(0x00, 0x00, 0x00);
 inline constexpr QColor PageGrey(0x80, 0x80, 0x80);
 
-// A font of the pages' one typeface.
-TFontSpec PageFont(double pointSize, bool bold = false);
-
-// The items every page is made of; what a builder does not name keeps its default.
-// A label that grows to the right to fit its one line of text.
-TReportItem LabelItem(const QString& name, const QRectF& box, const TFontSpec& font,
-                      const QColor& color, const QString& text);
-// A text in a fixed box, its lines aligned across it.
-TReportItem BoxTextItem(const QString& name, const QRectF& box, const TFontSpec& font,
-                        const QColor& color, const QString& text, TAlign align = TAlign::Left);
-// Text wrapped at word boundaries in a fixed box.
-TReportItem MemoItem(const QString& name, const QRectF& box, const TFontSpec& font,
-                     const QColor& color, const QString& text);
-TReportItem PictureItem(const QString& name, const QRectF& box, TPictureMode mode,
-                        const QImage& picture);
-// A rule along the top edge of the box.
-TReportItem RuleItem(const QString& name, const QRectF& box, const QColor& color,
-                     double widthPt = 0.75);
-TReportItem FillItem(const QString& name, const QRectF& box, const QColor& color);
-
 // The size of an item's picture or drawing in pixels.
 QSize PictureSize(const TReportItem& item);
-
-// The font an item uses, with Liberation Sans standing in where Arial is missing.
-QFont ItemFont(const TFontSpec& fontSpec);
-
-// One line of text as it lands on the paper.
-struct TTextLine {
-    QString ItemName;
-    QString Text;
-    QPointF BaselineMm; // page coordinates of the line's start on its baseline
-    QRectF RectMm;      // the line's cell: left, top, advance width, line height
-};
-
-// An item laid out on the paper (page coordinates, mm).
-struct TPlacedItem {
-    const TReportItem* Item = nullptr;
-    TFontSpec Font;               // the font its text is drawn in (an item's own, or shrunk)
-    QRectF BoxMm;                 // the item's box after auto-sizing
-    QRectF ClipMm;                // where its ink may go
-    QRectF PictureMm;             // for pictures: where the picture is drawn
-    std::vector<TTextLine> Lines; // for text items
-};
-
-// Where an item's box sits on the paper, before auto-sizing.
-QRectF ItemPageRect(const TPage& page, const TBand& band, const TReportItem& item);
-// Lays out the whole page: every item in drawing order, text broken into lines.
-std::vector<TPlacedItem> LayoutPage(const TPage& page);
-
-// Width in mm of one line of text in the font (advance width, at LayoutDpi).
-double TextWidthMm(const QString& text, const TFontSpec& font);
-// Line spacing of the font in mm (ascent + descent + leading, no extra spacing).
-double LineHeightMm(const TFontSpec& font);
-// Ascent of the font in mm.
-double AscentMm(const TFontSpec& font);
-// Fits one line of text into widthMm: the font shrinks in half points down to minPointSize,
-// then the text is cut at a character boundary and ends in an ellipsis ("…").
-void FitOneLine(QString& text, TFontSpec& font, double widthMm, double minPointSize);
-// Breaks text into lines no wider than widthMm, only at spaces and at soft hyphens (U+00AD,
-// shown as "-" where the line breaks and left out elsewhere); a word longer than the width
-// without such a break stands on a line of its own. Source line breaks ('\n') are kept, empty
-// lines included.
-QStringList WrapText(const QString& text, const TFontSpec& font, double widthMm);
-
-// FitOneLine for a text that keeps its item's font: the text, size and width it ends with.
-struct TFittedText {
-    QString Text;
-    double PointSize = 0;
-    double WidthMm = 0; // of Text at PointSize
-};
-TFittedText FitText(const QString& text, const TFontSpec& font, double widthMm,
-                    double minPointSize);
-
-// Matches of a text search (case-insensitive) on the laid-out page, in reading order.
-struct TTextMatch {
-    QString ItemName;
-    QRectF RectMm;
-};
-std::vector<TTextMatch> FindText(const std::vector<TPlacedItem>& placed, const QString& needle);
 
 } // namespace report

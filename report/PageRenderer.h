@@ -5,7 +5,7 @@
 // the printer and its dialogs, builds on this in Printing.h.
 
 #include "platform/Files.h"
-#include "report/PageModel.h"
+#include "report/PageLayout.h"
 
 #include <memory>
 

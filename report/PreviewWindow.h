@@ -2,7 +2,7 @@
 #pragma once
 // The print preview: the page beside an outline, zoom, text search, printing and PDF export.
 
-#include "report/PageModel.h"
+#include "report/PageLayout.h"
 
 #include <QDialog>
 #include <functional>

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "report/AdviceTexts.h"
+#include "report/PageItems.h"
 #include "report/PageRenderer.h"
 
 #include <QDate>

@@ -2,6 +2,7 @@
 #include "report/SeasonPage.h"
 
 #include "chart/SessionChart.h"
+#include "report/PageItems.h"
 #include "report/RecommendationReport.h"
 #include "zones/Zones.h"
 

@@ -3,6 +3,7 @@
 
 #include "chart/SessionChart.h"
 #include "report/AdviceTexts.h"
+#include "report/PageItems.h"
 #include "report/RecommendationReport.h"
 
 #include <QDateTime>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/ShapedText.h"
 
+#include "report/PageText.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QImage>

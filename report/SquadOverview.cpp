@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/SquadOverview.h"
 
+#include "report/PageItems.h"
+#include "report/PageText.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chart/ChartGeometry.h"
+#include "chart/ChartLayerCache.h"
 #include "chart/ChartRenderer.h"
 #include "chart/ChartSeries.h"
 #include "chart/ChartWidget.h"

@@ -10,7 +10,7 @@
 #include "report/RecommendationReport.h"
 
 #include "chart/ChartGeometry.h"
-#include "report/PageModel.h"
+#include "report/PageLayout.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry of the page model, checked as values without drawing.
 
-#include "report/PageModel.h"
+#include "report/PageItems.h"
+#include "report/PageLayout.h"
 #include "report/PageRenderer.h"
+#include "report/PageText.h"
 #include "report/SquadOverview.h"
 
 #include <QPainter>

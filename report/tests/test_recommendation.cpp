@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "report/AdviceTexts.h"
 #include "report/PageRenderer.h"
+#include "report/PageText.h"
 #include "report/RecommendationReport.h"
 
 #include <QPainter>
