@@ -3,13 +3,13 @@
 
 #include "sessions/Input.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QSqlError>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <openssl/evp.h>
 
 namespace diary {
 
@@ -47,6 +47,19 @@ sessions::TFormat FormatFromKey(const QString& key) {
     if (key == QLatin1String("GPX"))
         return sessions::TFormat::Gpx;
     return sessions::TFormat::Fit;
+}
+
+// The SHA-256 of an original, which says whether the diary has it already. OpenSSL's, which
+// uses the processor's SHA instructions: Qt's own took a third of an import's time.
+QByteArray Sha256(const QByteArray& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.constData(), std::size_t(bytes.size()), digest, &size, EVP_sha256(),
+                   nullptr) != 1 ||
+        size != 32)
+        throw EDiaryError(QStringLiteral("Die Prüfsumme eines Trainings lässt sich nicht "
+                                         "berechnen (OpenSSL)."));
+    return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(size));
 }
 
 // Counts nothing itself: the histogram holds every band for any zones.
@@ -444,8 +457,25 @@ QByteArray TDiary::Original(qint64 sessionId) {
     return q.value(0).toByteArray();
 }
 
+bool TDiary::HasOriginal(qint64 athleteId, const QByteArray& hash) {
+    QSqlQuery& same = FDb->Prepared(
+        QStringLiteral("SELECT id FROM sessions WHERE athlete_id = :a AND sha256 = :h"));
+    same.bindValue(QStringLiteral(":a"), athleteId);
+    same.bindValue(QStringLiteral(":h"), hash);
+    FDb->Exec(same);
+    const bool found = same.next();
+    same.finish();
+    return found;
+}
+
 TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
                            qint64* id) {
+    // The same bytes again are found by their checksum alone, without reading the recording
+    // or locking the diary: importing a folder a second time costs little more than reading
+    // it. Whatever is stored meanwhile is looked for again inside the transaction.
+    const QByteArray hash = Sha256(bytes);
+    if (HasOriginal(athleteId, hash))
+        return TStoreResult::Duplicate;
     // Read before the transaction: the diary is locked only for the few statements.
     sessions::TZoneTimer timer(AnyZones());
     const std::string name = fileName.toStdString();
@@ -454,17 +484,10 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
     const TZoneTime t = timer.Result();
     if (t.Samples == 0)
         throw sessions::ESessionError(sessions::FileMessage(name, "enthält keine Messpunkte"));
-    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 
     FDb->BeginWrite(athleteId);
     try {
-        QSqlQuery& same = FDb->Prepared(
-            QStringLiteral("SELECT id FROM sessions WHERE athlete_id = :a AND sha256 = :h"));
-        same.bindValue(QStringLiteral(":a"), athleteId);
-        same.bindValue(QStringLiteral(":h"), hash);
-        FDb->Exec(same);
-        bool duplicate = same.next();
-        same.finish();
+        bool duplicate = HasOriginal(athleteId, hash);
         if (!duplicate) {
             // The same training from another format or device: same sport, start and length
             // within a few seconds.

@@ -113,6 +113,9 @@ public:
     void Sync() { FDb->Sync(); }
 
 private:
+    // Whether the athlete has a session whose original has this SHA-256.
+    bool HasOriginal(qint64 athleteId, const QByteArray& hash);
+
     std::unique_ptr<TDatabase> FDb;
 };
 

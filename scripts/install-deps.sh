@@ -24,6 +24,7 @@ PACKAGES=(
   qt6-wayland weston openbox at-spi2-core python3-pyatspi dbus-daemon
   zlib1g-dev xfsprogs cups-ipp-utils gpsbabel qpdf
   libqt6sql6-sqlite libqt6sql6-psql libarchive-dev libarchive-tools zip postgresql-15
+  libssl-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive
