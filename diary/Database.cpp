@@ -124,8 +124,7 @@ TDatabase::TDatabase(const QString& location, TUpgrade upgrade)
 }
 
 TDatabase::~TDatabase() {
-    if (FInTransaction)
-        FDb.rollback();
+    Rollback();
     FPrepared.clear();
     FDb.close();
     FDb = QSqlDatabase();
@@ -254,6 +253,9 @@ void TDatabase::OpenPostgres(TUpgrade upgrade) {
                            query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
     if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // The server's notices (a warning as it shuts down under us) would otherwise go to
+    // standard error as libpq prints them; what went wrong is said in the program's words.
+    options << QStringLiteral("options=--client_min_messages=error");
     FDb.setConnectOptions(options.join(u';'));
     if (!FDb.open())
         throw EDiaryError(
@@ -322,7 +324,30 @@ QString TDatabase::Translate(QString sql) const {
     return sql;
 }
 
-void TDatabase::Fail(const QString& what, const QSqlError& error) const {
+bool TDatabase::Lost() const {
+    return FEngine == TEngine::Postgres && !FDb.isOpen();
+}
+
+void TDatabase::Fail(const QString& what, const QSqlError& error) {
+    if (Lost()) {
+        // Stopped, crashed or cut off: libpq's first line says which. The connection is given
+        // up here and now, so that the statements still kept free nothing on it (and say so).
+        QString reason = error.databaseText().section(u'\n', 0, 0).trimmed();
+        if (reason.isEmpty())
+            reason = error.driverText().trimmed();
+        while (reason.endsWith(u'.'))
+            reason.chop(1);
+        FInTransaction = false;
+        FDb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FConnection);
+        throw EDiaryError(
+            QStringLiteral("Die Verbindung zum Server des Trainingstagebuchs %1 ist abgebrochen "
+                           "(%2): was bis dahin abgeschlossen war, ist gespeichert, die "
+                           "unterbrochene Änderung nicht. Sobald der Server wieder erreichbar "
+                           "ist, lässt sich derselbe Befehl noch einmal geben; ein Import "
+                           "übernimmt dann den Rest.")
+                .arg(Quoted(FLocation), reason));
+    }
     // Rights first: on a server, a login changing an athlete of a squad it was not granted.
     if (error.nativeErrorCode() == QLatin1String("42501"))
         throw EDiaryError(QStringLiteral("Diese Anmeldung darf das nicht: der Sportler gehört "
@@ -355,7 +380,9 @@ QSqlQuery TDatabase::Run(const QString& sql, TBinds binds) {
         // server would refuse before.
         const QSqlError e = q.lastError();
         Rollback();
-        q = QSqlQuery();
+        // (On a lost connection it is freed once Fail has given the connection up.)
+        if (!Lost())
+            q = QSqlQuery();
         Fail(QStringLiteral("Ausführen einer Abfrage"), e);
     }
     return q;
@@ -417,7 +444,8 @@ void TDatabase::Rollback() {
     if (FEngine == TEngine::Sqlite) {
         QSqlQuery q(FDb);
         q.exec(QStringLiteral("ROLLBACK"));
-    } else {
+    } else if (!Lost()) {
+        // A server that went away has ended the transaction itself.
         FDb.rollback();
     }
 }

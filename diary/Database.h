@@ -62,14 +62,17 @@ public:
     // A consistent copy of the whole diary into a new file (SQLite only).
     void Backup(const QString& path);
 
-    // The message for a failed statement: what the engine said, in a German sentence.
-    [[noreturn]] void Fail(const QString& what, const QSqlError& error) const;
+    // The message for a failed statement: what the engine said, in a German sentence. A
+    // server that went away is said so, and its connection is given up.
+    [[noreturn]] void Fail(const QString& what, const QSqlError& error);
 
 private:
     void OpenSqlite(TUpgrade upgrade);
     void OpenPostgres(TUpgrade upgrade);
     void Upgrade(int from);
     QString Translate(QString sql) const;
+    // Whether the server's connection is gone (never for SQLite).
+    bool Lost() const;
 
     TEngine FEngine = TEngine::Sqlite;
     QString FLocation;

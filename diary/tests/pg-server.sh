@@ -5,7 +5,12 @@
 # runs as "nobody", since PostgreSQL refuses to run as root.
 #   pg-server.sh start STATE_FILE   starts it; STATE_FILE gets the folder, socket and pgpass
 #   pg-server.sh stop STATE_FILE    stops it and removes the folder
+#   pg-server.sh halt STATE_FILE    stops it at once, as a crash or a pulled cable would
+#                                   (pg_ctl stop -m immediate), keeping its data
+#   pg-server.sh resume STATE_FILE  starts it again on its data after halt
 # Logins: verwalter (owner of the diary, creates databases), trainer_a, trainer_b.
+# The tests run it without fsync (a lost test server costs nothing); VZ_PG_FSYNC=on runs it as
+# a real server runs, for measuring.
 set -euo pipefail
 cmd=$1
 state=$2
@@ -15,14 +20,34 @@ as_server() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi
 }
 
-if [ "$cmd" = stop ]; then
-  [ -f "$state" ] || exit 0
-  # shellcheck disable=SC1090
-  . "$state"
-  as_server "$bin/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
-  rm -rf "$PG_DIR" "$state"
-  exit 0
-fi
+run_server() {
+  as_server "$bin/pg_ctl" -D "$1/data" -l "$1/server.log" -w \
+    -o "-c listen_addresses='' -c unix_socket_directories='$1/sock' -c fsync=${VZ_PG_FSYNC:-off} -c max_connections=40" \
+    start >/dev/null || { cat "$1/server.log" >&2; exit 1; }
+}
+
+case "$cmd" in
+  stop | halt | resume)
+    if [ "$cmd" = stop ] && [ ! -f "$state" ]; then exit 0; fi
+    # shellcheck disable=SC1090
+    . "$state"
+    ;;
+esac
+case "$cmd" in
+  stop)
+    as_server "$bin/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+    rm -rf "$PG_DIR" "$state"
+    exit 0
+    ;;
+  halt)
+    as_server "$bin/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null
+    exit 0
+    ;;
+  resume)
+    run_server "$PG_DIR"
+    exit 0
+    ;;
+esac
 
 test -x "$bin/initdb" || { echo "PostgreSQL 15 fehlt (scripts/install-deps.sh)" >&2; exit 1; }
 # A server of an earlier run that was cut short is stopped first.
@@ -34,9 +59,7 @@ printf 'verwalter-geheim\n' > "$dir/pw"
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody "$dir"; fi
 as_server "$bin/initdb" -D "$dir/data" -U verwalter --pwfile="$dir/pw" -A scram-sha-256 \
   --no-sync -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-  -o "-c listen_addresses='' -c unix_socket_directories='$dir/sock' -c fsync=off -c max_connections=40" \
-  start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+run_server "$dir"
 cat > "$dir/pgpass" <<PASS
 *:*:*:verwalter:verwalter-geheim
 *:*:*:trainer_a:a-geheim
