@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/SessionTable.h"
 #include "diary/Diary.h"
+#include "diary/HeldSearch.h"
 #include "platform/Errors.h"
 #include "sessions/ZoneTime.h"
 
@@ -16,23 +17,6 @@
 namespace cli {
 
 namespace {
-
-struct TFound {
-    int Rate = sessions::NoHeartRate;
-    std::int64_t AtMs = 0;
-    std::string File;
-};
-
-// The higher (or, for the rest, lower) figure wins; of equal ones the earlier.
-void Keep(TFound& best, int rate, std::int64_t atMs, const std::string& file, bool higher) {
-    if (rate == sessions::NoHeartRate)
-        return;
-    const bool better = best.Rate == sessions::NoHeartRate ||
-                        (higher ? rate > best.Rate : rate < best.Rate) ||
-                        (rate == best.Rate && atMs < best.AtMs);
-    if (better)
-        best = {rate, atMs, file};
-}
 
 std::string Moment(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms)
@@ -48,18 +32,15 @@ QString Iso(std::int64_t ms) {
 } // namespace
 
 int RunMaxHr(const TOptions& o) {
-    TFound max, rest;
+    diary::THeldSearch search;
     bool bad = false;
-    const auto add = [&](const sessions::TZoneTime& t, const std::string& file) {
-        Keep(max, t.Held.Max, t.Held.MaxAtMs, file, true);
-        Keep(rest, t.Held.Rest, t.Held.RestAtMs, file, false);
-    };
-    // The zones play no part here: any will do.
-    const zones::TZoneBounds zones{};
     if (!o.Sessions.empty()) {
+        // The zones play no part here: any will do.
+        const zones::TZoneBounds zones{};
         for (const std::string& path : o.Sessions) {
             try {
-                add(sessions::ZoneTimeOfFile(path, zones), path);
+                search.Add(sessions::ZoneTimeOfFile(path, zones).Held,
+                           QByteArray(path.data(), qsizetype(path.size())));
             } catch (const sessions::ESessionError& e) {
                 Complain(e.Message().toStdString());
                 bad = true;
@@ -74,30 +55,23 @@ int RunMaxHr(const TOptions& o) {
                 Complain("Im Tagebuch gibt es keinen Sportler \"" + *o.DiaryAthlete + "\".");
                 return ExitFailed;
             }
-            for (const diary::TStoredSession& s : d.Sessions(athlete->Id)) {
-                const QByteArray bytes = d.Original(s.Id);
-                const std::string file = s.FileName.toStdString();
-                sessions::TZoneTimer timer(zones);
-                try {
-                    sessions::ReadSessionBytes(
-                        std::string_view(bytes.constData(), std::size_t(bytes.size())), file,
-                        timer);
-                } catch (const sessions::ESessionError& e) {
-                    Complain(e.Message().toStdString());
-                    bad = true;
-                    continue;
-                }
-                add(timer.Result(), file);
+            diary::THeldSearchResult result = diary::SearchHeldRates(d, athlete->Id);
+            for (const QString& problem : result.Problems) {
+                Complain(problem.toStdString());
+                bad = true;
             }
+            search = result.Found;
         } catch (const platform::EAppError& e) {
             Complain(e.Message().toStdString());
             return ExitFailed;
         }
     }
+    const diary::THeldFind& max = search.Max();
+    const diary::THeldFind& rest = search.Rest();
     std::string out;
     if (o.Json) {
         QJsonObject j;
-        const auto rate = [](const TFound& f) {
+        const auto rate = [](const diary::THeldFind& f) {
             return f.Rate == sessions::NoHeartRate ? QJsonValue() : QJsonValue(f.Rate);
         };
         j.insert(QLatin1String("hr_max_held"), rate(max));
@@ -105,11 +79,11 @@ int RunMaxHr(const TOptions& o) {
                  max.Rate == sessions::NoHeartRate ? QJsonValue() : QJsonValue(Iso(max.AtMs)));
         j.insert(QLatin1String("file"), max.Rate == sessions::NoHeartRate
                                             ? QJsonValue()
-                                            : QJsonValue(QString::fromLocal8Bit(max.File.c_str())));
+                                            : QJsonValue(QString::fromLocal8Bit(max.FileName)));
         j.insert(QLatin1String("hr_rest"), rate(rest));
         if (rest.Rate != sessions::NoHeartRate) {
             j.insert(QLatin1String("rest_at"), Iso(rest.AtMs));
-            j.insert(QLatin1String("rest_file"), QString::fromLocal8Bit(rest.File.c_str()));
+            j.insert(QLatin1String("rest_file"), QString::fromLocal8Bit(rest.FileName));
         }
         out = JsonText(j) + "\n";
     } else {
@@ -117,11 +91,11 @@ int RunMaxHr(const TOptions& o) {
                   ? "Höchste gehaltene Herzfrequenz: keine, die " +
                         std::to_string(sessions::HeldMaxMs / 1000) + " s lang gehalten wurde\n"
                   : "Höchste gehaltene Herzfrequenz: " + std::to_string(max.Rate) + " s/min am " +
-                        Moment(max.AtMs) + " (" + TerminalSafe(max.File) + ")\n";
+                        Moment(max.AtMs) + " (" + TerminalSafe(max.FileName.toStdString()) + ")\n";
         out += rest.Rate == sessions::NoHeartRate
                    ? "Ruhepuls: keine Minute in Ruhe aufgezeichnet\n"
                    : "Ruhepuls: " + std::to_string(rest.Rate) + " s/min am " + Moment(rest.AtMs) +
-                         " (" + TerminalSafe(rest.File) + ")\n";
+                         " (" + TerminalSafe(rest.FileName.toStdString()) + ")\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -6,6 +6,7 @@
 #include "forms/SessionWindow.h"
 
 #include "diary/Diary.h"
+#include "diary/HeldSearch.h"
 #include "diary/Import.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Buttons.h"
@@ -57,6 +58,9 @@ std::vector<std::string> Bytes(const QStringList& paths) {
     return out;
 }
 
+// Below this a held maximum is no plausible HFmax (the lowest the settings take).
+constexpr int MinSuggestedHFmax = 80;
+
 enum TColumn { ColDate, ColSport, ColDuration, ColZone1, ColZone2, ColZone3, ColFile, ColCount };
 
 } // namespace
@@ -96,6 +100,11 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
     ImportWatchButton = new QPushButton(QStringLiteral("&Uhr importieren\u2026"), this);
     SeasonButton = new QPushButton(QStringLiteral("Saison\u00fc&bersicht\u2026"), this);
     SeasonButton->setObjectName(QStringLiteral("SeasonButton"));
+    MaxHrButton = new QPushButton(QStringLiteral("H\u00f6chste &Herzfrequenz finden\u2026"), this);
+    MaxHrButton->setObjectName(QStringLiteral("MaxHrButton"));
+    MaxHrButton->setToolTip(
+        QStringLiteral("Sucht in allen Aufzeichnungen die h\u00f6chste 5 s lang gehaltene "
+                       "Herzfrequenz und bietet sie als HFmax an"));
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     SummaryLabel->setWordWrap(true);
@@ -110,6 +119,7 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
     buttons->addWidget(ImportFolderButton);
     buttons->addWidget(ImportWatchButton);
     buttons->addStretch(1);
+    buttons->addWidget(MaxHrButton);
     buttons->addWidget(SeasonButton);
     auto* right = new QVBoxLayout;
     right->addWidget(sessionsCaption);
@@ -132,6 +142,8 @@ TFDiary::TFDiary(QWidget* parent, const QString& location)
     connect(ImportWatchButton, &QPushButton::clicked, this,
             [this] { Guard([this] { AskWatch(); }); });
     connect(SeasonButton, &QPushButton::clicked, this, [this] { Guard([this] { ShowSeason(); }); });
+    connect(MaxHrButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { SuggestMaxHr(); }); });
     connect(Sessions, &QTableWidget::cellActivated, this,
             [this](int row) { Guard([this, row] { OpenRow(row); }); });
     resize(900, 560);
@@ -162,7 +174,8 @@ void TFDiary::FillAthletes(qint64 select) {
     if (Athletes->count() > 0)
         Athletes->setCurrentRow(row);
     const bool any = Athletes->count() > 0;
-    for (QPushButton* b : {ImportFilesButton, ImportFolderButton, ImportWatchButton, SeasonButton})
+    for (QPushButton* b :
+         {ImportFilesButton, ImportFolderButton, ImportWatchButton, SeasonButton, MaxHrButton})
         b->setEnabled(any);
     FillSessions();
 }
@@ -231,6 +244,85 @@ TFSeason* TFDiary::ShowSeason() {
     season->Load();
     season->show();
     return season;
+}
+
+bool TFDiary::SuggestMaxHr() {
+    const qint64 athlete = SelectedAthlete();
+    if (!athlete || !FDiary)
+        return false;
+    diary::THeldSearchResult result;
+    std::atomic<int> done{0}, total{0};
+    const QString location = FLocation.isEmpty() ? diary::TDiary::DefaultLocation() : FLocation;
+    // A connection belongs to one thread: the search opens the diary on its own.
+    platform::RunInBackground(
+        this, QStringLiteral("Aufzeichnungen werden durchsucht \u2026"),
+        [&](const std::atomic<bool>& cancel) {
+            diary::TDiary mine(location);
+            result = diary::SearchHeldRates(
+                mine, athlete,
+                [&](int d, int t) {
+                    done = d;
+                    total = t;
+                },
+                &cancel);
+        },
+        [&] { return total > 0 ? 100 * done / total : 0; });
+    if (result.Cancelled)
+        return false;
+    const diary::THeldFind& max = result.Found.Max();
+    QString problems;
+    for (const QString& p : result.Problems)
+        problems += p + u'\n';
+    if (!max.Found() || max.Rate < MinSuggestedHFmax) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("H\u00f6chste Herzfrequenz"),
+                        QStringLiteral("In den Aufzeichnungen wurde keine Herzfrequenz %1 s lang "
+                                       "gehalten, die als HFmax taugt.")
+                            .arg(sessions::HeldMaxMs / 1000),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("MaxHrNone"));
+        if (!problems.isEmpty())
+            box.setDetailedText(problems);
+        box.exec();
+        return false;
+    }
+    const QDate day = max.Day();
+    const std::vector<diary::TDiarySetting> settings = FDiary->Settings(athlete);
+    const diary::TDiarySetting before = diary::SettingOn(settings, day);
+    const QString name = QFile::decodeName(max.FileName).section(u'/', -1);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("H\u00f6chste Herzfrequenz"),
+                    QStringLiteral("H\u00f6chste gemessene Herzfrequenz: %1 am %2 (%3) \u2013 als "
+                                   "HFmax ab diesem Tag \u00fcbernehmen?")
+                        .arg(max.Rate)
+                        .arg(day.toString(QStringLiteral("dd.MM.yyyy")), name),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("MaxHrQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    QString info =
+        settings.empty()
+            ? QStringLiteral("Bisher ist keine HFmax eingetragen (beurteilt wird mit %1).")
+                  .arg(before.HFmax)
+            : QStringLiteral("An diesem Tag gilt bisher HFmax %1.").arg(before.HFmax);
+    info += QStringLiteral(" Fr\u00fchere Trainings behalten ihre Zonen, ab diesem Tag wird neu "
+                           "beurteilt.");
+    const diary::THeldFind& rest = result.Found.Rest();
+    if (rest.Found())
+        info += QStringLiteral("\nNiedrigster Ruhepuls: %1 am %2.")
+                    .arg(rest.Rate)
+                    .arg(rest.Day().toString(QStringLiteral("dd.MM.yyyy")));
+    box.setInformativeText(info);
+    if (!problems.isEmpty())
+        box.setDetailedText(QStringLiteral("Nicht gelesen:\n") + problems);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    diary::TDiarySetting setting = before;
+    setting.From = day;
+    setting.HFmax = max.Rate;
+    FDiary->SetSetting(athlete, setting);
+    FillSessions();
+    SummaryLabel->setText(QStringLiteral("HFmax %1 ab %2 eingetragen.")
+                              .arg(max.Rate)
+                              .arg(day.toString(QStringLiteral("dd.MM.yyyy"))));
+    return true;
 }
 
 void TFDiary::NewAthlete() {

@@ -3,7 +3,8 @@
 // The training diary's window: the athletes, each one's sessions in a sortable table (date,
 // sport, duration, the share of each zone under the settings of the session's day), import
 // of files, folders and watches with progress and cancel, and a stored session opened in the
-// session window from its original bytes. A feature of the main window's host.
+// session window from its original bytes, and the athlete's own maximum found in them. A feature of
+// the main window's host.
 
 #include <QObject>
 #include <QWidget>
@@ -37,6 +38,10 @@ public:
     void OpenRow(int row);
     // The season of the selected athlete in its own window (nullptr without one).
     TFSeason* ShowSeason();
+    // Looks for the selected athlete's highest held heart rate in the stored recordings (in
+    // the background) and offers it as HFmax from its day; recorded only when the user says
+    // yes. True when a setting was recorded.
+    bool SuggestMaxHr();
 
     QListWidget* Athletes = nullptr;
     QTableWidget* Sessions = nullptr;
@@ -45,6 +50,7 @@ public:
     QPushButton* ImportFolderButton = nullptr;
     QPushButton* ImportWatchButton = nullptr;
     QPushButton* SeasonButton = nullptr;
+    QPushButton* MaxHrButton = nullptr;
     QLabel* SummaryLabel = nullptr;
     TFSession* SessionWindow() const { return FSession; }
 

@@ -6,14 +6,17 @@
 #include "forms/DiaryWindow.h"
 #include "forms/SeasonWindow.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +29,35 @@ QByteArray Tcx(const QDateTime& start, int minutes, int rate) {
     return "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities><Activity "
            "Sport=\"Running\"><Id>x</Id><Lap><Track>\n" +
            points + "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
+}
+
+// A run at 1 Hz through the given rates, one sample each.
+QByteArray TcxRates(const QDateTime& start, const std::vector<int>& rates) {
+    QByteArray points;
+    for (std::size_t s = 0; s < rates.size(); ++s)
+        points += "<Trackpoint><Time>" +
+                  start.addSecs(qint64(s)).toUTC().toString(Qt::ISODate).toLatin1() +
+                  "</Time><HeartRateBpm><Value>" + QByteArray::number(rates[s]) +
+                  "</Value></HeartRateBpm></Trackpoint>\n";
+    return "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities><Activity "
+           "Sport=\"Running\"><Id>x</Id><Lap><Track>\n" +
+           points + "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
+}
+
+// Answers the next message box of that name with button, once it is shown; returns its text.
+QString* AnswerBox(const QString& name, QMessageBox::StandardButton button) {
+    auto* text = new QString;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != name)
+            return;
+        *text = box->text();
+        timer->deleteLater();
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+    timer->start(20);
+    return text;
 }
 
 } // namespace
@@ -115,6 +147,57 @@ private slots:
         QVERIFY(season->windowTitle().endsWith(QStringLiteral("Anna")));
         QCOMPARE(season->Chart->Model().Weeks.size(), std::size_t(12));
         season->close();
+    }
+
+    void HighestHeldRate_OfferedAndRecordedOnlyWhenAccepted() {
+        const QString path = FDir.filePath(QStringLiteral("max.sqlite"));
+        {
+            diary::TDiary d(path);
+            const qint64 id = d.EnsureAthlete(QStringLiteral("Ben")).Id;
+            diary::TDiarySetting s;
+            s.From = QDate(2026, 1, 1);
+            s.HFmax = 200;
+            s.Level = 4;
+            d.SetSetting(id, s);
+            // Steady 150 with a one-second strap spike to 230, and a day later a climb to 186
+            // held ten seconds: 186 is the maximum, not the spike.
+            std::vector<int> easy(300, 150);
+            easy[100] = 230;
+            std::vector<int> hard(120, 150);
+            for (int r = 155; r <= 186; r += 4)
+                hard.push_back(r);
+            hard.insert(hard.end(), 10, 186);
+            hard.insert(hard.end(), 60, 150);
+            d.Store(id, TcxRates(QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC), easy),
+                    "leicht.tcx");
+            d.Store(id, TcxRates(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC), hard),
+                    "hart.tcx");
+        }
+        TFDiary w(nullptr, path);
+        w.Open();
+        QVERIFY(w.MaxHrButton->isEnabled());
+        const QString expected = QStringLiteral(
+            "H\u00f6chste gemessene Herzfrequenz: 186 am 05.03.2026 (hart.tcx) \u2013 als HFmax "
+            "ab diesem Tag \u00fcbernehmen?");
+        // Declined: nothing is recorded.
+        std::unique_ptr<QString> asked(AnswerBox(QStringLiteral("MaxHrQuestion"), QMessageBox::No));
+        QVERIFY(!w.SuggestMaxHr());
+        QCOMPARE(*asked, expected);
+        diary::TDiary d(path);
+        const qint64 id = d.FindAthlete(QStringLiteral("Ben"))->Id;
+        QCOMPARE(d.Settings(id).size(), std::size_t(1));
+        // Accepted: a setting from that day with the level that held then; the day before
+        // keeps its zones.
+        asked.reset(AnswerBox(QStringLiteral("MaxHrQuestion"), QMessageBox::Yes));
+        QVERIFY(w.SuggestMaxHr());
+        QCOMPARE(*asked, expected);
+        const std::vector<diary::TDiarySetting> settings = d.Settings(id);
+        QCOMPARE(settings.size(), std::size_t(2));
+        QCOMPARE(settings[1].From, QDate(2026, 3, 5));
+        QCOMPARE(settings[1].HFmax, 186);
+        QCOMPARE(settings[1].Level, 4);
+        QCOMPARE(diary::SettingOn(settings, QDate(2026, 3, 4)).HFmax, 200);
+        QVERIFY(w.SummaryLabel->text().contains(QStringLiteral("HFmax 186 ab 05.03.2026")));
     }
 };
 
