@@ -119,5 +119,7 @@ int main(int argc, char** argv) {
                 bench::Median(judged) * 1e3);
     bench::Report("season page as PDF", bench::Median(pages), "recommendation PDF",
                   bench::Median(recommendations));
+    std::printf("%-44s %10.2f     goal at most 1.5\n", "",
+                bench::Median(pages) / bench::Median(recommendations));
     return 0;
 }

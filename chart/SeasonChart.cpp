@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace chart {
@@ -200,15 +201,45 @@ void PaintSeasonChart(QPainter& painter, const QSizeF& size, const TSeasonChartM
 
 namespace {
 
-void FillBand(QPainter& painter, const QRectF& r, TBand band) {
+// On paper each coordinate is written with nine digits, and a season's bars, their tops,
+// the daily loads and the three lines over two years run to thousands of them: most of the
+// bytes the PDF then has to compress. They are drawn in tenths of a pixel, rounded, which
+// are whole numbers of three or four digits; nothing moves by more than a twentieth of a
+// pixel.
+constexpr double Fine = 10;
+
+double InTenths(double v) {
+    return std::round(v * Fine);
+}
+
+QPointF InTenths(const QPointF& p) {
+    return {InTenths(p.x()), InTenths(p.y())};
+}
+
+// Edges rounded, not sizes, so that neighbours still meet.
+QRectF InTenths(const QRectF& r) {
+    return {InTenths(r.topLeft()), InTenths(r.bottomRight())};
+}
+
+// Fills every rectangle of one band at once: its colour, then its hatching. On paper each
+// fill is a graphics state of its own and each hatching a pattern of its own, so a season's
+// hundreds of segments cost one state and one pattern per band instead.
+void FillBand(QPainter& painter, const QList<QRectF>& rects, TBand band) {
+    if (rects.isEmpty())
+        return;
     const QColor base = BandColor(band);
-    painter.fillRect(r, base);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base);
+    painter.drawRects(rects);
     // Light lines on dark bands, dark ones on light bands: visible in grey either way.
     const Qt::BrushStyle hatch = SeasonBandHatch(band);
-    if (hatch != Qt::NoBrush)
-        painter.fillRect(
-            r, QBrush(qGray(base.rgb()) < 110 ? QColor(255, 255, 255, 190) : QColor(0, 0, 0, 140),
-                      hatch));
+    if (hatch != Qt::NoBrush) {
+        painter.setBrush(QBrush(
+            qGray(base.rgb()) < 110 ? QColor(255, 255, 255, 190) : QColor(0, 0, 0, 140), hatch));
+        painter.drawRects(rects);
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -221,7 +252,7 @@ void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
     const QColor ink(0x20, 0x20, 0x20), grid(0xE0, 0xE0, 0xE0);
 
     for (const auto& [band, r] : g.LegendSwatches) {
-        FillBand(painter, r, band);
+        FillBand(painter, {r}, band);
         painter.setPen(QPen(ink, 0));
         painter.drawRect(r);
     }
@@ -252,40 +283,59 @@ void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
         QRectF(g.LoadPlot.left() + 2, g.LoadPlot.top() - fm.height(), 300, fm.height()),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Belastung je Tag"));
 
-    // The weekly bars, each band outlined so that neighbours stay apart in grey.
+    // The weekly bars, band by band in the order they stack, so that each segment's white
+    // top line (neighbours stay apart in grey) lies under the segment above it as when bars
+    // were drawn one by one; a warning triangle over a bar whose week rose too fast.
+    std::array<QList<QRectF>, BandCount> segments;
+    std::array<QList<QLineF>, BandCount> tops;
+    QPainterPath warnings;
     for (std::size_t i = 0; i < g.Bars.size(); ++i) {
         for (const TSeasonSegment& s : g.Bars[i]) {
-            FillBand(painter, s.Rect, s.Band);
-            painter.setPen(QPen(Qt::white, 0));
-            painter.drawLine(s.Rect.topLeft(), s.Rect.topRight());
+            const QRectF r = InTenths(s.Rect);
+            segments[std::size_t(s.Band)].append(r);
+            tops[std::size_t(s.Band)].append(QLineF(r.topLeft(), r.topRight()));
         }
         if (i < model.Weeks.size() && model.Weeks[i].Warning) {
-            // A warning triangle over the bar.
             const QRectF slot = g.Slots[i];
             const double s = std::min(fm.height() * 0.8, slot.width() * 0.8);
             const double cx = slot.center().x(), by = g.WeekPlot.top() - 2;
-            QPainterPath tri;
-            tri.moveTo(cx, by - s);
-            tri.lineTo(cx - s / 2, by);
-            tri.lineTo(cx + s / 2, by);
-            tri.closeSubpath();
-            painter.fillPath(tri, QColor(0x20, 0x20, 0x20));
+            warnings.moveTo(cx, by - s);
+            warnings.lineTo(cx - s / 2, by);
+            warnings.lineTo(cx + s / 2, by);
+            warnings.closeSubpath();
         }
     }
+    painter.save();
+    painter.scale(1 / Fine, 1 / Fine);
+    for (const TBand band : SeasonStackOrder()) {
+        FillBand(painter, segments[std::size_t(band)], band);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawLines(tops[std::size_t(band)]);
+    }
+    painter.restore();
+    painter.fillPath(warnings, QColor(0x20, 0x20, 0x20));
 
     // Daily load as thin bars, then the three lines, each with its own dash and a label at
     // its end.
     const std::size_t days = model.Days.size();
     if (!g.Slots.empty() && days > 0) {
         const double dayW = std::max(1.0, g.Slots.front().width() / 7 * 0.5);
+        QList<QRectF> loads;
+        loads.reserve(qsizetype(days));
         for (std::size_t d = 0; d < days; ++d) {
             const double load = model.Days[d].Load;
             if (load <= 0)
                 continue;
             const double x = g.DayX(d);
-            painter.fillRect(QRectF(x - dayW / 2, g.LoadY(load), dayW, g.LoadY(0) - g.LoadY(load)),
-                             QColor(0x9A, 0xA4, 0xB0));
+            loads.append(
+                InTenths(QRectF(x - dayW / 2, g.LoadY(load), dayW, g.LoadY(0) - g.LoadY(load))));
         }
+        painter.save();
+        painter.scale(1 / Fine, 1 / Fine);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x9A, 0xA4, 0xB0));
+        painter.drawRects(loads);
+        painter.restore();
         painter.setPen(QPen(ink, 0));
         painter.drawLine(QPointF(g.LoadPlot.left(), g.LoadY(0)),
                          QPointF(g.LoadPlot.right(), g.LoadY(0)));
@@ -305,16 +355,18 @@ void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
         const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
         const QString* labels[] = {&SeasonFitnessLabel, &SeasonFatigueLabel, &SeasonFormLabel};
         double lastLabelY[3] = {0, 0, 0};
+        painter.save();
+        painter.scale(1 / Fine, 1 / Fine);
         for (int which = 0; which < 3; ++which) {
             QPainterPath path;
             for (std::size_t d = 0; d < days; ++d) {
-                const QPointF p(g.DayX(d), g.LoadY(value(d, which)));
+                const QPointF p = InTenths(QPointF(g.DayX(d), g.LoadY(value(d, which))));
                 if (d == 0)
                     path.moveTo(p);
                 else
                     path.lineTo(p);
             }
-            QPen pen(colors[which], which == 1 ? width * 0.9 : width);
+            QPen pen(colors[which], (which == 1 ? width * 0.9 : width) * Fine);
             pen.setStyle(styles[which]);
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
@@ -322,6 +374,7 @@ void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
             painter.drawPath(path);
             lastLabelY[which] = g.LoadY(value(days - 1, which));
         }
+        painter.restore();
         // Labels at the lines' ends, pushed apart so that none covers another.
         int order[3] = {0, 1, 2};
         std::sort(order, order + 3, [&](int a, int b) { return lastLabelY[a] < lastLabelY[b]; });

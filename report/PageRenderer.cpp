@@ -15,7 +15,48 @@ namespace report {
 
 namespace {
 
-void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
+// Text drawn at a whole pixel size stretched by the same small factor, item after item: the
+// painter keeps that stretch for the whole run instead of setting it up for every line. On
+// paper each setting up is a graphics state with its matrix, pen and dash written out, and a
+// table has hundreds of cells of one size.
+class TTextRun {
+public:
+    explicit TTextRun(QPainter& painter) : FPainter(painter) {}
+    ~TTextRun() { End(); }
+    TTextRun(const TTextRun&) = delete;
+    TTextRun& operator=(const TTextRun&) = delete;
+
+    // The painter stretched by scaleX, scaleY from the device's own coordinates.
+    void Begin(double scaleX, double scaleY) {
+        if (FOpen && FScaleX == scaleX && FScaleY == scaleY)
+            return;
+        End();
+        FPainter.save();
+        FPainter.scale(scaleX, scaleY);
+        FOpen = true;
+        FScaleX = scaleX;
+        FScaleY = scaleY;
+    }
+    // Back to the device's own coordinates.
+    void End() {
+        if (FOpen)
+            FPainter.restore();
+        FOpen = false;
+        FScaleX = FScaleY = 1;
+    }
+    // A point or a rectangle of the device in the painter's present coordinates.
+    QPointF Map(const QPointF& p) const { return {p.x() / FScaleX, p.y() / FScaleY}; }
+    QRectF Map(const QRectF& r) const {
+        return {r.x() / FScaleX, r.y() / FScaleY, r.width() / FScaleX, r.height() / FScaleY};
+    }
+
+private:
+    QPainter& FPainter;
+    bool FOpen = false;
+    double FScaleX = 1, FScaleY = 1;
+};
+
+void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map, TTextRun& run) {
     if (p.Lines.empty())
         return;
     // Fonts come in whole pixel sizes, so a point size lands between two of them. Draw at
@@ -32,6 +73,10 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
     // very line that was measured.
     const bool asLaidOut = map.DpiX == LayoutDpi && map.DpiY == LayoutDpi &&
                            LayoutPixelSize(p.Font.PointSize) == pixels;
+    if (exact)
+        run.End();
+    else
+        run.Begin(scaleX, scaleY);
 
     // Text that lies wholly inside its box needs no clip; on paper every clip is a graphics
     // state of its own, and a table has thousands of cells.
@@ -40,7 +85,7 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
         inside = inside && p.ClipMm.contains(line.RectMm);
     if (!inside) {
         painter.save();
-        painter.setClipRect(map.Rect(p.ClipMm), Qt::IntersectClip);
+        painter.setClipRect(run.Map(map.Rect(p.ClipMm)), Qt::IntersectClip);
     }
     painter.setPen(p.Item->Color);
     for (const TTextLine& line : p.Lines) {
@@ -50,16 +95,8 @@ void PaintText(const TPlacedItem& p, QPainter& painter, const TDeviceMap& map) {
             asLaidOut ? LayoutLine(line.Text, p.Font)
                       : ShapedLine(line.Text, p.Font, pixels, *painter.device());
         const double ascent = layout->lineAt(0).ascent();
-        const QPointF baseline = map.Point(line.BaselineMm);
-        if (exact) {
-            layout->draw(&painter, QPointF(baseline.x(), baseline.y() - ascent));
-        } else {
-            painter.save();
-            painter.translate(baseline);
-            painter.scale(scaleX, scaleY);
-            layout->draw(&painter, QPointF(0, -ascent));
-            painter.restore();
-        }
+        const QPointF baseline = run.Map(map.Point(line.BaselineMm));
+        layout->draw(&painter, QPointF(baseline.x(), baseline.y() - ascent));
     }
     if (!inside)
         painter.restore();
@@ -106,12 +143,17 @@ void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setClipRect(map.Rect(QRectF(QPointF(0, 0), page.PaperMm)), Qt::IntersectClip);
+    TTextRun run(painter);
     for (const TPlacedItem& p : placed) {
+        const bool text = p.Item->Kind == TItemKind::Label || p.Item->Kind == TItemKind::Memo ||
+                          p.Item->Kind == TItemKind::Date;
+        if (!text)
+            run.End();
         switch (p.Item->Kind) {
         case TItemKind::Label:
         case TItemKind::Memo:
         case TItemKind::Date:
-            PaintText(p, painter, map);
+            PaintText(p, painter, map, run);
             break;
         case TItemKind::Picture:
             PaintPicture(p, painter, map);
@@ -124,6 +166,7 @@ void RenderPlacedItems(const std::vector<TPlacedItem>& placed, const TPage& page
             break;
         }
     }
+    run.End();
     painter.restore();
 }
 
