@@ -22,14 +22,15 @@ QColor BandColor(TBand band) {
 QColor BandTint(TBand band) {
     // How much of the zone's colour over white: yellow is light of itself and takes the most,
     // red the least, so that on a grey printer white, zone 2, zone 1 and zone 3 come out at
-    // about 255, 221, 185 and 137, and the dark curve stays the strongest ink on all of them.
+    // about 255, 217, 185 and 138 (Qt's grey) or 255, 228, 197 and 130 (a PDF reader's), and
+    // the dark curve stays the strongest ink on all of them.
     double share = 0.35;
     switch (band) {
     case BandZone1:
         share = 0.55;
         break;
     case BandZone2:
-        share = 0.85;
+        share = 0.95;
         break;
     case BandZone3:
         share = 0.7;

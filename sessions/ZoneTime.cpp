@@ -424,18 +424,20 @@ std::uint32_t BandColour(TBand band) {
         return zones::ZoneTable()[1].Colour;
     case BandZone3:
         return zones::ZoneTable()[2].Colour;
-    // The bands around the zones sit between the zones' own lightness, so that on a grey
-    // printer the table's swatches and the bars step from light to dark at least 25 grey
-    // values apart: below 241, zone 2 215, no heart rate 190, gaps 160, zone 1 127,
-    // zone 3 87, above 55.
+    // On a grey printer each band stays at least 25 grey values from the bands beside it
+    // (in the table's order: below, zone 1, gap, zone 2, gap, zone 3, above, no heart rate),
+    // whether the grey is weighed as Qt does (11:16:5) or as PDF readers do (0.3, 0.59,
+    // 0.11): below 241/242, zone 1 127/150, gaps 185, zone 2 215/227, zone 3 87/77,
+    // above 42/38, no heart rate 210. The gaps lie between both their zones, and no heart
+    // rate is plain grey apart from the gaps, as the season chart shows the two unhatched.
     case BandBelow:
         return 0x00FFF5E6; // pale blue: easier than asked
     case BandAbove:
-        return 0x001E1478; // dark red: harder than asked
+        return 0x00140A64; // dark red: harder than asked
     case BandNoHeartRate:
-        return 0x00BEBEBE;
+        return 0x00D2D2D2;
     default:
-        return 0x00A0A0A0; // the gaps between zones
+        return 0x00B9B9B9; // the gaps between zones
     }
 }
 

@@ -195,8 +195,9 @@ private slots:
     }
 
     // On a grey printer: the chart painted, turned to grey, each zone band measured where the
-    // curve is not; white, zone 2, zone 1 and zone 3 step down at least 30 grey values. The
-    // table's swatches step at least 25 apart over every kind of band.
+    // curve is not; white, zone 2, zone 1 and zone 3 step down at least 30 grey values as Qt
+    // weighs grey and at least 25 as PDF readers do. The table's swatches stay 25 apart from
+    // the rows beside them, either way.
     void Grey_BandsStepApart() {
         const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
         sessions::TZoneTimer timer(z);
@@ -212,40 +213,60 @@ private slots:
         }
         const TSessionChartGeometry g =
             LayoutSessionChart(t, z, QSizeF(size), SessionChartFont(12));
-        // The most common grey in a band's middle (grid lines are thin, the curve is away).
-        const auto grey = [&](const QRectF& r) {
-            std::map<int, int> counts;
+        // Grey as a PDF reader turns colour into it for a grey page.
+        const auto printerGrey = [](QRgb c) {
+            return qRound(0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c));
+        };
+        // The most common colour in a band's middle (grid lines are thin, the curve is away).
+        const auto common = [&](const QRectF& r) {
+            std::map<QRgb, int> counts;
             const QRect inner = r.toAlignedRect().adjusted(4, 3, -4, -3);
             for (int y = inner.top(); y <= inner.bottom(); ++y)
                 for (int x = inner.left(); x <= inner.right(); ++x)
-                    ++counts[qGray(image.pixel(x, y))];
+                    ++counts[image.pixel(x, y)];
             return std::max_element(counts.begin(), counts.end(),
                                     [](auto a, auto b) { return a.second < b.second; })
                 ->first;
         };
-        std::map<sessions::TBand, int> greys;
+        std::map<sessions::TBand, QRgb> colours;
         for (const TSessionBandRect& b : g.Bands) {
             QVERIFY(b.Rect.height() > 10);
-            greys[b.Band] = grey(b.Rect);
+            colours[b.Band] = common(b.Rect);
         }
-        const int white = qGray(image.pixel(size.width() - 2, 2));
-        QCOMPARE(white, 255);
-        const std::vector<int> steps = {white, greys[sessions::BandZone2],
-                                        greys[sessions::BandZone1], greys[sessions::BandZone3]};
-        for (std::size_t i = 1; i < steps.size(); ++i)
-            QVERIFY2(steps[i - 1] - steps[i] >= 30,
-                     qPrintable(QStringLiteral("%1 then %2").arg(steps[i - 1]).arg(steps[i])));
-        // The swatches: every kind of band apart from every other (the two gaps are one kind).
-        std::vector<int> swatches;
-        for (const sessions::TBand band :
-             {sessions::BandBelow, sessions::BandZone1, sessions::BandGap12, sessions::BandZone2,
-              sessions::BandZone3, sessions::BandAbove, sessions::BandNoHeartRate})
-            swatches.push_back(qGray(BandColor(band).rgb()));
-        std::sort(swatches.begin(), swatches.end());
-        for (std::size_t i = 1; i < swatches.size(); ++i)
+        const QRgb white = image.pixel(size.width() - 2, 2);
+        QCOMPARE(qGray(white), 255);
+        const std::vector<QRgb> steps = {white, colours[sessions::BandZone2],
+                                         colours[sessions::BandZone1],
+                                         colours[sessions::BandZone3]};
+        for (std::size_t i = 1; i < steps.size(); ++i) {
             QVERIFY2(
-                swatches[i] - swatches[i - 1] >= 25,
-                qPrintable(QStringLiteral("%1 beside %2").arg(swatches[i - 1]).arg(swatches[i])));
+                qGray(steps[i - 1]) - qGray(steps[i]) >= 30,
+                qPrintable(
+                    QStringLiteral("%1 then %2").arg(qGray(steps[i - 1])).arg(qGray(steps[i]))));
+            QVERIFY2(printerGrey(steps[i - 1]) - printerGrey(steps[i]) >= 25,
+                     qPrintable(QStringLiteral("%1 then %2")
+                                    .arg(printerGrey(steps[i - 1]))
+                                    .arg(printerGrey(steps[i]))));
+        }
+        // The swatches, in the table's order.
+        const std::vector<sessions::TBand> rows = {sessions::BandBelow, sessions::BandZone1,
+                                                   sessions::BandGap12, sessions::BandZone2,
+                                                   sessions::BandGap23, sessions::BandZone3,
+                                                   sessions::BandAbove, sessions::BandNoHeartRate};
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const QRgb a = BandColor(rows[i - 1]).rgb(), b = BandColor(rows[i]).rgb();
+            QVERIFY2(std::abs(qGray(a) - qGray(b)) >= 25 &&
+                         std::abs(printerGrey(a) - printerGrey(b)) >= 25,
+                     qPrintable(QStringLiteral("%1/%2 beside %3/%4")
+                                    .arg(qGray(a))
+                                    .arg(printerGrey(a))
+                                    .arg(qGray(b))
+                                    .arg(printerGrey(b))));
+        }
+        // The two plain greys of the season chart, gaps and no heart rate, apart as well.
+        const QRgb gap = BandColor(sessions::BandGap12).rgb();
+        const QRgb none = BandColor(sessions::BandNoHeartRate).rgb();
+        QVERIFY(std::abs(printerGrey(gap) - printerGrey(none)) >= 25);
         QCOMPARE(BandColor(sessions::BandGap23), BandColor(sessions::BandGap12));
     }
 

@@ -246,6 +246,63 @@ private slots:
         QCOMPARE(pixel((sheet.Zones.Zone1High + sheet.Zones.Zone2Low) / 2.0), QColor(Qt::white));
     }
 
+    // The page on a grey printer, as poppler turns it to grey: each swatch of the table 25
+    // grey values or more from the rows beside it, and the chart's zone bands stepping down
+    // from the white paper by 25 or more each.
+    void Pdf_InGrey_NeighbouringBandsStepApart() {
+        const TSessionSheet sheet = Sheet();
+        const TPage page = SessionPage(sheet, QStringLiteral("Muster"));
+        const QString pdf = FDir.filePath(QStringLiteral("grau.pdf"));
+        WritePagePdf(page, pdf);
+        const int dpi = 100;
+        QProcess render;
+        render.start(QStringLiteral(PDFTOPPM),
+                     {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                      QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                      FDir.filePath(QStringLiteral("grau"))});
+        QVERIFY(render.waitForFinished(60000));
+        const QImage grey(FDir.filePath(QStringLiteral("grau.png")));
+        QVERIFY(!grey.isNull());
+        const auto at = [&](const QPointF& mm) {
+            return qGray(
+                grey.pixel(qRound(mm.x() * dpi / MmPerInch), qRound(mm.y() * dpi / MmPerInch)));
+        };
+        const auto centre = [&](const QString& name) {
+            const TReportItem* item = page.FindItem(name);
+            return item ? ItemPageRect(page, *page.BandOf(name), *item).center() : QPointF();
+        };
+        const std::vector<chart::TBandRow> rows = chart::BandRows(sheet.Time, sheet.Zones);
+        QCOMPARE(rows.size(), std::size_t(8));
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const int above = at(centre(QStringLiteral("ppBandSwatch") + QString::number(i - 1)));
+            const int below = at(centre(QStringLiteral("ppBandSwatch") + QString::number(i)));
+            QVERIFY2(std::abs(above - below) >= 25, qPrintable(QStringLiteral("%1: %2, %3: %4")
+                                                                   .arg(rows[i - 1].Label)
+                                                                   .arg(above)
+                                                                   .arg(rows[i].Label)
+                                                                   .arg(below)));
+        }
+        const TReportItem* chartItem = page.FindItem(QStringLiteral("ppSessionChart"));
+        QVERIFY(chartItem);
+        const QRectF box =
+            ItemPageRect(page, *page.BandOf(QStringLiteral("ppSessionChart")), *chartItem);
+        const QSizeF drawing(chartItem->DrawingSize);
+        const chart::TSessionChartGeometry g = chart::LayoutSessionChart(
+            sheet.Time, sheet.Zones, drawing, chart::SessionChartFont(15));
+        const auto band = [&](double rate) {
+            const double x = box.left() + (g.Plot.right() - 3) / drawing.width() * box.width();
+            return at({x, box.top() + g.Y(rate) / drawing.height() * box.height()});
+        };
+        const zones::TZoneBounds& z = sheet.Zones;
+        const std::vector<int> steps = {
+            band((z.Zone1High + z.Zone2Low) / 2.0), band((z.Zone2Low + z.Zone2High) / 2.0),
+            band((z.Zone1Low + z.Zone1High) / 2.0), band((z.Zone3Low + z.Zone3High) / 2.0)};
+        QCOMPARE(steps[0], 255); // between the zones: the paper
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            QVERIFY2(steps[i - 1] - steps[i] >= 25,
+                     qPrintable(QStringLiteral("%1 then %2").arg(steps[i - 1]).arg(steps[i])));
+    }
+
 private:
     QTemporaryDir FDir;
 };
