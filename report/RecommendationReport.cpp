@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/RecommendationReport.h"
 
+#include "chart/ChartSettings.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "report/AdviceTexts.h"
@@ -22,6 +23,11 @@ static void InitLogoResource() {
 }
 
 namespace report {
+
+namespace {
+// The chart's axis labels are never printed smaller than this.
+constexpr double MinChartLabelPoints = 7.0;
+} // namespace
 
 QImage MakerLogo() {
     static const QImage logo = [] {
@@ -214,6 +220,17 @@ TPage TRecommendationReport::Page() const {
     if (!FWorkoutSteps.isEmpty()) {
         // The chart keeps its aspect in a lower box; the steps take the room it leaves.
         chart.Box.setHeight(76);
+        if (chart.Drawing && !chart.DrawingSize.isEmpty()) {
+            // Laid out as the full picture, its axis labels would print near 4 points there:
+            // the drawing is laid out smaller instead, so that they stay readable.
+            const double mmPerPixel =
+                FitPictureRect(chart.Box, QSizeF(chart.DrawingSize)).height() /
+                chart.DrawingSize.height();
+            const double wanted = MinChartLabelPoints / PointsPerInch * MmPerInch /
+                                  chart::TChartSettings().AxisLabelPixels;
+            if (mmPerPixel < wanted)
+                chart.DrawingSize = (QSizeF(chart.DrawingSize) * (mmPerPixel / wanted)).toSize();
+        }
         detail.Items.push_back(chart);
         detail.Items.push_back(
             LabelItem(QStringLiteral("ppWorkoutTitle"), {12.7, 88, 169.598, 4}, PageFont(10, true),

@@ -2,12 +2,14 @@
 // The recommendation page: its layout on the paper, the texts that must fit their boxes, and
 // the PDF read back with readers we did not write (pdftotext, pdftoppm).
 
+#include "chart/ChartSettings.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "report/AdviceTexts.h"
 #include "report/PageRenderer.h"
 #include "report/PageText.h"
 #include "report/RecommendationReport.h"
+#include "report/tests/FilledReport.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -119,6 +121,7 @@ private slots:
     void LoadChartPicture_FailureKeepsThePreviousPicture_data();
     void LoadChartPicture_FailureKeepsThePreviousPicture();
     void WritePdf_UnwritablePath_RaisesCreateErrorAndWritesNothing();
+    void Pdf_WorkoutSteps_ChartLabelsStayReadable();
 
 private:
     QTemporaryDir FDir;
@@ -564,6 +567,35 @@ void TestRecommendation::WritePdf_UnwritablePath_RaisesCreateErrorAndWritesNothi
     QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("ordner.pdf")));
     QVERIFY_THROWS_EXCEPTION(platform::EFCreateError,
                              report.WritePdf(FDir.filePath(QStringLiteral("ordner.pdf"))));
+}
+
+// With a workout's steps under it the chart has a lower box; its axis labels (11 pixels of
+// the 800 x 600 drawing, 8 points on the screen) still print at 7 points or more.
+void TestRecommendation::Pdf_WorkoutSteps_ChartLabelsStayReadable() {
+    TRecommendationReport report = FilledReport();
+    report.SetChartDrawing(
+        [](QPainter& painter, const QSize& size) {
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(chart::TChartSettings().AxisLabelPixels);
+            painter.setFont(font);
+            painter.drawText(QPointF(size.width() / 2.0, size.height() / 2.0),
+                             QStringLiteral("140"));
+        },
+        QSize(800, 600));
+    report.SetWorkoutSteps(QStringLiteral("GA 1"),
+                           {QStringLiteral("1. Einlaufen: 10 min, bis 142 s/min"),
+                            QStringLiteral("2. Dauerlauf: 40 min, 146\u2013156 s/min")});
+    const QString pdf = FDir.filePath(QStringLiteral("schritte.pdf"));
+    report.WritePdf(pdf);
+    const std::vector<TPdfWord> words = PdfWords(pdf);
+    const auto label = std::find_if(words.begin(), words.end(),
+                                    [](const TPdfWord& w) { return w.Text == u"140"; });
+    QVERIFY(label != words.end());
+    // The word's box is as high as the font's ascent and descent, 1.117 times its size.
+    const double points = label->Mm.height() / MmPerInch * PointsPerInch / 1.117;
+    QVERIFY2(points >= 6.95, qPrintable(QString::number(points)));
+    QVERIFY(std::any_of(words.begin(), words.end(),
+                        [](const TPdfWord& w) { return w.Text == u"Einlaufen:"; }));
 }
 
 QTEST_MAIN(TestRecommendation)
