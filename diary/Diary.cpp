@@ -379,33 +379,46 @@ std::vector<TDiarySetting> TDiary::Settings(qint64 athleteId) {
 std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
                                              std::optional<qint64> fromMs,
                                              std::optional<qint64> toMs, bool withCurve) {
-    QString sql =
+    QString where;
+    if (athleteId)
+        where += QStringLiteral(" AND s.athlete_id = :a");
+    if (fromMs)
+        where += QStringLiteral(" AND s.start_ms >= :f");
+    if (toMs)
+        where += QStringLiteral(" AND s.start_ms < :t");
+    const auto bind = [&](QSqlQuery& q) {
+        if (athleteId)
+            q.bindValue(QStringLiteral(":a"), *athleteId);
+        if (fromMs)
+            q.bindValue(QStringLiteral(":f"), *fromMs);
+        if (toMs)
+            q.bindValue(QStringLiteral(":t"), *toMs);
+        q.setForwardOnly(true);
+        FDb->Exec(q);
+    };
+    std::vector<TStoredSession> out;
+    if (athleteId) {
+        // A session holds a few kilobytes of arrays: counted first (from the index alone), a
+        // year of them is made in place rather than copied as the list grows.
+        QSqlQuery& count =
+            FDb->Prepared(QStringLiteral("SELECT count(*) FROM sessions s WHERE 1 = 1") + where);
+        bind(count);
+        if (count.next())
+            out.reserve(std::size_t(std::max<qint64>(0, count.value(0).toLongLong())));
+        count.finish();
+    }
+    QSqlQuery& q = FDb->Prepared(
         QStringLiteral(
             "SELECT s.id, s.athlete_id, a.name, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
             "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
             "s.file_name, s.format, s.device, s.sub_sport, s.legs, s.truncated_after_ms, "
             "s.curve_format%1 FROM sessions s JOIN athletes a ON a.id = "
             "s.athlete_id WHERE 1 = 1")
-            .arg(withCurve ? QStringLiteral(", s.curve") : QString());
-    if (athleteId)
-        sql += QStringLiteral(" AND s.athlete_id = :a");
-    if (fromMs)
-        sql += QStringLiteral(" AND s.start_ms >= :f");
-    if (toMs)
-        sql += QStringLiteral(" AND s.start_ms < :t");
-    sql += QStringLiteral(" ORDER BY s.start_ms, s.id");
-    QSqlQuery& q = FDb->Prepared(sql);
-    if (athleteId)
-        q.bindValue(QStringLiteral(":a"), *athleteId);
-    if (fromMs)
-        q.bindValue(QStringLiteral(":f"), *fromMs);
-    if (toMs)
-        q.bindValue(QStringLiteral(":t"), *toMs);
-    q.setForwardOnly(true);
-    FDb->Exec(q);
-    std::vector<TStoredSession> out;
+            .arg(withCurve ? QStringLiteral(", s.curve") : QString()) +
+        where + QStringLiteral(" ORDER BY s.start_ms, s.id"));
+    bind(q);
     while (q.next()) {
-        TStoredSession s;
+        TStoredSession& s = out.emplace_back();
         s.Id = q.value(0).toLongLong();
         s.AthleteId = q.value(1).toLongLong();
         s.Athlete = q.value(2).toString();
@@ -430,7 +443,6 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         if (withCurve)
             t.Curve = DecodeCurve(q.value(20).toByteArray(), q.value(19).toInt());
         t.AverageHeartRate = MeanRate(t.RateMs);
-        out.push_back(std::move(s));
     }
     q.finish();
     return out;
