@@ -112,7 +112,10 @@ COLOURS=$(convert "$WORK/shot.png" -format "%k" info:)
 echo "colours on screen: $COLOURS"
 [ "$COLOURS" -gt 200 ] || { echo "screenshot looks blank"; exit 1; }
 # The splash's title band and the chart's blue must both be there.
-BLUE=$(convert "$WORK/shot.png" -fx "(b > 0.45 && r < 0.35) ? 1 : 0" -format "%[fx:mean]" info:)
+# Blue above 45 % and red below 35 %: two thresholded channels multiplied.
+BLUE=$(convert "$WORK/shot.png" -alpha off \( -clone 0 -channel B -separate +channel -threshold 45% \) \
+  \( -clone 0 -channel R -separate +channel -threshold 35% -negate \) -delete 0 \
+  -compose multiply -composite -format "%[fx:mean]" info:)
 echo "share of blue: $BLUE"
 awk -v b="$BLUE" 'BEGIN { exit !(b > 0.02) }' || { echo "no chart or title band drawn"; exit 1; }
 
@@ -132,9 +135,10 @@ if [ -n "$SESSION" ]; then
   convert "$WORK/session-shot.png" -crop "$GEOMETRY" +repage "$WORK/session.png"
   for tint in "zone 1:115,255,115" "zone 2:255,255,38" "zone 3:255,76,76"; do
     IFS=, read -r R G B <<<"${tint#*:}"
-    SHARE=$(convert "$WORK/session.png" -fx \
-      "(abs(r*255-$R) < 6 && abs(g*255-$G) < 6 && abs(b*255-$B) < 6) ? 1 : 0" \
-      -format "%[fx:mean]" info:)
+    # Pixels within about 6 of the tint in each channel turn white, the rest black; the mean
+    # is their share (an -fx expression per pixel took most of a minute on a busy machine).
+    SHARE=$(convert "$WORK/session.png" -alpha off -fuzz 2.3% -fill black +opaque "rgb($R,$G,$B)" \
+      -fill white -opaque "rgb($R,$G,$B)" -colorspace gray -format "%[fx:mean]" info:)
     echo "share of the ${tint%%:*} band: $SHARE"
     awk -v s="$SHARE" 'BEGIN { exit !(s > 0.01) }' || { echo "no ${tint%%:*} band drawn"; exit 1; }
   done
