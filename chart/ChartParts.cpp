@@ -175,6 +175,9 @@ void PaintBars(QPainter& painter, const TChartLayout& layout, const TChartSettin
         PaintBar(painter, layout, box);
 }
 
+// Range texts on narrow bars shrink no further than this.
+constexpr int MinMarkPixels = 9;
+
 void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSettings& s,
                 const TGanttSeries& series, const QStringList& marks, TChartTextLayouts* texts) {
     const QFont font = MakeFont(s, s.MarkPixels);
@@ -186,13 +189,39 @@ void PaintMarks(QPainter& painter, const TChartLayout& layout, const TChartSetti
             !std::isfinite(bar.Y))
             continue;
         const TBarBox box = BarBox(layout, s, bar, i);
-        const QPointF at =
-            layout.View.Project((box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, box.Z0);
+        const double midY = (box.Y0 + box.Y1) / 2;
+        const QPointF at = layout.View.Project((box.X0 + box.X1) / 2, midY, box.Z0);
         // A kept layout knows its width; measuring it again would shape the text again.
         const double kept = texts ? texts->Advance(font, painter, text) : -1;
         const double w = kept >= 0 ? kept : metrics.horizontalAdvance(text), h = metrics.height();
-        DrawText(painter, texts, font, s.MarkColour, QRectF(at.x() - w / 2, at.y() - h / 2, w, h),
-                 Qt::AlignCenter, text);
+        // The front of the bar as it lands on the picture: a narrow zone's range would run
+        // over its neighbours, so it goes on two lines ("132-142" above "s/min") and, where
+        // even that is too wide, in a smaller font.
+        const double room = std::abs(layout.View.Project(box.X1, midY, box.Z0).x() -
+                                     layout.View.Project(box.X0, midY, box.Z0).x()) -
+                            4;
+        const qsizetype space = text.lastIndexOf(u' ');
+        if (w <= room || space <= 0) {
+            DrawText(painter, texts, font, s.MarkColour,
+                     QRectF(at.x() - w / 2, at.y() - h / 2, w, h), Qt::AlignCenter, text);
+            continue;
+        }
+        const QString lines[2] = {text.left(space), text.mid(space + 1)};
+        QFont small = font;
+        for (int pixels = s.MarkPixels; pixels > MinMarkPixels; --pixels) {
+            const QFontMetricsF m(small);
+            if (std::max(m.horizontalAdvance(lines[0]), m.horizontalAdvance(lines[1])) <= room)
+                break;
+            small = MakeFont(s, pixels - 1);
+        }
+        const QFontMetricsF m(small);
+        for (int line = 0; line < 2; ++line) {
+            const double lw = m.horizontalAdvance(lines[line]);
+            DrawText(
+                painter, texts, small, s.MarkColour,
+                QRectF(at.x() - lw / 2, at.y() - m.height() + line * m.height(), lw, m.height()),
+                Qt::AlignCenter, lines[line]);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -586,6 +587,41 @@ private slots:
         QVERIFY(DarkPixels(Render(chart, {800, 600}), centre, 40, 8) > 30);
         chart.Series1()->OnGetMarkText = [](TGanttSeries*, int, QString& text) { text.clear(); };
         QCOMPARE(DarkPixels(Render(chart, {800, 600}), centre, 40, 8), 0);
+    }
+
+    // A range wider than the front of its bar goes on two lines inside it instead of running
+    // to its edges: at the window's size the text of zone 1 keeps clear of the bar's front.
+    void Render_RangeStaysOnANarrowBar() {
+        TChartWidget chart;
+        FillDefault(*chart.Series1());
+        chart.Series1()->OnGetMarkText = [](TGanttSeries*, int index, QString& text) {
+            text = index == 0 ? QString("132-142 s/min") : QString();
+        };
+        const QSize size(471, 554);
+        const TChartLayout layout = Layout(chart, size);
+        const TGanttBar& bar = chart.Series1()->Bar(0);
+        const double y = layout.ValueToY(bar.Y);
+        const QPoint left =
+            layout.View.Project(layout.ValueToX(bar.Start), y, layout.BarFrontZ).toPoint();
+        const QPoint right =
+            layout.View.Project(layout.ValueToX(bar.End), y, layout.BarFrontZ).toPoint();
+        const QImage image = Render(chart, size);
+        // The text's ink around the bar's middle.
+        int first = INT_MAX, last = INT_MIN, ink = 0;
+        for (int row = left.y() - 24; row <= left.y() + 24; ++row)
+            for (int x = left.x() - 30; x <= right.x() + 30; ++x)
+                if (image.rect().contains(x, row) && qGray(image.pixel(x, row)) < 60) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                    ++ink;
+                }
+        QVERIFY(ink > 30);
+        QVERIFY2(first >= left.x() + 3 && last <= right.x() - 3,
+                 qPrintable(QString("ink %1..%2, bar %3..%4")
+                                .arg(first)
+                                .arg(last)
+                                .arg(left.x())
+                                .arg(right.x())));
     }
 
     void Render_LegendShowsTheBarsInOrder() {
