@@ -237,10 +237,13 @@ Tabelle mit vielen Sportlern:
                       Zeile je Sportler: Name, HFmax (aus dem Alter geschätzt: markiert,
                       mit dem Alter), Leistungszustand, Geschlecht und die drei Zonen in
                       ihren Farben; Kopfzeile auf jeder Seite, "Seite N von M"
-  --landscape         die Übersicht im Querformat
+  --landscape         die Übersicht im Querformat (mit einer Spalte session immer:
+                      die Anteile neben den Zonen brauchen die Breite)
                       Eine Spalte session nennt Aufzeichnungen des Sportlers (Pfade relativ
                       zum Ordner der Tabelle, mehrere durch | getrennt): die Ausgabe erhält
-                      dann je Band die Zeit in Sekunden und den Anteil in Prozent.
+                      dann je Band die Zeit in Sekunden und den Anteil in Prozent, die
+                      Übersicht je Zone den Anteil oder ein Wort, warum er fehlt („keine“,
+                      „fehlt“, „ohne HF“, „Fehler“; erklärt in der Fußzeile).
 
 Aufgezeichnete Trainings (Zeit in den Zonen):
   --session DATEI...  FIT, TCX oder GPX (auch .gz), Format am Inhalt erkannt; je Datei eine

@@ -128,6 +128,18 @@ report::TOverviewRow OverviewRow(const TAthlete& a) {
     return row;
 }
 
+// Why a row whose files gave no time shows no shares: a file that is not there is the first
+// thing to mend, then one that cannot be read.
+report::TNoShares NoShares(const TRowFiles& files) {
+    if (files.Named == 0)
+        return report::TNoShares::NoRecording;
+    if (files.Missing > 0)
+        return report::TNoShares::Missing;
+    if (files.Unreadable > 0)
+        return report::TNoShares::Unreadable;
+    return report::TNoShares::WithoutHeartRate;
+}
+
 } // namespace
 
 int RunOverview(const TOptions& o) {
@@ -168,7 +180,7 @@ int RunOverview(const TOptions& o) {
                                    : QFileInfo(QFile::decodeName(o.Csv->c_str())).absolutePath();
         const report::TSquadOverview sheet(source, report::ShortDateText(QDate::currentDate()),
                                            // The shares beside the zones need the width
-                                           // of paper on its side.
+                                           // of paper on its side (said in --help).
                                            o.Landscape || table.HasSessions(), table.HasSessions());
         // What the companion writes may go to a pipe or standard output as well as a file;
         // the pages go out as they are drawn, so a squad of any size holds one page.
@@ -187,10 +199,13 @@ int RunOverview(const TOptions& o) {
             report::TOverviewRow row = OverviewRow(a);
             if (table.HasSessions()) {
                 std::vector<std::string> errors;
-                if (const auto time = RowSessions(a.Sessions, folder, a.Zones, errors))
+                TRowFiles files;
+                if (const auto time = RowSessions(a.Sessions, folder, a.Zones, errors, &files))
                     row.ShareTenths = {time->ShareTenths[sessions::BandZone1],
                                        time->ShareTenths[sessions::BandZone2],
                                        time->ShareTenths[sessions::BandZone3]};
+                else
+                    row.NoShares = NoShares(files);
                 // Like a bad row, but the row's zones are still on the sheet.
                 for (const std::string& e : errors) {
                     Complain("Zeile " + std::to_string(table.LineNumber()) + ": " + e);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <cmath>
 
@@ -15,7 +16,8 @@ using namespace sessions;
 
 std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& folder,
                                      const zones::TZoneBounds& zones,
-                                     std::vector<std::string>& errors) {
+                                     std::vector<std::string>& errors, TRowFiles* files) {
+    TRowFiles counted;
     TZoneTimeSum parts;
     std::optional<TZoneTime> single;
     std::size_t begin = 0;
@@ -31,6 +33,7 @@ std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& fol
         if (name.empty())
             continue;
         const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+        ++counted.Named;
         try {
             TZoneTime t = ZoneTimeOfFile(QFile::encodeName(path).toStdString(), zones, name);
             t.Curve = {}; // a row shows sums only
@@ -39,10 +42,16 @@ std::optional<TZoneTime> RowSessions(const std::string& cell, const QString& fol
                 single = std::move(t);
             else
                 single.reset();
+        } catch (const ENoHeartRate& e) {
+            ++counted.WithoutHeartRate;
+            errors.push_back(e.Message().toStdString());
         } catch (const ESessionError& e) {
+            ++(QFileInfo::exists(path) ? counted.Unreadable : counted.Missing);
             errors.push_back(e.Message().toStdString());
         }
     }
+    if (files)
+        *files = counted;
     if (parts.Count() == 0)
         return std::nullopt;
     return single ? *single : parts.Result();

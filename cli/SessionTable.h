@@ -13,12 +13,21 @@
 
 namespace cli {
 
+// What became of the files a table cell names.
+struct TRowFiles {
+    int Named = 0;            // file names in the cell
+    int Missing = 0;          // no such file
+    int WithoutHeartRate = 0; // read, but no heart rate in it
+    int Unreadable = 0;       // there, but no session that could be read
+};
+
 // The sessions a table cell names ("a.fit|b.tcx.gz"), paths relative to folder, summed.
 // Nothing when the cell is empty or no file could be read; errors gets one German
-// sentence per file that could not be read.
+// sentence per file that could not be read, files (when given) what became of each.
 std::optional<sessions::TZoneTime> RowSessions(const std::string& cell, const QString& folder,
                                                const zones::TZoneBounds& zones,
-                                               std::vector<std::string>& errors);
+                                               std::vector<std::string>& errors,
+                                               TRowFiles* files = nullptr);
 
 // The column heads the table gains, and a row's fields (empty without sessions). Shares
 // are written with a decimal comma where the separator is ";", with a point otherwise.

@@ -74,6 +74,34 @@ QString WithBreakHints(QString text) {
 
 } // namespace
 
+QString NoSharesWord(TNoShares why) {
+    switch (why) {
+    case TNoShares::NoRecording:
+        return QStringLiteral("keine");
+    case TNoShares::Missing:
+        return QStringLiteral("fehlt");
+    case TNoShares::WithoutHeartRate:
+        return QStringLiteral("ohne HF");
+    case TNoShares::Unreadable:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
+QString NoSharesReason(TNoShares why) {
+    switch (why) {
+    case TNoShares::NoRecording:
+        return QStringLiteral("keine Aufzeichnung genannt");
+    case TNoShares::Missing:
+        return QStringLiteral("Datei nicht gefunden");
+    case TNoShares::WithoutHeartRate:
+        return QStringLiteral("Aufzeichnung ohne Herzfrequenz");
+    case TNoShares::Unreadable:
+        break;
+    }
+    return QStringLiteral("Datei nicht lesbar");
+}
+
 QString LevelName(int level) {
     switch (level) {
     case 0:
@@ -288,6 +316,7 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                  {}};
     const double cellLine = LineHeightMm(CellFont);
     const double noteLine = LineHeightMm(NoteFont);
+    std::array<bool, 4> noShares{}; // the words the page's share cells show
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TOverviewRow& row = rows[r];
         const double top = double(r) * FRowHeight;
@@ -357,9 +386,11 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
             const TOverviewColumn& sc = column(FShareColumn[std::size_t(z)]);
             const QString sid = QStringLiteral("Anteil%1_").arg(z + 1) + id;
             if (!row.ShareTenths) {
+                // Why there is no share, in a word; the footnote gives the reason.
                 detail.Items.push_back(CellText(sid, left(sc.LeftMm), sc.WidthMm, top, FRowHeight,
-                                                CellFont, MinCellPt, PageGrey,
-                                                QStringLiteral("\u2013"), TAlign::Center));
+                                                NoteFont, MinCellPt, NoteGrey,
+                                                NoSharesWord(row.NoShares), TAlign::Center));
+                noShares[std::size_t(row.NoShares)] = true;
                 continue;
             }
             const int tenths = std::clamp((*row.ShareTenths)[std::size_t(z)], 0, 1000);
@@ -397,12 +428,24 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
 
     TBand footer{
         QStringLiteral("Fuss"), FPaperMm.height() - Margin - FooterHeight, FooterHeight, {}};
-    footer.Items.push_back(BoxTextItem(
-        QStringLiteral("Seite"),
-        {left(contentLeft), FooterHeight - LineHeightMm(FooterFont), contentWidth,
-         LineHeightMm(FooterFont)},
-        FooterFont, PageGrey, QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount),
-        TAlign::Right));
+    const QString pageText = QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount);
+    footer.Items.push_back(BoxTextItem(QStringLiteral("Seite"),
+                                       {left(contentLeft), FooterHeight - LineHeightMm(FooterFont),
+                                        contentWidth, LineHeightMm(FooterFont)},
+                                       FooterFont, PageGrey, pageText, TAlign::Right));
+    // The words in the share cells of this page, each with its reason.
+    QStringList reasons;
+    for (std::size_t why = 0; why < noShares.size(); ++why)
+        if (noShares[why])
+            reasons << QStringLiteral("\u201e%1\u201c: %2")
+                           .arg(NoSharesWord(TNoShares(why)), NoSharesReason(TNoShares(why)));
+    if (!reasons.isEmpty()) {
+        const double pageWidth = TextWidthMm(pageText, FooterFont) + 6.0;
+        footer.Items.push_back(
+            MemoItem(QStringLiteral("Fussnote"),
+                     {left(contentLeft), 0, contentWidth - pageWidth, FooterHeight}, NoteFont,
+                     NoteGrey, QStringLiteral("Anteil ohne Zahl \u2013 ") + reasons.join(u"; ")));
+    }
 
     // Fills and rules lie beneath the texts and never reach into another cell's text, so
     // they are drawn first. On paper the page then turns from filling to writing once, not

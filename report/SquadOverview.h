@@ -18,6 +18,18 @@
 
 namespace report {
 
+// Why a row shows no shares of its sessions.
+enum class TNoShares {
+    NoRecording,      // the table names no recording for the athlete
+    Missing,          // a named file is not there
+    WithoutHeartRate, // the recordings hold no heart rate
+    Unreadable,       // a named file is no session that could be read
+};
+// The short word the share cells show ("keine", "fehlt", "ohne HF", "Fehler") and the
+// reason the page's footnote gives for it.
+QString NoSharesWord(TNoShares why);
+QString NoSharesReason(TNoShares why);
+
 // One athlete's line on the sheet.
 struct TOverviewRow {
     QString Name;
@@ -29,6 +41,7 @@ struct TOverviewRow {
     // Each zone's share of the athlete's recorded sessions in tenths of a per cent; nothing
     // when the row names no session that could be read.
     std::optional<std::array<int, zones::ZoneCount>> ShareTenths;
+    TNoShares NoShares = TNoShares::NoRecording; // without ShareTenths: why
 };
 
 // The name the trackbar gives a performance level ("Einsteiger", "Fitnesssportler",

@@ -347,7 +347,7 @@ TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zone
     if (r.Samples == 0)
         throw ESessionError(FileMessage(shown, "enthält keine Messpunkte"));
     if (r.MaxHeartRate == NoHeartRate)
-        throw ESessionError(FileMessage(shown, "enthält keine Herzfrequenz"));
+        throw ENoHeartRate(FileMessage(shown, "enthält keine Herzfrequenz"));
     return r;
 }
 

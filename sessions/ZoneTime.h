@@ -187,9 +187,15 @@ private:
     THeldRates FHeld;
 };
 
+// A session file that was read whole but holds no heart rate at all.
+class ENoHeartRate : public ESessionError {
+public:
+    using ESessionError::ESessionError;
+};
+
 // Reads and follows a session file. Throws ESessionError for a file that cannot be read,
-// has no samples ("enthält keine Messpunkte") or no heart rate at all ("enthält keine
-// Herzfrequenz").
+// has no samples ("enthält keine Messpunkte"), and ENoHeartRate for one without any heart
+// rate ("enthält keine Herzfrequenz").
 // Messages name the file by name (the path when name is empty). Format is set to the
 // file's format when given.
 TZoneTime ZoneTimeOfFile(const std::string& path, const zones::TZoneBounds& zones,

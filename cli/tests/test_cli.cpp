@@ -242,6 +242,57 @@ private slots:
         QVERIFY(overview.Err.contains(u"Zeile 3: Datei \"kaputt.fit\""));
     }
 
+    // The overview says in each share cell why a row has no shares, and the footer what each
+    // word means; a table with sessions is laid out on its side without being asked.
+    void Overview_NoShares_WordInCellReasonInFootnote() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext missing");
+        QTemporaryDir dir;
+        QByteArray silent = fitbytes::RecordDefinition();
+        for (int i = 0; i < 10; ++i)
+            silent.append(fitbytes::Record(1094000000u + std::uint32_t(i), 0xFF));
+        QByteArray broken = fitbytes::SmallRun();
+        broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 1);
+        QVERIFY(WriteFile(dir.filePath("gut.fit"), fitbytes::SmallRun()));
+        QVERIFY(WriteFile(dir.filePath("still.fit"), fitbytes::Wrap(silent)));
+        QVERIFY(WriteFile(dir.filePath("kaputt.fit"), broken));
+        const QString table = dir.filePath("kader.csv");
+        QVERIFY(WriteFile(table, "name;hfmax;level;gender;session\nAnna;190;3;m;gut.fit\n"
+                                 "Ben;190;3;m;weg.fit\nCara;190;3;w;still.fit\nDora;190;3;w;\n"
+                                 "Emil;190;3;m;kaputt.fit\nFrida;190;3;w;weg.fit|still.fit\n"));
+        const QString pdf = dir.filePath("o.pdf");
+        const TRun r = Run({"--csv", table, "--overview", pdf});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(u"Zeile 3: ") && r.Err.contains(u"Zeile 4: ") &&
+                     r.Err.contains(u"Zeile 6: ") && !r.Err.contains(u"Zeile 5: "),
+                 qPrintable(r.Err));
+        const TPdfWords words = ReadWords(pdf);
+        QCOMPARE(words.Pages.size(), 1);
+        QVERIFY(words.Pages[0].width() > words.Pages[0].height());
+        const struct {
+            const char* Name;
+            const char* Word; // in each of the three share cells
+        } rows[] = {{"Anna", "100,0 %"}, {"Ben", "fehlt"},   {"Cara", "ohne HF"},
+                    {"Dora", "keine"},   {"Emil", "Fehler"}, {"Frida", "fehlt"}};
+        for (const auto& row : rows) {
+            const QRectF name = words.One(QString::fromLatin1(row.Name)).second;
+            qsizetype inRow = 0;
+            // The per cent stands under its bar, a little below the row's middle.
+            for (const auto& [page, box] : words.Find(QString::fromUtf8(row.Word)))
+                inRow +=
+                    qAbs(box.center().y() - name.center().y()) < 6 && box.left() > name.right();
+            QCOMPARE(inRow, qsizetype(QByteArray(row.Word) == "100,0 %" ? 1 : 3));
+        }
+        QString all;
+        for (const TWord& w : words.Words)
+            all += w.Text + u' ';
+        for (const char* reason :
+             {"„keine“: keine Aufzeichnung genannt", "„fehlt“: Datei nicht gefunden",
+              "„ohne HF“: Aufzeichnung ohne Herzfrequenz", "„Fehler“: Datei nicht lesbar"})
+            QVERIFY2(all.contains(QString::fromUtf8(reason)), qPrintable(all));
+        QVERIFY(!all.contains(u"\u2013 \u2013"));
+    }
+
     void Workout_WritesAFitWorkout() {
         QTemporaryDir dir;
         const QString file = dir.filePath("ga2.fit");
