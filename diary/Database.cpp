@@ -201,7 +201,7 @@ void TDatabase::OpenSqlite(TUpgrade upgrade) {
     // year of one athlete's sessions, scattered over a large diary, reads two to four times
     // as fast. Writes still go through the write-ahead log; SQLite as Debian builds it maps
     // at most 2 GB and reads the rest as before.
-    Run(QStringLiteral("PRAGMA mmap_size=2147418112"));
+    MapForReading(true);
     if (FFoundVersion < SchemaVersion && upgrade != TUpgrade::Never) {
         BeginWrite(0);
         try {
@@ -453,6 +453,12 @@ void TDatabase::Rollback() {
         // A server that went away has ended the transaction itself.
         FDb.rollback();
     }
+}
+
+void TDatabase::MapForReading(bool on) {
+    if (FEngine == TEngine::Sqlite)
+        Run(on ? QStringLiteral("PRAGMA mmap_size=2147418112")
+               : QStringLiteral("PRAGMA mmap_size=0"));
 }
 
 void TDatabase::Sync() {

@@ -57,6 +57,9 @@ public:
     void Rollback();
     bool InTransaction() const { return FInTransaction; }
 
+    // Whether SQLite reads the diary through a mapping of the file (on after opening): a
+    // reader gains, an import does not, and every page it maps counts as its memory.
+    void MapForReading(bool on);
     // Everything committed so far is on the disk (SQLite: the write-ahead log synced).
     void Sync();
     // A consistent copy of the whole diary into a new file (SQLite only).

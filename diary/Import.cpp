@@ -198,6 +198,21 @@ QString TImportSummary::Text() const {
 TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<std::string>& paths,
                            const TProgressCallback& progress, const std::atomic<bool>* cancel) {
     TRun run(diary, athleteId, progress, cancel);
+    // Each stored session would map the pages it appends to; ten times the files would
+    // then take more memory. Reading the diary afterwards maps it again.
+    struct TUnmapped {
+        TDatabase& Db;
+        explicit TUnmapped(TDatabase& db) : Db(db) { Map(false); }
+        ~TUnmapped() { Map(true); }
+        void Map(bool on) {
+            try {
+                Db.MapForReading(on);
+            } catch (const EDiaryError&) {
+                // Both ways read and write the same; a failing diary says so at its next
+                // statement.
+            }
+        }
+    } unmapped(diary.Database());
     // The files are found first, so that progress can say how far along the import is.
     std::vector<std::string> files;
     for (const std::string& p : paths) {
