@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int RowHeight = 24;
@@ -107,7 +109,10 @@ void TBandBarsWidget::paintEvent(QPaintEvent*) {
                               metrics.horizontalAdvance(r.Duration + QStringLiteral("  100,0 %")));
     }
     const int barLeft = labelWidth + 12;
-    const int barRoom = std::max(10, width() - barLeft - valueWidth - 16);
+    // On a wide window the bars stop growing, so that each value stays near its band's name
+    // instead of at the far edge.
+    constexpr int MaxBarRoom = 480;
+    const int barRoom = std::clamp(width() - barLeft - valueWidth - 16, 10, MaxBarRoom);
     int y = RowGap;
     for (const chart::TBandRow& r : FRows) {
         const QRect row(0, y, width(), RowHeight);
@@ -174,16 +179,18 @@ TFSession::TFSession(QWidget* parent) : QWidget(parent, Qt::Window) {
         value->setFocusPolicy(Qt::TabFocus);
         value->setAccessibleName(caption);
         name->setBuddy(value);
-        facts->addWidget(name, row, column * 2);
-        facts->addWidget(value, row, column * 2 + 1);
+        facts->addWidget(name, row, column * 3);
+        facts->addWidget(value, row, column * 3 + 1);
         return value;
     };
     MovingLabel = fact(0, 0, QStringLiteral("Bewegungszeit"));
     PausedLabel = fact(1, 0, QStringLiteral("Pausen"));
     AverageLabel = fact(0, 1, QStringLiteral("mittlere Herzfrequenz"));
     MaximumLabel = fact(1, 1, QStringLiteral("h\u00f6chste Herzfrequenz"));
-    facts->setColumnStretch(1, 1);
-    facts->setColumnStretch(3, 1);
+    // Each value right beside its name and the two pairs a little apart, however wide the
+    // window: the room to spare goes to the right of them, not between name and value.
+    facts->setColumnMinimumWidth(2, 32);
+    facts->setColumnStretch(5, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StartLabel);
