@@ -7,6 +7,7 @@
 // file again.
 
 #include "diary/Database.h"
+#include "diary/SessionBlobs.h"
 #include "sessions/Session.h"
 #include "sessions/ZoneTime.h"
 #include "zones/Zones.h"
@@ -120,18 +121,5 @@ private:
 };
 
 constexpr qint64 DuplicateToleranceMs = 5000;
-
-// The histogram and the curve as stored: compact bytes, read back exactly.
-QByteArray EncodeHistogram(const sessions::TZoneTime& t);
-void DecodeHistogram(const QByteArray& bytes, sessions::TZoneTime& t);
-QByteArray EncodeHistogram(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs);
-void DecodeHistogram(const QByteArray& bytes,
-                     std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs);
-// Format 1 kept the mean rate alone; format 2, written now, keeps lowest, highest and weight.
-constexpr int CurveFormat = 2;
-QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve);
-std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes, int format = CurveFormat);
-QByteArray EncodeLegs(const std::vector<sessions::TLegTime>& legs);
-std::vector<sessions::TLegTime> DecodeLegs(const QByteArray& bytes);
 
 } // namespace diary

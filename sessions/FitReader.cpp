@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// One file for one reader, longer than most on purpose: TFitReader walks a file once, from
+// header to checksum, and its steps (definitions, data messages, records, events, laps, the
+// workout's steps, a strap's beats merged into the records) share its state at every
+// message; split apart, each part would need all of it.
 #include "sessions/FitReader.h"
 
 #include "sessions/FitProfile.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chart's model, geometry, renderer, layer cache and widget.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 #include "chart/ChartGeometry.h"
 #include "chart/ChartLayerCache.h"
 #include "chart/ChartRenderer.h"

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chart as picture files: every format written, its errors, and the metafile and GIF
+// compared with the PNG.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 #include "chart/ChartGeometry.h"
 #include "chart/ChartWidget.h"
 #include "charttools/ChartExport.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The companion as its users call it: options, tables, pictures, pages, sessions, workouts.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 #include "charttools/PictureFormat.h"
 #include "cli/Csv.h"
 #include "cli/SafeFileName.h"

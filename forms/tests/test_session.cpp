@@ -2,6 +2,8 @@
 // Recorded sessions and workouts from the main window: the controls in the panel's free
 // room, Ctrl+O, a dropped file, the session window following the inputs, the error box for a
 // broken file, the second printed page and the workout dialog.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 #include "forms/tests/FormsFixture.h"
 #include "platform/tests/ModalAnswer.h"
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry of the page model, checked as values without drawing.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 
 #include "report/PageItems.h"
 #include "report/PageLayout.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recommendation page: its layout on the paper, the texts that must fit their boxes, and
 // the PDF read back with readers we did not write (pdftotext, pdftoppm).
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 
 #include "chart/ChartSettings.h"
 #include "platform/Errors.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Session readers and time in zone: hand-computed cases, broken files, and fixtures written
 // and read by the FIT SDK for JavaScript and by gpsbabel.
+// One file above 500 lines on purpose: one Qt test class, whose cases share its fixtures
+// and run as one test program.
 #include "sessions/Formats.h"
 #include "sessions/Session.h"
 #include "sessions/XmlReaders.h"
