@@ -194,6 +194,21 @@ void TDiary::SetSetting(qint64 athleteId, const TDiarySetting& s) {
     }
 }
 
+void TDiary::SetSettingFrom(qint64 athleteId, const TDiarySetting& s) {
+    const std::vector<TDiarySetting> settings = Settings(athleteId);
+    if (s.From.isValid() && (settings.empty() || settings.front().From > s.From)) {
+        QDate first = s.From;
+        for (const TStoredSession& stored : Sessions(athleteId))
+            first = std::min(first, stored.Day());
+        if (first < s.From) {
+            TDiarySetting earlier = SettingOn(settings, first);
+            earlier.From = first;
+            SetSetting(athleteId, earlier);
+        }
+    }
+    SetSetting(athleteId, s);
+}
+
 std::vector<TDiarySetting> TDiary::Settings(qint64 athleteId) {
     QSqlQuery q = FDb->Run(QStringLiteral("SELECT valid_from, hfmax, level, resting_hr FROM "
                                           "settings WHERE athlete_id = :a ORDER BY valid_from"),

@@ -82,6 +82,10 @@ public:
                                 const std::optional<QString>& squad = std::nullopt);
     // Records a setting from its day on; one of the same day is replaced.
     void SetSetting(qint64 athleteId, const TDiarySetting& setting);
+    // As SetSetting, and the sessions before its day keep the zones they were judged with:
+    // where no setting was recorded before that day (the oldest one counts before its day
+    // too), the setting that judged them is recorded from the first session's day.
+    void SetSettingFrom(qint64 athleteId, const TDiarySetting& setting);
     // Oldest first.
     std::vector<TDiarySetting> Settings(qint64 athleteId);
 

@@ -317,7 +317,7 @@ bool TFDiary::SuggestMaxHr() {
     diary::TDiarySetting setting = before;
     setting.From = day;
     setting.HFmax = max.Rate;
-    FDiary->SetSetting(athlete, setting);
+    FDiary->SetSettingFrom(athlete, setting);
     FillSessions();
     SummaryLabel->setText(QStringLiteral("HFmax %1 ab %2 eingetragen.")
                               .arg(max.Rate)

@@ -226,7 +226,7 @@ void TFSeason::ApplySetting(const QDate& from, int hfmax, int level) {
     s.From = from;
     s.HFmax = hfmax;
     s.Level = level;
-    FDiary.SetSetting(FAthlete.Id, s);
+    FDiary.SetSettingFrom(FAthlete.Id, s);
     FSettings = FDiary.Settings(FAthlete.Id);
     Recompute();
 }

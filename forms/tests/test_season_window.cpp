@@ -153,15 +153,12 @@ private slots:
         const QString path = FDir.filePath(QStringLiteral("max.sqlite"));
         {
             diary::TDiary d(path);
+            // No setting yet: judged with HFmax 190 and level 3.
             const qint64 id = d.EnsureAthlete(QStringLiteral("Ben")).Id;
-            diary::TDiarySetting s;
-            s.From = QDate(2026, 1, 1);
-            s.HFmax = 200;
-            s.Level = 4;
-            d.SetSetting(id, s);
-            // Steady 150 with a one-second strap spike to 230, and a day later a climb to 186
-            // held ten seconds: 186 is the maximum, not the spike.
-            std::vector<int> easy(300, 150);
+            // Steady 155 (zone 2 with HFmax 190, above it with 186) with a one-second strap spike
+            // to 230, and a day later a climb to 186 held ten seconds: 186 is the maximum, not the
+            // spike.
+            std::vector<int> easy(300, 155);
             easy[100] = 230;
             std::vector<int> hard(120, 150);
             for (int r = 155; r <= 186; r += 4)
@@ -185,18 +182,27 @@ private slots:
         QCOMPARE(*asked, expected);
         diary::TDiary d(path);
         const qint64 id = d.FindAthlete(QStringLiteral("Ben"))->Id;
-        QCOMPARE(d.Settings(id).size(), std::size_t(1));
-        // Accepted: a setting from that day with the level that held then; the day before
-        // keeps its zones.
+        QVERIFY(d.Settings(id).empty());
+        // Accepted: a setting from that day; the day before keeps the zones it was judged
+        // with, though the oldest setting would otherwise count before its day too.
+        const auto zone2 = [&] {
+            const diary::TStoredSession first = d.Sessions(id).front();
+            return d.Judge(first, *d.FindAthlete(QStringLiteral("Ben")), d.Settings(id))
+                .BandMs[sessions::BandZone2];
+        };
+        const std::int64_t before = zone2();
+        QCOMPARE(before, std::int64_t(298000)); // the spike second counts above zone 3
         asked.reset(AnswerBox(QStringLiteral("MaxHrQuestion"), QMessageBox::Yes));
         QVERIFY(w.SuggestMaxHr());
         QCOMPARE(*asked, expected);
         const std::vector<diary::TDiarySetting> settings = d.Settings(id);
         QCOMPARE(settings.size(), std::size_t(2));
+        QCOMPARE(settings[0].From, QDate(2026, 3, 4));
+        QCOMPARE(settings[0].HFmax, 190);
         QCOMPARE(settings[1].From, QDate(2026, 3, 5));
         QCOMPARE(settings[1].HFmax, 186);
-        QCOMPARE(settings[1].Level, 4);
-        QCOMPARE(diary::SettingOn(settings, QDate(2026, 3, 4)).HFmax, 200);
+        QCOMPARE(settings[1].Level, 3);
+        QCOMPARE(zone2(), before);
         QVERIFY(w.SummaryLabel->text().contains(QStringLiteral("HFmax 186 ab 05.03.2026")));
     }
 };
