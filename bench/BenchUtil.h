@@ -76,8 +76,10 @@ inline double RunCsv(const char* program, const std::string& table, long& maxRss
 
 // Runs argv[0] with its arguments as a whole process, output thrown away; returns the
 // seconds it took and sets its peak memory in KiB (shared libraries' pages included, as
-// for any process measured so). Says so when it fails.
-inline double RunProcess(const std::vector<std::string>& argv, long& maxRssKiB) {
+// for any process measured so). Says so when it fails; ok, when given, tells whether it
+// ended with status 0.
+inline double RunProcess(const std::vector<std::string>& argv, long& maxRssKiB,
+                         bool* ok = nullptr) {
     std::vector<const char*> args;
     for (const std::string& a : argv)
         args.push_back(a.c_str());
@@ -97,8 +99,11 @@ inline double RunProcess(const std::vector<std::string>& argv, long& maxRssKiB) 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     maxRssKiB = ru.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!succeeded)
         std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
+    if (ok)
+        *ok = succeeded;
     return seconds;
 }
 
