@@ -2,7 +2,7 @@
 // The season window on one core: 104 weeks of a diary of 1,000 sessions from opening to the
 // chart's first paint (the sessions read from the diary, the season judged, the window laid
 // out and drawn), against the same window for an athlete without any session. Rounds take
-// turns; every figure is the median of its rounds.
+// turns; every figure is the median of its rounds, in CPU time.
 #include "bench/BenchUtil.h"
 #include "diary/Diary.h"
 #include "forms/SeasonWindow.h"
@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <sched.h>
 
 namespace {
@@ -92,10 +93,19 @@ int main(int argc, char** argv) {
     const auto empty = [&] { ShowUntilPainted(diary, idle, until); };
     full();
     empty();
+    // CPU time of this process: everything from opening to the paint happens on its one
+    // thread, and the other programs on the shared core do not count.
+    const auto cpu = [](auto&& f) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+        f();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+        return double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+    };
     std::vector<double> shown, bare;
     for (int r = 0; r < rounds; ++r) {
-        shown.push_back(bench::BestSeconds(1, full));
-        bare.push_back(bench::BestSeconds(1, empty));
+        shown.push_back(cpu(full));
+        bare.push_back(cpu(empty));
     }
     bench::PrintLoad();
     std::printf("season window, 104 weeks, one core; median of %d rounds\n", rounds);

@@ -122,10 +122,11 @@ TJudge MakeJudge(const TDiarySetting& s, const TDiaryAthlete& athlete) {
     return j;
 }
 
-TSeasonSession Count(const TStoredSession& s, const TJudge& j) {
+// day is the session's Day(), found once: on this computer's clock it is a time zone look-up.
+TSeasonSession Count(const TStoredSession& s, const TJudge& j, const QDate& day) {
     TSeasonSession r;
     r.Id = s.Id;
-    r.Day = s.Day();
+    r.Day = day;
     r.StartMs = s.Time.StartMs;
     r.Sport = s.Time.Sport;
     r.BandMs[sessions::BandNoHeartRate] = s.Time.BandMs[sessions::BandNoHeartRate];
@@ -192,7 +193,7 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
         const QDate day = s.Day();
         if (day > last)
             continue;
-        counted.push_back(Count(s, judges[SettingIndex(settings, day)]));
+        counted.push_back(Count(s, judges[SettingIndex(settings, day)], day));
     }
     std::sort(counted.begin(), counted.end(), [](const TSeasonSession& a, const TSeasonSession& b) {
         return a.StartMs != b.StartMs ? a.StartMs < b.StartMs : a.Id < b.Id;
