@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diary/Season.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace diary {
@@ -122,6 +125,35 @@ TJudge MakeJudge(const TDiarySetting& s, const TDiaryAthlete& athlete) {
     return j;
 }
 
+// The local day of sessions on this computer's clock. Each look-up in the time zone costs
+// more than the rest of a session's figures; between two of the zone's transitions the
+// offset is one, so it is looked up once per stretch and the days follow by arithmetic.
+class TLocalDays {
+public:
+    QDate Of(const TStoredSession& s) {
+        if (s.UtcOffsetSeconds)
+            return s.Day();
+        const qint64 t = s.Time.StartMs;
+        if (t < FFrom || t >= FTo) {
+            if (!FZone.hasTransitions())
+                return s.Day();
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC);
+            FOffsetMs = qint64(FZone.offsetFromUtc(at)) * 1000;
+            const QTimeZone::OffsetData before = FZone.previousTransition(at.addMSecs(1));
+            const QTimeZone::OffsetData after = FZone.nextTransition(at);
+            FFrom = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch()
+                                           : std::numeric_limits<qint64>::min();
+            FTo = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch()
+                                        : std::numeric_limits<qint64>::max();
+        }
+        return QDateTime::fromMSecsSinceEpoch(t + FOffsetMs, Qt::UTC).date();
+    }
+
+private:
+    QTimeZone FZone = QTimeZone::systemTimeZone();
+    qint64 FFrom = 0, FTo = 0, FOffsetMs = 0;
+};
+
 // day is the session's Day(), found once: on this computer's clock it is a time zone look-up.
 TSeasonSession Count(const TStoredSession& s, const TJudge& j, const QDate& day) {
     TSeasonSession r;
@@ -189,8 +221,9 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
     // Every session up to the range's end: the daily loads from the first one on.
     std::vector<TSeasonSession> counted;
     counted.reserve(stored.size());
+    TLocalDays localDays;
     for (const TStoredSession& s : stored) {
-        const QDate day = s.Day();
+        const QDate day = localDays.Of(s);
         if (day > last)
             continue;
         counted.push_back(Count(s, judges[SettingIndex(settings, day)], day));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 using namespace diary;
 using sessions::BandZone1;
@@ -158,6 +159,31 @@ private slots:
         QCOMPARE(s.Days[6].Day, QDate(2026, 3, 29));
         QCOMPARE(s.Days[6].MovingMs, 30 * Minute);
         QCOMPARE(s.Days[7].MovingMs, 90 * Minute);
+    }
+
+    // Days found once per stretch between the clock's changes are the days each session
+    // gives itself: every 5 h 17 min over two years, through four changes each way, including
+    // the hours right before and after them.
+    void Days_ThroughEveryClockChange_AsEachSessionGivesIt() {
+        std::vector<TStoredSession> stored;
+        const QDateTime first(QDate(2025, 1, 6), QTime(0, 0));
+        for (qint64 t = first.toMSecsSinceEpoch(); stored.size() < 3300; t += 317 * Minute)
+            stored.push_back(At(QDateTime::fromMSecsSinceEpoch(t), {{130, 10}}));
+        for (const QDateTime& edge : {QDateTime(QDate(2025, 3, 30), QTime(0, 59), Qt::UTC),
+                                      QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC),
+                                      QDateTime(QDate(2025, 10, 26), QTime(0, 59), Qt::UTC),
+                                      QDateTime(QDate(2025, 10, 26), QTime(1, 0), Qt::UTC)})
+            stored.push_back(At(edge, {{130, 10}}));
+        std::sort(stored.begin(), stored.end(),
+                  [](const auto& a, const auto& b) { return a.Time.StartMs < b.Time.StartMs; });
+        const TSeason s =
+            SeasonOf({}, {Setting(QDate(2025, 1, 1), 200)}, stored, Range(QDate(2027, 1, 3), 104));
+        QCOMPARE(s.Sessions.size(), stored.size());
+        std::map<qint64, QDate> days;
+        for (const TStoredSession& t : stored)
+            days[t.Id] = t.Day();
+        for (const TSeasonSession& t : s.Sessions)
+            QCOMPARE(t.Day, days[t.Id]);
     }
 
     void Session_Of30Hours_CountsToTheDayItStarted() {
