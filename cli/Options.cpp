@@ -60,108 +60,95 @@ std::string ToBytes(const QString& text) {
 
 } // namespace
 
-TOptions ParseOptions(const std::vector<std::string>& args) {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption landscape(QStringLiteral("landscape"));
-    const auto valued = [](const char* name) {
-        return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT"));
-    };
-    const QCommandLineOption hfmax = valued("hfmax"), age = valued("age"), level = valued("level"),
-                             gender = valued("gender"), sport = valued("sport"),
-                             csv = valued("csv"), chart = valued("chart"),
-                             format = valued("format"), size = valued("size"),
-                             report = valued("report"), name = valued("name"),
-                             reportDir = valued("report-dir"), overview = valued("overview"),
-                             jobs = valued("jobs");
-    parser.addOptions({help, version, json, hfmax, age, level, gender, sport, csv, chart, format,
-                       size, report, name, reportDir, overview, landscape, jobs});
-    AddSessionOptions(parser);
-    AddDiaryOptions(parser);
-    AddSeasonOptions(parser);
+namespace {
 
-    QStringList arguments{QStringLiteral("pulszonen")};
-    for (const std::string& arg : args)
-        arguments << FromBytes(arg);
-    if (!parser.parse(arguments))
-        ThrowParserError(parser);
-    TOptions o;
-    // File names without an option belong to --import or --session; anything else is a
-    // mistake.
-    ReadDiaryOptions(parser, o);
-    ReadSessionOptions(parser, o);
-    ReadSeasonOptions(parser, o);
-    o.Help = parser.isSet(help);
-    o.Version = parser.isSet(version);
-    o.Json = parser.isSet(json);
-    // The last of a repeated option counts; each is checked.
-    const auto text = [&](const QCommandLineOption& option) -> std::optional<std::string> {
-        if (!parser.isSet(option))
-            return std::nullopt;
-        return ToBytes(parser.value(option));
-    };
-    for (const QString& value : parser.values(level)) {
+QCommandLineOption Valued(const char* name) {
+    return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT"));
+}
+
+// The companion's own options; those of sessions, the diary and the season add themselves.
+struct TMainOptions {
+    QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption Version{QStringLiteral("version")};
+    QCommandLineOption Json{QStringLiteral("json")};
+    QCommandLineOption Landscape{QStringLiteral("landscape")};
+    QCommandLineOption HFmax = Valued("hfmax"), Age = Valued("age"), Level = Valued("level"),
+                       Gender = Valued("gender"), Sport = Valued("sport"), Csv = Valued("csv"),
+                       Chart = Valued("chart"), Format = Valued("format"), Size = Valued("size"),
+                       Report = Valued("report"), Name = Valued("name"),
+                       ReportDir = Valued("report-dir"), Overview = Valued("overview"),
+                       Jobs = Valued("jobs");
+
+    void AddTo(QCommandLineParser& parser) const {
+        parser.addOptions({Help, Version, Json, HFmax, Age, Level, Gender, Sport, Csv, Chart,
+                           Format, Size, Report, Name, ReportDir, Overview, Landscape, Jobs});
+    }
+};
+
+// The values that are read as they are given: each is checked, and the last of a repeated
+// option counts.
+void ReadCheckedValues(const QCommandLineParser& parser, const TMainOptions& options, TOptions& o) {
+    for (const QString& value : parser.values(options.Level)) {
         const std::string v = ToBytes(value);
         const auto parsed = ParseLevel(v);
         if (!parsed)
             throw EUsageError("--level erwartet eine ganze Zahl von 0 bis 6, nicht '" + v + "'");
         o.Level = *parsed;
     }
-    for (const QString& value : parser.values(gender)) {
+    for (const QString& value : parser.values(options.Gender)) {
         const std::string v = ToBytes(value);
         const auto parsed = ParseGender(v);
         if (!parsed)
             throw EUsageError("--gender erwartet m, w, Männlich oder Weiblich, nicht '" + v + "'");
         o.Gender = *parsed;
     }
-    for (const QString& value : parser.values(sport)) {
+    for (const QString& value : parser.values(options.Sport)) {
         const std::string v = ToBytes(value);
         const auto parsed = ParseSport(v);
         if (!parsed)
             throw EUsageError("--sport kennt nur Laufen, nicht '" + v + "'");
         o.Sport = *parsed;
     }
-    for (const QString& value : parser.values(jobs)) {
+    for (const QString& value : parser.values(options.Jobs)) {
         const std::string v = ToBytes(value);
         const auto parsed = platform::TryUtf8ToInt(v);
         if (!parsed || *parsed < 1 || *parsed > 256)
             throw EUsageError("--jobs erwartet eine ganze Zahl von 1 bis 256, nicht '" + v + "'");
         o.Jobs = *parsed;
     }
-    for (const QString& value : parser.values(size))
+    for (const QString& value : parser.values(options.Size))
         o.Size = ParseSize(ToBytes(value));
-    o.HFmax = text(hfmax);
-    o.Age = text(age);
-    o.Csv = text(csv);
-    o.Chart = text(chart);
-    const std::string formatName = text(format).value_or(std::string());
+}
+
+// The values checked later, where they are used, and the file names; returns the picture
+// format's name as given (empty without --format).
+std::string ReadOtherValues(const QCommandLineParser& parser, const TMainOptions& options,
+                            TOptions& o) {
+    const auto text = [&](const QCommandLineOption& option) -> std::optional<std::string> {
+        if (!parser.isSet(option))
+            return std::nullopt;
+        return ToBytes(parser.value(option));
+    };
+    o.HFmax = text(options.HFmax);
+    o.Age = text(options.Age);
+    o.Csv = text(options.Csv);
+    o.Chart = text(options.Chart);
+    std::string formatName = text(options.Format).value_or(std::string());
     o.Format = charttools::PictureFormatNamed(formatName);
-    o.Report = text(report);
-    o.Name = text(name);
-    o.ReportDir = text(reportDir);
-    o.Overview = text(overview);
-    o.Landscape = parser.isSet(landscape);
+    o.Report = text(options.Report);
+    o.Name = text(options.Name);
+    o.ReportDir = text(options.ReportDir);
+    o.Overview = text(options.Overview);
+    o.Landscape = parser.isSet(options.Landscape);
     // "-" names standard output, as other tools read it; a file named "-" is "./-".
     for (std::optional<std::string>* output : {&o.Chart, &o.Report, &o.Overview, &o.Workout})
         if (*output == "-")
             *output = "/dev/stdout";
+    return formatName;
+}
 
-    if (o.Help || o.Version)
-        return o;
-    CheckSeasonOptions(o);
-    if (o.Season || o.SeasonDir)
-        return o;
-    if (o.MaxHr) {
-        CheckMaxHrOptions(o);
-        return o;
-    }
-    if (o.DiaryCommand() || o.Diary || o.DiaryAthlete) {
-        CheckDiaryOptions(o);
-        return o;
-    }
-    CheckSessionOptions(o);
+// The options for one athlete or a table of them, against each other.
+void CheckAthleteOptions(const TOptions& o, bool jobsGiven, const std::string& formatName) {
     if (o.HFmax && o.Age)
         throw EUsageError("--hfmax und --age schließen sich aus");
     if (o.Csv && (o.HFmax || o.Age))
@@ -173,7 +160,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
         throw EUsageError("für eine Tabelle ist --report-dir VERZEICHNIS gedacht, nicht --report");
     if (o.ReportDir && !o.Csv)
         throw EUsageError("--report-dir braucht eine Tabelle mit --csv");
-    if (parser.isSet(jobs) && !o.ReportDir)
+    if (jobsGiven && !o.ReportDir)
         throw EUsageError("--jobs gehört zu --report-dir");
     if (o.Overview && !o.Csv)
         throw EUsageError("--overview braucht eine Tabelle mit --csv");
@@ -193,6 +180,51 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
         (o.Json && (o.Chart || o.Report || o.ReportDir || o.Overview)))
         throw EUsageError(
             "--chart, --report, --report-dir, --overview und --json bitte einzeln verwenden");
+}
+
+} // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    const TMainOptions options;
+    options.AddTo(parser);
+    AddSessionOptions(parser);
+    AddDiaryOptions(parser);
+    AddSeasonOptions(parser);
+
+    QStringList arguments{QStringLiteral("pulszonen")};
+    for (const std::string& arg : args)
+        arguments << FromBytes(arg);
+    if (!parser.parse(arguments))
+        ThrowParserError(parser);
+    TOptions o;
+    // File names without an option belong to --import or --session; anything else is a
+    // mistake.
+    ReadDiaryOptions(parser, o);
+    ReadSessionOptions(parser, o);
+    ReadSeasonOptions(parser, o);
+    o.Help = parser.isSet(options.Help);
+    o.Version = parser.isSet(options.Version);
+    o.Json = parser.isSet(options.Json);
+    ReadCheckedValues(parser, options, o);
+    const std::string formatName = ReadOtherValues(parser, options, o);
+
+    // Which command it is decides which options belong together.
+    if (o.Help || o.Version)
+        return o;
+    CheckSeasonOptions(o);
+    if (o.Season || o.SeasonDir)
+        return o;
+    if (o.MaxHr) {
+        CheckMaxHrOptions(o);
+        return o;
+    }
+    if (o.DiaryCommand() || o.Diary || o.DiaryAthlete) {
+        CheckDiaryOptions(o);
+        return o;
+    }
+    CheckSessionOptions(o);
+    CheckAthleteOptions(o, parser.isSet(options.Jobs), formatName);
     return o;
 }
 

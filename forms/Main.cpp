@@ -99,6 +99,19 @@ TFMain::~TFMain() {
 }
 
 void TFMain::CreateControls() {
+    QWidget* panel = CreatePanelAndChart();
+    CreateHeartRateControls(panel);
+    CreateAthleteControls(panel);
+    CreateLevelControls(panel);
+    CreateBottomControls(panel);
+    CreateStatusBar();
+    SetTabOrder();
+    // Client area 792 x 573: with the system's frame that is the smallest window, 800 x 600.
+    resize(792, 573);
+    setMinimumSize(792, 573);
+}
+
+QWidget* TFMain::CreatePanelAndChart() {
     auto* client = new QWidget(this);
     auto* row = new QHBoxLayout(client);
     row->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +145,10 @@ void TFMain::CreateControls() {
     Chart1->setAccessibleName(Chart1->Settings().Title);
     Chart1->setFocusPolicy(Qt::TabFocus);
     row->addWidget(Chart1, 1);
+    return sPanel3;
+}
 
-    QWidget* p = sPanel3;
+void TFMain::CreateHeartRateControls(QWidget* p) {
     sLabel7 =
         MakeLabel(p, QStringLiteral("Parameter"), 24, 64, platform::PixelFont(Arial, 16, true));
     sLabel1 = MakeLabel(p, QStringLiteral("Maximale Herzfrequenz (HFmax)"), 26, 110,
@@ -153,7 +168,9 @@ void TFMain::CreateControls() {
     sBitBtn2->setText(QStringLiteral("Faustformel anwenden"));
     sBitBtn2->setFont(platform::PixelFont(Arial, 11));
     sBitBtn2->setGeometry(73, 131, 127, 25);
+}
 
+void TFMain::CreateAthleteControls(QWidget* p) {
     sRadioGroup2 = new platform::TsRadioGroup(p);
     sRadioGroup2->setObjectName(QStringLiteral("sRadioGroup2"));
     sRadioGroup2->setTitle(QStringLiteral("Geschlecht"));
@@ -174,7 +191,9 @@ void TFMain::CreateControls() {
     sComboBox1->setCurrentIndex(zones::SportRunning);
     sComboBox1->setGeometry(131, 226, 141, 24);
     sComboBox1->hide();
+}
 
+void TFMain::CreateLevelControls(QWidget* p) {
     sLabel2 = MakeLabel(p, QStringLiteral("aktueller Leistungszustand"), 28, 312,
                         platform::PixelFont(Arial, 12));
 
@@ -206,7 +225,10 @@ void TFMain::CreateControls() {
     sLabel3 = MakeLabel(p, QStringLiteral("Einsteiger"), 26, 364, levelFont);
     sLabel5 = MakeLabel(p, QStringLiteral("Fitnesssportler"), 115, 364, levelFont);
     sLabel4 = MakeLabel(p, QStringLiteral("Leistungssportler"), 199, 364, levelFont);
+}
 
+// The print button and the maker's lines keep their distance to the panel's bottom.
+void TFMain::CreateBottomControls(QWidget* p) {
     sBitBtn1 = new platform::TsBitBtn(p);
     sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
     sBitBtn1->setText(QStringLiteral("Empfehlung drucken"));
@@ -244,7 +266,9 @@ void TFMain::CreateControls() {
                        static_cast<QWidget*>(sWebLabel1), static_cast<QWidget*>(sLabel6)})
         FBottomAnchored.append({w, DesignPanelHeight - w->y()});
     sPanel3->installEventFilter(this);
+}
 
+void TFMain::CreateStatusBar() {
     sStatusBar1 = new QStatusBar(this);
     sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
     platform::SetSkinSection(sStatusBar1, "STATUSBAR");
@@ -255,7 +279,9 @@ void TFMain::CreateControls() {
         sStatusBar1->addWidget(panel);
     }
     setStatusBar(sStatusBar1);
+}
 
+void TFMain::SetTabOrder() {
     // Tab order; the hidden sport list is skipped by itself, the chart takes no focus.
     setTabOrder(sEdit1, sBitBtn2);
     setTabOrder(sBitBtn2, sTrackBar1);
@@ -265,10 +291,6 @@ void TFMain::CreateControls() {
     setTabOrder(sComboBox1, sBitBtn1);
     setTabOrder(sBitBtn1, sWebLabel1);
     setTabOrder(sWebLabel1, Chart1);
-
-    // Client area 792 x 573: with the system's frame that is the smallest window, 800 x 600.
-    resize(792, 573);
-    setMinimumSize(792, 573);
 }
 
 void TFMain::Wire() {

@@ -110,7 +110,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls of the design, in its order: the panel beside the chart, the panel's
+    // groups from top to bottom, the status bar, the tab order.
     void CreateControls();
+    QWidget* CreatePanelAndChart(); // the panel, for the groups to go on
+    void CreateHeartRateControls(QWidget* panel);
+    void CreateAthleteControls(QWidget* panel);
+    void CreateLevelControls(QWidget* panel);
+    void CreateBottomControls(QWidget* panel);
+    void CreateStatusBar();
+    void SetTabOrder();
     void Wire();
     void PlacePanelBottom();
     QScrollArea* FPanelScroll = nullptr;

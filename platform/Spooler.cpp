@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <cstdlib>
 #include <cstring>
 #include <cups/cups.h>
@@ -129,6 +128,7 @@ namespace {
 // Watches the spooler's silence: the client library asks it whenever a wait has gone on for
 // a moment without an answer. A step that stays silent too long, or a cancel, ends the wait.
 struct TWatch {
+    QString Printer; // as the user chose it, for the messages
     const std::atomic<bool>* Cancel = nullptr;
     int StepTimeoutMs = 0;
     QElapsedTimer Step;
@@ -136,6 +136,24 @@ struct TWatch {
     bool Cancelled = false;
 
     bool CancelAsked() const { return Cancel && Cancel->load(); }
+    // Before each step, and after one that failed: a cancel or a silent spooler is said as
+    // such, not as whatever the library made of the broken-off wait.
+    void Check() const {
+        if (Cancelled || CancelAsked())
+            throw EPrintCancelled(QStringLiteral("Der Druckauftrag f\u00fcr \u201e%1\u201c wurde "
+                                                 "abgebrochen")
+                                      .arg(Printer));
+        if (TimedOut)
+            throw EAppError(QStringLiteral("Der Druckdienst antwortet nicht: der Druckauftrag "
+                                           "f\u00fcr \u201e%1\u201c wurde nach %2 s ohne Antwort "
+                                           "aufgegeben")
+                                .arg(Printer)
+                                .arg((StepTimeoutMs + 999) / 1000));
+    }
+    void NextStep() {
+        Check();
+        Step.restart();
+    }
 };
 
 extern "C" int OnSilence(http_t*, void* data) {
@@ -189,6 +207,158 @@ TPrinterState AskPrinterState(http_t* http, const QByteArray& name) {
 
 } // namespace
 
+namespace {
+
+using THttp = std::unique_ptr<http_t, void (*)(http_t*)>;
+using TDest = std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)>;
+
+// A connection of our own to the spooler, every wait on it watched.
+THttp ConnectToSpooler(TWatch& watch) {
+    const TCups& cups = Cups();
+    watch.NextStep();
+    int connectCancel = 0;
+    THttp http(cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1,
+                            watch.StepTimeoutMs, &connectCancel),
+               cups.Close);
+    if (!http)
+        Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+    // Waits wake every fifth of a second to look at the watch.
+    cups.SetTimeout(http.get(), 0.2, OnSilence, &watch);
+    return http;
+}
+
+// Whether the spooler answers at all, knows the printer, and lets it print.
+void CheckPrinterReady(http_t* http, const QByteArray& name, TWatch& watch) {
+    watch.NextStep();
+    const TPrinterState state = AskPrinterState(http, name);
+    watch.Check();
+    if (!state.Answered && SpoolerUnreachable())
+        Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+    if (!state.Known)
+        throw EAppError(
+            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(watch.Printer));
+    // A stopped queue would keep the job until someone starts it again, perhaps much later
+    // and unattended: the user hears why instead.
+    if (state.Stopped)
+        throw EAppError(QStringLiteral("Der Drucker \u201e%1\u201c ist angehalten: %2")
+                            .arg(watch.Printer, state.Reason.isEmpty()
+                                                    ? QStringLiteral("ohne Angabe eines Grundes")
+                                                    : state.Reason));
+}
+
+// The printer with the user's saved settings for it.
+TDest SavedPrinter(http_t* http, const QByteArray& name, const QByteArray& instance,
+                   TWatch& watch) {
+    watch.NextStep();
+    TDest dest(Cups().GetNamedDest(http, name.constData(),
+                                   instance.isEmpty() ? nullptr : instance.constData()),
+               [](cups_dest_t* d) { Cups().FreeDests(1, d); });
+    if (!dest) {
+        watch.Check();
+        if (SpoolerUnreachable())
+            Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+        throw EAppError(
+            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(watch.Printer));
+    }
+    return dest;
+}
+
+// The job's options: the printer's saved ones, the job's own, then its paper, orientation,
+// copies and colour.
+class TJobOptions {
+public:
+    TJobOptions(const cups_dest_t& dest, const TPrintJob& job) {
+        for (int i = 0; i < dest.num_options; ++i)
+            Add(dest.options[i].name, dest.options[i].value);
+        for (const auto& [option, value] : job.Options)
+            Add(option.constData(), value.constData());
+        const QSizeF paper =
+            job.PaperMm.width() <= job.PaperMm.height() ? job.PaperMm : job.PaperMm.transposed();
+        if (const pwg_media_t* media =
+                Cups().MediaForSize(qRound(paper.width() * 100), qRound(paper.height() * 100)))
+            Add("media", media->pwg);
+        Add("orientation-requested", job.Landscape ? "4" : "3");
+        Add("copies", QByteArray::number(std::max(1, job.Copies)).constData());
+        Add("print-color-mode", job.Colour ? "color" : "monochrome");
+    }
+    ~TJobOptions() { Cups().FreeOptions(FCount, FOptions); }
+    TJobOptions(const TJobOptions&) = delete;
+    TJobOptions& operator=(const TJobOptions&) = delete;
+
+    int Count() const { return FCount; }
+    cups_option_t* Options() const { return FOptions; }
+
+private:
+    void Add(const char* name, const char* value) {
+        FCount = Cups().AddOption(name, value, FCount, &FOptions);
+    }
+
+    int FCount = 0;
+    cups_option_t* FOptions = nullptr;
+};
+
+int CreateJob(http_t* http, const QByteArray& name, const QByteArray& title,
+              const TJobOptions& options, TWatch& watch) {
+    watch.NextStep();
+    const int id = Cups().CreateJob(http, name.constData(), title.constData(), options.Count(),
+                                    options.Options());
+    if (id == 0) {
+        watch.Check();
+        Refuse(QStringLiteral("Der Drucker \u201e%1\u201c nimmt den Druckauftrag nicht an")
+                   .arg(watch.Printer));
+    }
+    return id;
+}
+
+// Withdraws a job after a failed step and says why: a cancel or a silent spooler as such,
+// anything else in the spooler's words as the second argument of what.
+[[noreturn]] void WithdrawJob(http_t* http, const QByteArray& name, int id, TWatch& watch,
+                              const QString& what) {
+    const QString error = LastSpoolerError();
+    const bool cancelled = watch.Cancelled || watch.CancelAsked();
+    const bool timedOut = watch.TimedOut;
+    const std::atomic<bool>* cancel = watch.Cancel;
+    // Withdrawn in a step of its own, so that a cancel does not cut the withdrawal short.
+    watch.Cancel = nullptr;
+    watch.TimedOut = watch.Cancelled = false;
+    watch.Step.restart();
+    Cups().CancelJob(http, name.constData(), id, 0);
+    watch.Cancelled = cancelled;
+    watch.TimedOut = timedOut;
+    watch.Cancel = cancel;
+    watch.Check();
+    throw EAppError(what.arg(watch.Printer, error));
+}
+
+void SendDocument(http_t* http, const QByteArray& name, int id, const QByteArray& title,
+                  const QByteArray& pdf, TWatch& watch) {
+    const TCups& cups = Cups();
+    watch.NextStep();
+    if (cups.StartDocument(http, name.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE)
+        WithdrawJob(http, name, id, watch,
+                    QStringLiteral("Der Druckauftrag f\u00fcr \u201e%1\u201c konnte nicht "
+                                   "gestartet werden: %2"));
+    // The document goes in pieces, so that a cancel is seen between them.
+    bool sent = true;
+    for (qsizetype at = 0; sent && at < pdf.size(); at += 64 * 1024) {
+        if (watch.CancelAsked())
+            WithdrawJob(http, name, id, watch, QString());
+        watch.Step.restart();
+        const auto piece =
+            static_cast<std::size_t>(std::min<qsizetype>(64 * 1024, pdf.size() - at));
+        sent = cups.WriteRequestData(http, pdf.constData() + at, piece) == HTTP_STATUS_CONTINUE;
+    }
+    watch.NextStep();
+    const ipp_status_t finished = cups.FinishDocument(http, name.constData());
+    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE)
+        WithdrawJob(http, name, id, watch,
+                    QStringLiteral("Der Druckauftrag f\u00fcr \u201e%1\u201c ist nicht "
+                                   "vollst\u00e4ndig beim Drucker angekommen: %2"));
+}
+
+} // namespace
+
 void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic<bool>* cancel) {
     if (job.Printer.isEmpty())
         throw EAppError(QStringLiteral("Es ist kein Drucker ausgew\u00e4hlt"));
@@ -197,136 +367,16 @@ void SubmitPdfJob(const TPrintJob& job, const QByteArray& pdf, const std::atomic
     const QByteArray title = job.Title.toUtf8();
 
     TWatch watch;
+    watch.Printer = job.Printer;
     watch.Cancel = cancel;
     watch.StepTimeoutMs = std::max(1, job.StepTimeoutMs);
     watch.Step.start();
-    // Before each step, and after one that failed: a cancel or a silent spooler is said as
-    // such, not as whatever the library made of the broken-off wait.
-    const auto checkWatch = [&] {
-        if (watch.Cancelled || watch.CancelAsked())
-            throw EPrintCancelled(QStringLiteral("Der Druckauftrag f\u00fcr \u201e%1\u201c wurde "
-                                                 "abgebrochen")
-                                      .arg(job.Printer));
-        if (watch.TimedOut)
-            throw EAppError(QStringLiteral("Der Druckdienst antwortet nicht: der Druckauftrag "
-                                           "f\u00fcr \u201e%1\u201c wurde nach %2 s ohne Antwort "
-                                           "aufgegeben")
-                                .arg(job.Printer)
-                                .arg((watch.StepTimeoutMs + 999) / 1000));
-    };
-    const auto nextStep = [&] {
-        checkWatch();
-        watch.Step.restart();
-    };
-
-    const TCups& cups = Cups();
-    nextStep();
-    int connectCancel = 0;
-    std::unique_ptr<http_t, void (*)(http_t*)> http(
-        cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1,
-                     watch.StepTimeoutMs, &connectCancel),
-        cups.Close);
-    if (!http)
-        Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
-    // Waits wake every fifth of a second to look at the watch.
-    cups.SetTimeout(http.get(), 0.2, OnSilence, &watch);
-
-    // Whether the spooler answers at all, knows the printer, and lets it print.
-    nextStep();
-    const TPrinterState state = AskPrinterState(http.get(), name);
-    checkWatch();
-    if (!state.Answered && SpoolerUnreachable())
-        Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
-    if (!state.Known)
-        throw EAppError(
-            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(job.Printer));
-    // A stopped queue would keep the job until someone starts it again, perhaps much later
-    // and unattended: the user hears why instead.
-    if (state.Stopped)
-        throw EAppError(QStringLiteral("Der Drucker \u201e%1\u201c ist angehalten: %2")
-                            .arg(job.Printer, state.Reason.isEmpty()
-                                                  ? QStringLiteral("ohne Angabe eines Grundes")
-                                                  : state.Reason));
-
-    // The printer with the user's saved settings for it.
-    nextStep();
-    std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
-        cups.GetNamedDest(http.get(), name.constData(),
-                          instance.isEmpty() ? nullptr : instance.constData()),
-        [](cups_dest_t* d) { Cups().FreeDests(1, d); });
-    if (!dest) {
-        checkWatch();
-        if (SpoolerUnreachable())
-            Refuse(QStringLiteral("Der Druckdienst ist nicht erreichbar"));
-        throw EAppError(
-            QStringLiteral("Den Drucker \u201e%1\u201c gibt es nicht (mehr)").arg(job.Printer));
-    }
-
-    int count = 0;
-    cups_option_t* options = nullptr;
-    const auto freeOptions = qScopeGuard([&] { cups.FreeOptions(count, options); });
-    for (int i = 0; i < dest->num_options; ++i)
-        count = cups.AddOption(dest->options[i].name, dest->options[i].value, count, &options);
-    for (const auto& [option, value] : job.Options)
-        count = cups.AddOption(option.constData(), value.constData(), count, &options);
-    const QSizeF paper =
-        job.PaperMm.width() <= job.PaperMm.height() ? job.PaperMm : job.PaperMm.transposed();
-    if (const pwg_media_t* media =
-            cups.MediaForSize(qRound(paper.width() * 100), qRound(paper.height() * 100)))
-        count = cups.AddOption("media", media->pwg, count, &options);
-    count = cups.AddOption("orientation-requested", job.Landscape ? "4" : "3", count, &options);
-    count = cups.AddOption("copies", QByteArray::number(std::max(1, job.Copies)).constData(), count,
-                           &options);
-    count =
-        cups.AddOption("print-color-mode", job.Colour ? "color" : "monochrome", count, &options);
-
-    nextStep();
-    const int id = cups.CreateJob(http.get(), name.constData(), title.constData(), count, options);
-    if (id == 0) {
-        checkWatch();
-        Refuse(QStringLiteral("Der Drucker \u201e%1\u201c nimmt den Druckauftrag nicht an")
-                   .arg(job.Printer));
-    }
-    const auto cancelJob = [&] {
-        // Withdrawn in a step of its own, so that a cancel does not cut the withdrawal short.
-        watch.Cancel = nullptr;
-        watch.TimedOut = watch.Cancelled = false;
-        watch.Step.restart();
-        cups.CancelJob(http.get(), name.constData(), id, 0);
-    };
-    const auto fail = [&](const QString& what) {
-        const QString error = LastSpoolerError();
-        const bool cancelled = watch.Cancelled || watch.CancelAsked();
-        const bool timedOut = watch.TimedOut;
-        cancelJob();
-        watch.Cancelled = cancelled;
-        watch.TimedOut = timedOut;
-        watch.Cancel = cancel;
-        checkWatch();
-        throw EAppError(what.arg(job.Printer, error));
-    };
-    nextStep();
-    if (cups.StartDocument(http.get(), name.constData(), id, title.constData(), CUPS_FORMAT_PDF,
-                           1) != HTTP_STATUS_CONTINUE)
-        fail(QStringLiteral(
-            "Der Druckauftrag f\u00fcr \u201e%1\u201c konnte nicht gestartet werden: %2"));
-    // The document goes in pieces, so that a cancel is seen between them.
-    bool sent = true;
-    for (qsizetype at = 0; sent && at < pdf.size(); at += 64 * 1024) {
-        if (watch.CancelAsked())
-            fail(QString());
-        watch.Step.restart();
-        const auto piece =
-            static_cast<std::size_t>(std::min<qsizetype>(64 * 1024, pdf.size() - at));
-        sent =
-            cups.WriteRequestData(http.get(), pdf.constData() + at, piece) == HTTP_STATUS_CONTINUE;
-    }
-    nextStep();
-    const ipp_status_t finished = cups.FinishDocument(http.get(), name.constData());
-    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE)
-        fail(QStringLiteral(
-            "Der Druckauftrag f\u00fcr \u201e%1\u201c ist nicht vollst\u00e4ndig beim "
-            "Drucker angekommen: %2"));
+    const THttp http = ConnectToSpooler(watch);
+    CheckPrinterReady(http.get(), name, watch);
+    const TDest dest = SavedPrinter(http.get(), name, instance, watch);
+    const TJobOptions options(*dest, job);
+    const int id = CreateJob(http.get(), name, title, options, watch);
+    SendDocument(http.get(), name, id, title, pdf, watch);
 }
 
 bool SpoolerSilent(int timeoutMs, const std::atomic<bool>* cancel) {

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Spooler.h"
 #include "report/PageRenderer.h"
+#include "report/PageView.h"
 #include "report/Printing.h"
 #include "report/RecommendationReport.h"
 
@@ -44,9 +45,6 @@ std::function<void(TPreviewWindow&)>& ShowHook() {
     static std::function<void(TPreviewWindow&)> hook;
     return hook;
 }
-
-// Grey around the page, as on a desk.
-constexpr int PageMarginPx = 16;
 
 // Qt's print dialog asks the spooler for its printers on the GUI thread, and again for the
 // chosen one when "Drucken" is pressed, each time waiting as long as the spooler takes: a
@@ -94,82 +92,6 @@ private:
 
 } // namespace
 
-// The page at a zoom factor (1 = real size on this screen), centred on a grey desk, with the
-// search matches highlighted.
-class TPageView : public QWidget {
-public:
-    TPageView(const std::vector<TPage>& pages, const std::vector<TPlacedItem>& placed,
-              const std::vector<std::vector<TPlacedItem>>& morePlaced,
-              const std::vector<TTextMatch>& matches, const std::vector<int>& matchPages,
-              const int& current, QWidget* parent)
-        : QWidget(parent), FPage(pages.front()), FPages(pages), FPlaced(placed),
-          FMorePlaced(morePlaced), FMatches(matches), FMatchPages(matchPages), FCurrent(current) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setBackgroundRole(QPalette::Dark);
-    }
-
-    double Zoom() const { return FZoom; }
-    void SetZoom(double zoom) {
-        FZoom = std::clamp(zoom, 0.05, 8.0);
-        const int pages = static_cast<int>(FPages.size());
-        setMinimumSize(QSize(qRound(PageSizePx().width()), qRound(PageSizePx().height() * pages)) +
-                       QSize(2 * PageMarginPx, (pages + 1) * PageMarginPx));
-        updateGeometry();
-        update();
-    }
-
-    // Screen pixels per inch of the page at the current zoom.
-    double DpiX() const { return FZoom * logicalDpiX(); }
-    double DpiY() const { return FZoom * logicalDpiY(); }
-    // The page's size at zoom 1.
-    QSizeF ActualPageSizePx() const {
-        return QSizeF(FPage.PaperMm.width() * logicalDpiX() / MmPerInch,
-                      FPage.PaperMm.height() * logicalDpiY() / MmPerInch);
-    }
-    QSizeF PageSizePx() const { return ActualPageSizePx() * FZoom; }
-    QRectF PageRect() const {
-        const QSizeF size = PageSizePx();
-        const double left = std::max<double>(PageMarginPx, (width() - size.width()) / 2);
-        return QRectF(QPointF(std::round(left), PageMarginPx), size);
-    }
-    TDeviceMap Map() const { return TDeviceMap{PageRect().topLeft(), DpiX(), DpiY()}; }
-    // Later pages follow the first one down the desk.
-    QRectF PageRect(int index) const {
-        return PageRect().translated(0, index * (std::round(PageSizePx().height()) + PageMarginPx));
-    }
-    TDeviceMap Map(int index) const {
-        return TDeviceMap{PageRect(index).topLeft(), DpiX(), DpiY()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Dark));
-        for (int index = 0; index < static_cast<int>(FPages.size()); ++index) {
-            const QRectF page = PageRect(index);
-            painter.fillRect(page.translated(3, 3), QColor(0, 0, 0, 70));
-            painter.fillRect(page, Qt::white);
-            RenderPlacedItems(index == 0 ? FPlaced : FMorePlaced[std::size_t(index) - 1],
-                              FPages[std::size_t(index)], painter, page, DpiX(), DpiY());
-        }
-        for (int i = 0; i < static_cast<int>(FMatches.size()); ++i) {
-            const QColor colour =
-                i == FCurrent ? QColor(255, 140, 0, 140) : QColor(255, 225, 0, 110);
-            painter.fillRect(Map(FMatchPages[std::size_t(i)]).Rect(FMatches[i].RectMm), colour);
-        }
-    }
-
-private:
-    const TPage& FPage;
-    const std::vector<TPage>& FPages;
-    const std::vector<TPlacedItem>& FPlaced;
-    const std::vector<std::vector<TPlacedItem>>& FMorePlaced;
-    const std::vector<TTextMatch>& FMatches;
-    const std::vector<int>& FMatchPages;
-    const int& FCurrent;
-    double FZoom = 1.0;
-};
-
 TPreviewWindow::TPreviewWindow(TPage page, QWidget* parent)
     : TPreviewWindow(std::vector<TPage>{std::move(page)}, parent) {}
 
@@ -187,118 +109,9 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    QAction* printAction = toolbar->addAction(QStringLiteral("Drucken\u2026"));
-    printAction->setObjectName(QStringLiteral("printAction"));
-    printAction->setShortcut(QKeySequence::Print);
-    printAction->setToolTip(QStringLiteral("Drucken (Strg+P)"));
-    connect(printAction, &QAction::triggered, this, &TPreviewWindow::PrintWithDialog);
-
-    QAction* pdfAction = toolbar->addAction(QStringLiteral("Als PDF speichern\u2026"));
-    pdfAction->setObjectName(QStringLiteral("pdfAction"));
-    pdfAction->setShortcut(QKeySequence::Save);
-    pdfAction->setToolTip(QStringLiteral("Als PDF speichern (Strg+S)"));
-    connect(pdfAction, &QAction::triggered, this, &TPreviewWindow::SaveAsPdfWithDialog);
-    toolbar->addSeparator();
-
-    auto* zoomGroup = new QActionGroup(this);
-    FWholePageAction = toolbar->addAction(QStringLiteral("Ganze Seite"));
-    FWholePageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
-    FPageWidthAction = toolbar->addAction(QStringLiteral("Seitenbreite"));
-    FPageWidthAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    // One zoom control: it reads the zoom as shown now and goes back to the page's real
-    // size when pressed.
-    FActualAction = toolbar->addAction(QStringLiteral("100 %"));
-    FActualAction->setObjectName(QStringLiteral("zoomAction"));
-    FActualAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    for (QAction* action : {FWholePageAction, FPageWidthAction, FActualAction}) {
-        action->setCheckable(true);
-        action->setToolTip(
-            (action == FActualAction ? QStringLiteral("Originalgr\u00f6\u00dfe 100 %")
-                                     : action->text()) +
-            QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + u')');
-        zoomGroup->addAction(action);
-    }
-    if (QWidget* zoomButton = toolbar->widgetForAction(FActualAction))
-        zoomButton->setMinimumWidth(
-            zoomButton->fontMetrics().horizontalAdvance(QStringLiteral(" 800 % ")) + 8);
-    connect(FWholePageAction, &QAction::triggered, this,
-            [this] { SetZoomMode(TZoomMode::WholePage); });
-    connect(FPageWidthAction, &QAction::triggered, this,
-            [this] { SetZoomMode(TZoomMode::PageWidth); });
-    connect(FActualAction, &QAction::triggered, this, [this] { SetZoomMode(TZoomMode::Actual); });
-    toolbar->addSeparator();
-
-    auto* searchLabel = new QLabel(QStringLiteral("&Suchen:"), this);
-    FSearchEdit = new QLineEdit(this);
-    FSearchEdit->setObjectName(QStringLiteral("searchEdit"));
-    FSearchEdit->setPlaceholderText(QStringLiteral("Text auf der Seite"));
-    FSearchEdit->setClearButtonEnabled(true);
-    FSearchEdit->setMaximumWidth(260);
-    searchLabel->setBuddy(FSearchEdit);
-    toolbar->addWidget(searchLabel);
-    toolbar->addWidget(FSearchEdit);
-    QAction* nextAction = toolbar->addAction(QStringLiteral("Weitersuchen"));
-    nextAction->setShortcut(QKeySequence::FindNext);
-    nextAction->setToolTip(QStringLiteral("N\u00e4chster Treffer (Eingabetaste, F3)"));
-    connect(nextAction, &QAction::triggered, this, &TPreviewWindow::NextMatch);
-    FMatchLabel = new QLabel(this);
-    FMatchLabel->setObjectName(QStringLiteral("matchLabel"));
-    FMatchLabel->setContentsMargins(8, 0, 8, 0);
-    toolbar->addWidget(FMatchLabel);
-    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
-    connect(findShortcut, &QShortcut::activated, this, [this] {
-        FSearchEdit->setFocus(Qt::ShortcutFocusReason);
-        FSearchEdit->selectAll();
-    });
-    connect(FSearchEdit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { Search(text); });
-    connect(FSearchEdit, &QLineEdit::returnPressed, this, &TPreviewWindow::NextMatch);
-
-    QWidget* spacer = new QWidget(this);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    QAction* closeAction = toolbar->addAction(QStringLiteral("Schlie\u00dfen"));
-    closeAction->setToolTip(QStringLiteral("Vorschau schlie\u00dfen (Esc)"));
-    connect(closeAction, &QAction::triggered, this, &QDialog::reject);
-
-    FOutline = new QTreeWidget(this);
-    FOutline->setObjectName(QStringLiteral("outline"));
-    FOutline->setHeaderHidden(true);
-    FOutline->setColumnCount(1);
-    auto* reportNode = new QTreeWidgetItem(FOutline, {FPage.DocumentName});
-    QTreeWidgetItem* firstPageNode = nullptr;
-    for (std::size_t i = 0; i < FPages.size(); ++i) {
-        auto* node = new QTreeWidgetItem(reportNode, {QStringLiteral("Seite %1").arg(i + 1)});
-        node->setData(0, Qt::UserRole, int(i));
-        if (i == 0)
-            firstPageNode = node;
-    }
-    FOutline->expandAll();
-    FOutline->setCurrentItem(firstPageNode);
-    // One click on a page goes there, as Enter does; the report's own line stays where it is.
-    const auto goTo = [this](QTreeWidgetItem* item) {
-        if (item && item->data(0, Qt::UserRole).isValid())
-            GoToPage(item->data(0, Qt::UserRole).toInt());
-    };
-    connect(FOutline, &QTreeWidget::itemActivated, this, goTo);
-    connect(FOutline, &QTreeWidget::itemClicked, this, goTo);
-
-    FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch, this);
-    FScroll = new QScrollArea(this);
-    FScroll->setObjectName(QStringLiteral("pageArea"));
-    FScroll->setWidget(FView);
-    FScroll->setWidgetResizable(true);
-    FScroll->setBackgroundRole(QPalette::Dark);
-    FScroll->viewport()->installEventFilter(this);
-    // Whatever brings a page into view (scrolling, a search, the outline, a zoom) names it.
-    connect(FScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TPreviewWindow::UpdatePageInView);
-    connect(FScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &TPreviewWindow::UpdatePageInView);
-
+    QToolBar* toolbar = CreateToolbar();
+    CreateOutline();
+    CreatePageArea();
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(FOutline);
     splitter->addWidget(FScroll);
@@ -330,6 +143,134 @@ TPreviewWindow::TPreviewWindow(std::vector<TPage> pages, QWidget* parent)
     FScroll->setFocus();
     UpdateMatchLabel();
     UpdatePageInView();
+}
+
+QToolBar* TPreviewWindow::CreateToolbar() {
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AddOutputActions(toolbar);
+    toolbar->addSeparator();
+    AddZoomActions(toolbar);
+    toolbar->addSeparator();
+    AddSearch(toolbar);
+    QWidget* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    QAction* closeAction = toolbar->addAction(QStringLiteral("Schlie\u00dfen"));
+    closeAction->setToolTip(QStringLiteral("Vorschau schlie\u00dfen (Esc)"));
+    connect(closeAction, &QAction::triggered, this, &QDialog::reject);
+    return toolbar;
+}
+
+void TPreviewWindow::AddOutputActions(QToolBar* toolbar) {
+    QAction* printAction = toolbar->addAction(QStringLiteral("Drucken\u2026"));
+    printAction->setObjectName(QStringLiteral("printAction"));
+    printAction->setShortcut(QKeySequence::Print);
+    printAction->setToolTip(QStringLiteral("Drucken (Strg+P)"));
+    connect(printAction, &QAction::triggered, this, &TPreviewWindow::PrintWithDialog);
+
+    QAction* pdfAction = toolbar->addAction(QStringLiteral("Als PDF speichern\u2026"));
+    pdfAction->setObjectName(QStringLiteral("pdfAction"));
+    pdfAction->setShortcut(QKeySequence::Save);
+    pdfAction->setToolTip(QStringLiteral("Als PDF speichern (Strg+S)"));
+    connect(pdfAction, &QAction::triggered, this, &TPreviewWindow::SaveAsPdfWithDialog);
+}
+
+void TPreviewWindow::AddZoomActions(QToolBar* toolbar) {
+    auto* zoomGroup = new QActionGroup(this);
+    FWholePageAction = toolbar->addAction(QStringLiteral("Ganze Seite"));
+    FWholePageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    FPageWidthAction = toolbar->addAction(QStringLiteral("Seitenbreite"));
+    FPageWidthAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    // One zoom control: it reads the zoom as shown now and goes back to the page's real
+    // size when pressed.
+    FActualAction = toolbar->addAction(QStringLiteral("100 %"));
+    FActualAction->setObjectName(QStringLiteral("zoomAction"));
+    FActualAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (QAction* action : {FWholePageAction, FPageWidthAction, FActualAction}) {
+        action->setCheckable(true);
+        action->setToolTip(
+            (action == FActualAction ? QStringLiteral("Originalgr\u00f6\u00dfe 100 %")
+                                     : action->text()) +
+            QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + u')');
+        zoomGroup->addAction(action);
+    }
+    if (QWidget* zoomButton = toolbar->widgetForAction(FActualAction))
+        zoomButton->setMinimumWidth(
+            zoomButton->fontMetrics().horizontalAdvance(QStringLiteral(" 800 % ")) + 8);
+    connect(FWholePageAction, &QAction::triggered, this,
+            [this] { SetZoomMode(TZoomMode::WholePage); });
+    connect(FPageWidthAction, &QAction::triggered, this,
+            [this] { SetZoomMode(TZoomMode::PageWidth); });
+    connect(FActualAction, &QAction::triggered, this, [this] { SetZoomMode(TZoomMode::Actual); });
+}
+
+void TPreviewWindow::AddSearch(QToolBar* toolbar) {
+    auto* searchLabel = new QLabel(QStringLiteral("&Suchen:"), this);
+    FSearchEdit = new QLineEdit(this);
+    FSearchEdit->setObjectName(QStringLiteral("searchEdit"));
+    FSearchEdit->setPlaceholderText(QStringLiteral("Text auf der Seite"));
+    FSearchEdit->setClearButtonEnabled(true);
+    FSearchEdit->setMaximumWidth(260);
+    searchLabel->setBuddy(FSearchEdit);
+    toolbar->addWidget(searchLabel);
+    toolbar->addWidget(FSearchEdit);
+    QAction* nextAction = toolbar->addAction(QStringLiteral("Weitersuchen"));
+    nextAction->setShortcut(QKeySequence::FindNext);
+    nextAction->setToolTip(QStringLiteral("N\u00e4chster Treffer (Eingabetaste, F3)"));
+    connect(nextAction, &QAction::triggered, this, &TPreviewWindow::NextMatch);
+    FMatchLabel = new QLabel(this);
+    FMatchLabel->setObjectName(QStringLiteral("matchLabel"));
+    FMatchLabel->setContentsMargins(8, 0, 8, 0);
+    toolbar->addWidget(FMatchLabel);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        FSearchEdit->setFocus(Qt::ShortcutFocusReason);
+        FSearchEdit->selectAll();
+    });
+    connect(FSearchEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Search(text); });
+    connect(FSearchEdit, &QLineEdit::returnPressed, this, &TPreviewWindow::NextMatch);
+}
+
+// The report and its pages; a page chosen there comes into view.
+void TPreviewWindow::CreateOutline() {
+    FOutline = new QTreeWidget(this);
+    FOutline->setObjectName(QStringLiteral("outline"));
+    FOutline->setHeaderHidden(true);
+    FOutline->setColumnCount(1);
+    auto* reportNode = new QTreeWidgetItem(FOutline, {FPage.DocumentName});
+    QTreeWidgetItem* firstPageNode = nullptr;
+    for (std::size_t i = 0; i < FPages.size(); ++i) {
+        auto* node = new QTreeWidgetItem(reportNode, {QStringLiteral("Seite %1").arg(i + 1)});
+        node->setData(0, Qt::UserRole, int(i));
+        if (i == 0)
+            firstPageNode = node;
+    }
+    FOutline->expandAll();
+    FOutline->setCurrentItem(firstPageNode);
+    // One click on a page goes there, as Enter does; the report's own line stays where it is.
+    const auto goTo = [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, Qt::UserRole).isValid())
+            GoToPage(item->data(0, Qt::UserRole).toInt());
+    };
+    connect(FOutline, &QTreeWidget::itemActivated, this, goTo);
+    connect(FOutline, &QTreeWidget::itemClicked, this, goTo);
+}
+
+void TPreviewWindow::CreatePageArea() {
+    FView = new TPageView(FPages, FPlaced, FMorePlaced, FMatches, FMatchPages, FCurrentMatch, this);
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName(QStringLiteral("pageArea"));
+    FScroll->setWidget(FView);
+    FScroll->setWidgetResizable(true);
+    FScroll->setBackgroundRole(QPalette::Dark);
+    FScroll->viewport()->installEventFilter(this);
+    // Whatever brings a page into view (scrolling, a search, the outline, a zoom) names it.
+    connect(FScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TPreviewWindow::UpdatePageInView);
+    connect(FScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &TPreviewWindow::UpdatePageInView);
 }
 
 TPreviewWindow::~TPreviewWindow() = default;

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPrinter;
 class QScrollArea;
+class QToolBar;
 class QTreeWidget;
 
 namespace report {
@@ -76,6 +77,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's parts, made once in the constructor.
+    QToolBar* CreateToolbar(); // print and save, zoom, search, close
+    void AddOutputActions(QToolBar* toolbar);
+    void AddZoomActions(QToolBar* toolbar);
+    void AddSearch(QToolBar* toolbar);
+    void CreateOutline();
+    void CreatePageArea();
     void UpdateMatchLabel();
     void UpdatePageInView();
     void ShowCurrentMatch();

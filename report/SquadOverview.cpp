@@ -255,37 +255,73 @@ int TSquadOverview::PageCount(std::int64_t rowCount) const {
     return int((rowCount + FRowsPerPage - 1) / FRowsPerPage);
 }
 
+namespace {
+
+// Item boxes count from the left margin, as on every page of ours.
+double FromMargin(double paperX) {
+    return paperX - Margin;
+}
+
+} // namespace
+
+double TSquadOverview::ContentLeft() const {
+    return FColumns.front().LeftMm;
+}
+
+double TSquadOverview::ContentWidth() const {
+    return FColumns.back().LeftMm + FColumns.back().WidthMm - ContentLeft();
+}
+
 TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber,
                            int pageCount) const {
     TPage page;
     page.PaperMm = FPaperMm;
     page.MarginsMm = QMarginsF(Margin, Margin, Margin, Margin);
     page.DocumentName = QStringLiteral("Trainingsbereiche \u2013 \u00dcbersicht");
-    // Item boxes count from the left margin, as on every page of ours.
-    const auto left = [](double paperX) { return paperX - Margin; };
-    const double contentLeft = FColumns.front().LeftMm;
-    const double contentWidth = FColumns.back().LeftMm + FColumns.back().WidthMm - contentLeft;
+    TBand heads = HeadsBand();
+    TNoSharesShown noShares{};
+    TBand detail = RowsBand(rows, noShares);
+    // Fills and rules lie beneath the texts and never reach into another cell's text, so
+    // they are drawn first. On paper the page then turns from filling to writing once, not
+    // at every cell: each turn writes the pen and brush anew, a dozen times a row.
+    for (TBand* band : {&heads, &detail})
+        std::stable_partition(band->Items.begin(), band->Items.end(), [](const TReportItem& item) {
+            return item.Kind == TItemKind::Fill || item.Kind == TItemKind::Line;
+        });
+    page.Bands = {HeaderBand(page.DocumentName), std::move(heads), std::move(detail),
+                  FooterBand(pageNumber, pageCount, noShares)};
+    return page;
+}
 
+TBand TSquadOverview::HeaderBand(const QString& title) const {
+    const double contentLeft = ContentLeft(), contentWidth = ContentWidth();
     TBand header{QStringLiteral("Kopf"), Margin, HeaderHeight, {}};
-    header.Items.push_back(BoxTextItem(
-        QStringLiteral("Titel"), {left(contentLeft), 4.0, contentWidth, LineHeightMm(TitleFont)},
-        TitleFont, PageBlack, page.DocumentName));
+    header.Items.push_back(
+        BoxTextItem(QStringLiteral("Titel"),
+                    {FromMargin(contentLeft), 4.0, contentWidth, LineHeightMm(TitleFont)},
+                    TitleFont, PageBlack, title));
     const double dateWidth = TextWidthMm(FDateText, SubtitleFont);
-    header.Items.push_back(BoxTextItem(
-        QStringLiteral("Datum"), {left(contentLeft), 12.5, dateWidth, LineHeightMm(SubtitleFont)},
-        SubtitleFont, PageBlack, FDateText));
+    header.Items.push_back(
+        BoxTextItem(QStringLiteral("Datum"),
+                    {FromMargin(contentLeft), 12.5, dateWidth, LineHeightMm(SubtitleFont)},
+                    SubtitleFont, PageBlack, FDateText));
     const double sourceLeft = contentLeft + dateWidth + 6.0;
     const double sourceWidth = contentLeft + contentWidth - sourceLeft;
     const TFittedText source =
         FitText(QStringLiteral("Tabelle: ") + FSourceName, SubtitleFont, sourceWidth, 8);
     TFontSpec sourceFont = SubtitleFont;
     sourceFont.PointSize = source.PointSize;
-    header.Items.push_back(BoxTextItem(
-        QStringLiteral("Quelle"), {left(sourceLeft), 12.5, sourceWidth, LineHeightMm(sourceFont)},
-        sourceFont, PageBlack, source.Text));
+    header.Items.push_back(
+        BoxTextItem(QStringLiteral("Quelle"),
+                    {FromMargin(sourceLeft), 12.5, sourceWidth, LineHeightMm(sourceFont)},
+                    sourceFont, PageBlack, source.Text));
     header.Items.push_back(RuleItem(QStringLiteral("Linie"),
-                                    {left(contentLeft), 19.5, contentWidth, 1.0}, PageBlack, 0.75));
+                                    {FromMargin(contentLeft), 19.5, contentWidth, 1.0}, PageBlack,
+                                    0.75));
+    return header;
+}
 
+TBand TSquadOverview::HeadsBand() const {
     TBand heads{QStringLiteral("Spaltenkoepfe"), Margin + HeaderHeight, FHeadHeight, {}};
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
         const TOverviewColumn& column = FColumns[c];
@@ -295,144 +331,158 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                 zone = z;
         if (zone >= 0)
             heads.Items.push_back(FillItem(QStringLiteral("Farbe%1").arg(c - ColZone1 + 1),
-                                           {left(column.LeftMm) + FillInsetX, 0,
+                                           {FromMargin(column.LeftMm) + FillInsetX, 0,
                                             column.WidthMm - 2 * FillInsetX, StripeHeight},
                                            ZoneColour(zone)));
         TReportItem head = BoxTextItem(
             QStringLiteral("Kopf%1").arg(c + 1),
-            {left(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
+            {FromMargin(column.LeftMm) + CellPadding, StripeHeight + RowPadding,
              column.WidthMm - 2 * CellPadding, FHeadHeight - StripeHeight - RowPadding},
             HeadFont, PageBlack, column.Head, c == ColName ? TAlign::Left : TAlign::Center);
         head.WordWrap = true;
         heads.Items.push_back(head);
     }
-    heads.Items.push_back(RuleItem(QStringLiteral("Kopflinie"),
-                                   {left(contentLeft), FHeadHeight - 0.3, contentWidth, 1.0},
-                                   PageBlack, 0.75));
+    heads.Items.push_back(RuleItem(
+        QStringLiteral("Kopflinie"),
+        {FromMargin(ContentLeft()), FHeadHeight - 0.3, ContentWidth(), 1.0}, PageBlack, 0.75));
+    return heads;
+}
 
+TBand TSquadOverview::RowsBand(const std::vector<TOverviewRow>& rows,
+                               TNoSharesShown& noShares) const {
     TBand detail{QStringLiteral("Zeilen"),
                  Margin + HeaderHeight + FHeadHeight,
                  FRowHeight * FRowsPerPage,
                  {}};
-    const double cellLine = LineHeightMm(CellFont);
-    const double noteLine = LineHeightMm(NoteFont);
-    std::array<bool, 4> noShares{}; // the words the page's share cells show
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const TOverviewRow& row = rows[r];
         const double top = double(r) * FRowHeight;
         const QString id = QString::number(r + 1);
-        const auto column = [&](int c) -> const TOverviewColumn& {
-            return FColumns[std::size_t(c)];
-        };
         if (r + 1 < rows.size())
             detail.Items.push_back(
                 RuleItem(QStringLiteral("Trenner") + id,
-                         {left(contentLeft), top + FRowHeight, contentWidth, 1.0}, PageGrey, 0.25));
-        detail.Items.push_back(CellText(QStringLiteral("Name") + id, left(column(ColName).LeftMm),
-                                        column(ColName).WidthMm, top, FRowHeight, NameFont,
-                                        MinNamePt, PageBlack, row.Name, TAlign::Left));
-        const TOverviewColumn& hf = column(ColHFmax);
-        if (row.Age) {
-            // The estimate is marked under the value, with the age it came from.
-            const double blockTop = top + (FRowHeight - cellLine - noteLine) / 2;
-            TReportItem value = CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm), hf.WidthMm,
-                                         blockTop, cellLine, CellFont, MinCellPt, PageBlack,
-                                         QString::number(row.HFmax), TAlign::Center);
-            detail.Items.push_back(value);
-            detail.Items.push_back(CellText(
-                QStringLiteral("Schaetzung") + id, left(hf.LeftMm), hf.WidthMm, blockTop + cellLine,
-                noteLine, NoteFont, MinCellPt, NoteGrey, EstimateNote(*row.Age), TAlign::Center));
-        } else {
-            detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, left(hf.LeftMm),
-                                            hf.WidthMm, top, FRowHeight, CellFont, MinCellPt,
-                                            PageBlack, QString::number(row.HFmax), TAlign::Center));
-        }
-        // The level as its number, so that the column reads and sorts at a glance; the
-        // three levels with a name carry it beneath, as the trackbar does.
-        const TOverviewColumn& lc = column(ColLevel);
-        const QString levelName = LevelName(row.Level);
-        const double levelTop =
-            levelName.isEmpty() ? top : top + (FRowHeight - cellLine - noteLine) / 2;
-        detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, left(lc.LeftMm), lc.WidthMm,
-                                        levelTop, levelName.isEmpty() ? FRowHeight : cellLine,
-                                        CellFont, MinCellPt, PageBlack, QString::number(row.Level),
-                                        TAlign::Center));
-        if (!levelName.isEmpty())
-            detail.Items.push_back(CellText(QStringLiteral("Stufenname") + id, left(lc.LeftMm),
-                                            lc.WidthMm, levelTop + cellLine, noteLine, NoteFont,
-                                            MinCellPt, NoteGrey, levelName, TAlign::Center));
-        const int gender = std::clamp(row.Gender, 0, 1);
-        detail.Items.push_back(
-            CellText(QStringLiteral("Geschlecht") + id, left(column(ColGender).LeftMm),
-                     column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, PageBlack,
-                     QString::fromUtf8(zones::GenderNames()[std::size_t(gender)]), TAlign::Center));
-        for (int z = 0; z < zones::ZoneCount; ++z) {
-            const TOverviewColumn& zc = column(FZoneColumn[std::size_t(z)]);
-            const QColor fill = ZoneColour(z);
-            const QColor cell = CellFill(fill);
-            const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
-            detail.Items.push_back(
-                FillItem(QStringLiteral("Feld") + zid,
-                         {left(zc.LeftMm) + FillInsetX, top + FillInsetY,
-                          zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
-                         cell));
-            detail.Items.push_back(CellText(
-                zid, left(zc.LeftMm) + FillInsetX, zc.WidthMm - 2 * FillInsetX, top, FRowHeight,
-                CellFont, MinCellPt, ReadableTextColour(cell),
-                QString::fromStdString(zones::ZoneRangeText(row.Zones.Low(z), row.Zones.High(z))),
-                TAlign::Center));
-            if (FShareColumn[std::size_t(z)] < 0)
-                continue;
-            const TOverviewColumn& sc = column(FShareColumn[std::size_t(z)]);
-            const QString sid = QStringLiteral("Anteil%1_").arg(z + 1) + id;
-            if (!row.ShareTenths) {
-                // Why there is no share, in a word; the footnote gives the reason.
-                detail.Items.push_back(CellText(sid, left(sc.LeftMm), sc.WidthMm, top, FRowHeight,
-                                                NoteFont, MinCellPt, NoteGrey,
-                                                NoSharesWord(row.NoShares), TAlign::Center));
-                noShares[std::size_t(row.NoShares)] = true;
-                continue;
-            }
-            const int tenths = std::clamp((*row.ShareTenths)[std::size_t(z)], 0, 1000);
-            // The bar above its per cent, both centred in the column.
-            const double noteLine = LineHeightMm(NoteFont);
-            const double blockTop = top + (FRowHeight - ShareBarHeightMm - 0.8 - noteLine) / 2;
-            const double barLeft = left(sc.LeftMm) + (sc.WidthMm - ShareBarMm) / 2;
-            const double barTop = blockTop;
-            // A near-white track in a thin grey frame shows 100 %; the zone's colour fills the
-            // share of it. Even yellow stays a step darker than the track in grey.
-            constexpr double frame = 0.2;
-            detail.Items.push_back(FillItem(QStringLiteral("Rahmen") + sid,
-                                            {barLeft - frame, barTop - frame,
-                                             ShareBarMm + 2 * frame, ShareBarHeightMm + 2 * frame},
-                                            QColor(0x80, 0x80, 0x80)));
-            detail.Items.push_back(FillItem(QStringLiteral("Spur") + sid,
-                                            {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
-                                            QColor(0xF6, 0xF6, 0xF6)));
-            if (tenths > 0)
-                detail.Items.push_back(FillItem(
-                    QStringLiteral("Balken") + sid,
-                    {barLeft, barTop, ShareBarMm * tenths / 1000.0, ShareBarHeightMm}, fill));
-            detail.Items.push_back(CellText(
-                sid, left(sc.LeftMm), sc.WidthMm, blockTop + ShareBarHeightMm + 0.8, noteLine,
-                NoteFont, MinCellPt, PageBlack,
-                QStringLiteral("%1,%2 %").arg(tenths / 10).arg(tenths % 10), TAlign::Center));
-        }
+                         {FromMargin(ContentLeft()), top + FRowHeight, ContentWidth(), 1.0},
+                         PageGrey, 0.25));
+        AddAthleteCells(detail, rows[r], top, id);
+        for (int z = 0; z < zones::ZoneCount; ++z)
+            AddZoneCells(detail, rows[r], z, top, id, noShares);
     }
     if (rows.empty())
-        detail.Items.push_back(
-            BoxTextItem(QStringLiteral("Leer"),
-                        {left(contentLeft), RowPadding, contentWidth, cellLine}, CellFont, NoteGrey,
-                        QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
-                                       "Zeile.")));
+        detail.Items.push_back(BoxTextItem(
+            QStringLiteral("Leer"),
+            {FromMargin(ContentLeft()), RowPadding, ContentWidth(), LineHeightMm(CellFont)},
+            CellFont, NoteGrey,
+            QStringLiteral("Die Tabelle enth\u00e4lt keine g\u00fcltige "
+                           "Zeile.")));
+    return detail;
+}
 
+void TSquadOverview::AddAthleteCells(TBand& detail, const TOverviewRow& row, double top,
+                                     const QString& id) const {
+    const double cellLine = LineHeightMm(CellFont);
+    const double noteLine = LineHeightMm(NoteFont);
+    const auto column = [&](int c) -> const TOverviewColumn& { return FColumns[std::size_t(c)]; };
+    detail.Items.push_back(CellText(QStringLiteral("Name") + id, FromMargin(column(ColName).LeftMm),
+                                    column(ColName).WidthMm, top, FRowHeight, NameFont, MinNamePt,
+                                    PageBlack, row.Name, TAlign::Left));
+    const TOverviewColumn& hf = column(ColHFmax);
+    if (row.Age) {
+        // The estimate is marked under the value, with the age it came from.
+        const double blockTop = top + (FRowHeight - cellLine - noteLine) / 2;
+        detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, FromMargin(hf.LeftMm),
+                                        hf.WidthMm, blockTop, cellLine, CellFont, MinCellPt,
+                                        PageBlack, QString::number(row.HFmax), TAlign::Center));
+        detail.Items.push_back(CellText(QStringLiteral("Schaetzung") + id, FromMargin(hf.LeftMm),
+                                        hf.WidthMm, blockTop + cellLine, noteLine, NoteFont,
+                                        MinCellPt, NoteGrey, EstimateNote(*row.Age),
+                                        TAlign::Center));
+    } else {
+        detail.Items.push_back(CellText(QStringLiteral("HFmax") + id, FromMargin(hf.LeftMm),
+                                        hf.WidthMm, top, FRowHeight, CellFont, MinCellPt, PageBlack,
+                                        QString::number(row.HFmax), TAlign::Center));
+    }
+    // The level as its number, so that the column reads and sorts at a glance; the
+    // three levels with a name carry it beneath, as the trackbar does.
+    const TOverviewColumn& lc = column(ColLevel);
+    const QString levelName = LevelName(row.Level);
+    const double levelTop =
+        levelName.isEmpty() ? top : top + (FRowHeight - cellLine - noteLine) / 2;
+    detail.Items.push_back(CellText(QStringLiteral("Stufe") + id, FromMargin(lc.LeftMm), lc.WidthMm,
+                                    levelTop, levelName.isEmpty() ? FRowHeight : cellLine, CellFont,
+                                    MinCellPt, PageBlack, QString::number(row.Level),
+                                    TAlign::Center));
+    if (!levelName.isEmpty())
+        detail.Items.push_back(CellText(QStringLiteral("Stufenname") + id, FromMargin(lc.LeftMm),
+                                        lc.WidthMm, levelTop + cellLine, noteLine, NoteFont,
+                                        MinCellPt, NoteGrey, levelName, TAlign::Center));
+    const int gender = std::clamp(row.Gender, 0, 1);
+    detail.Items.push_back(
+        CellText(QStringLiteral("Geschlecht") + id, FromMargin(column(ColGender).LeftMm),
+                 column(ColGender).WidthMm, top, FRowHeight, CellFont, MinCellPt, PageBlack,
+                 QString::fromUtf8(zones::GenderNames()[std::size_t(gender)]), TAlign::Center));
+}
+
+void TSquadOverview::AddZoneCells(TBand& detail, const TOverviewRow& row, int z, double top,
+                                  const QString& id, TNoSharesShown& noShares) const {
+    const TOverviewColumn& zc = FColumns[std::size_t(FZoneColumn[std::size_t(z)])];
+    const QColor fill = ZoneColour(z);
+    const QColor cell = CellFill(fill);
+    const QString zid = QStringLiteral("Zone%1_").arg(z + 1) + id;
+    detail.Items.push_back(FillItem(QStringLiteral("Feld") + zid,
+                                    {FromMargin(zc.LeftMm) + FillInsetX, top + FillInsetY,
+                                     zc.WidthMm - 2 * FillInsetX, FRowHeight - 2 * FillInsetY},
+                                    cell));
+    detail.Items.push_back(
+        CellText(zid, FromMargin(zc.LeftMm) + FillInsetX, zc.WidthMm - 2 * FillInsetX, top,
+                 FRowHeight, CellFont, MinCellPt, ReadableTextColour(cell),
+                 QString::fromStdString(zones::ZoneRangeText(row.Zones.Low(z), row.Zones.High(z))),
+                 TAlign::Center));
+    if (FShareColumn[std::size_t(z)] < 0)
+        return;
+    const TOverviewColumn& sc = FColumns[std::size_t(FShareColumn[std::size_t(z)])];
+    const QString sid = QStringLiteral("Anteil%1_").arg(z + 1) + id;
+    if (!row.ShareTenths) {
+        // Why there is no share, in a word; the footnote gives the reason.
+        detail.Items.push_back(CellText(sid, FromMargin(sc.LeftMm), sc.WidthMm, top, FRowHeight,
+                                        NoteFont, MinCellPt, NoteGrey, NoSharesWord(row.NoShares),
+                                        TAlign::Center));
+        noShares[std::size_t(row.NoShares)] = true;
+        return;
+    }
+    const int tenths = std::clamp((*row.ShareTenths)[std::size_t(z)], 0, 1000);
+    // The bar above its per cent, both centred in the column.
+    const double noteLine = LineHeightMm(NoteFont);
+    const double barTop = top + (FRowHeight - ShareBarHeightMm - 0.8 - noteLine) / 2;
+    const double barLeft = FromMargin(sc.LeftMm) + (sc.WidthMm - ShareBarMm) / 2;
+    // A near-white track in a thin grey frame shows 100 %; the zone's colour fills the
+    // share of it. Even yellow stays a step darker than the track in grey.
+    constexpr double frame = 0.2;
+    detail.Items.push_back(FillItem(
+        QStringLiteral("Rahmen") + sid,
+        {barLeft - frame, barTop - frame, ShareBarMm + 2 * frame, ShareBarHeightMm + 2 * frame},
+        QColor(0x80, 0x80, 0x80)));
+    detail.Items.push_back(FillItem(QStringLiteral("Spur") + sid,
+                                    {barLeft, barTop, ShareBarMm, ShareBarHeightMm},
+                                    QColor(0xF6, 0xF6, 0xF6)));
+    if (tenths > 0)
+        detail.Items.push_back(
+            FillItem(QStringLiteral("Balken") + sid,
+                     {barLeft, barTop, ShareBarMm * tenths / 1000.0, ShareBarHeightMm}, fill));
+    detail.Items.push_back(
+        CellText(sid, FromMargin(sc.LeftMm), sc.WidthMm, barTop + ShareBarHeightMm + 0.8, noteLine,
+                 NoteFont, MinCellPt, PageBlack,
+                 QStringLiteral("%1,%2 %").arg(tenths / 10).arg(tenths % 10), TAlign::Center));
+}
+
+TBand TSquadOverview::FooterBand(int pageNumber, int pageCount,
+                                 const TNoSharesShown& noShares) const {
     TBand footer{
         QStringLiteral("Fuss"), FPaperMm.height() - Margin - FooterHeight, FooterHeight, {}};
     const QString pageText = QStringLiteral("Seite %1 von %2").arg(pageNumber).arg(pageCount);
-    footer.Items.push_back(BoxTextItem(QStringLiteral("Seite"),
-                                       {left(contentLeft), FooterHeight - LineHeightMm(FooterFont),
-                                        contentWidth, LineHeightMm(FooterFont)},
-                                       FooterFont, PageGrey, pageText, TAlign::Right));
+    footer.Items.push_back(
+        BoxTextItem(QStringLiteral("Seite"),
+                    {FromMargin(ContentLeft()), FooterHeight - LineHeightMm(FooterFont),
+                     ContentWidth(), LineHeightMm(FooterFont)},
+                    FooterFont, PageGrey, pageText, TAlign::Right));
     // The words in the share cells of this page, each with its reason.
     QStringList reasons;
     for (std::size_t why = 0; why < noShares.size(); ++why)
@@ -441,21 +491,12 @@ TPage TSquadOverview::Page(const std::vector<TOverviewRow>& rows, int pageNumber
                            .arg(NoSharesWord(TNoShares(why)), NoSharesReason(TNoShares(why)));
     if (!reasons.isEmpty()) {
         const double pageWidth = TextWidthMm(pageText, FooterFont) + 6.0;
-        footer.Items.push_back(
-            MemoItem(QStringLiteral("Fussnote"),
-                     {left(contentLeft), 0, contentWidth - pageWidth, FooterHeight}, NoteFont,
-                     NoteGrey, QStringLiteral("Anteil ohne Zahl \u2013 ") + reasons.join(u"; ")));
+        footer.Items.push_back(MemoItem(
+            QStringLiteral("Fussnote"),
+            {FromMargin(ContentLeft()), 0, ContentWidth() - pageWidth, FooterHeight}, NoteFont,
+            NoteGrey, QStringLiteral("Anteil ohne Zahl \u2013 ") + reasons.join(u"; ")));
     }
-
-    // Fills and rules lie beneath the texts and never reach into another cell's text, so
-    // they are drawn first. On paper the page then turns from filling to writing once, not
-    // at every cell: each turn writes the pen and brush anew, a dozen times a row.
-    for (TBand* band : {&heads, &detail})
-        std::stable_partition(band->Items.begin(), band->Items.end(), [](const TReportItem& item) {
-            return item.Kind == TItemKind::Fill || item.Kind == TItemKind::Line;
-        });
-    page.Bands = {std::move(header), std::move(heads), std::move(detail), std::move(footer)};
-    return page;
+    return footer;
 }
 
 TOverviewPdf::TOverviewPdf(const TSquadOverview& sheet, std::int64_t rowCount)

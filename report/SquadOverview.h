@@ -88,6 +88,23 @@ public:
     TPage Page(const std::vector<TOverviewRow>& rows, int pageNumber, int pageCount) const;
 
 private:
+    // The table's left edge and width on the paper (mm).
+    double ContentLeft() const;
+    double ContentWidth() const;
+    // The bands of a page, top to bottom.
+    TBand HeaderBand(const QString& title) const;
+    TBand HeadsBand() const;
+    // Which words of NoSharesWord the page's share cells show, indexed by TNoShares.
+    using TNoSharesShown = std::array<bool, 4>;
+    TBand RowsBand(const std::vector<TOverviewRow>& rows, TNoSharesShown& noShares) const;
+    TBand FooterBand(int pageNumber, int pageCount, const TNoSharesShown& noShares) const;
+    // One row's cells, its top and its number (from 1, as in the items' names) given: name,
+    // HFmax, level and gender; then one zone's range, and its share where shown.
+    void AddAthleteCells(TBand& detail, const TOverviewRow& row, double top,
+                         const QString& id) const;
+    void AddZoneCells(TBand& detail, const TOverviewRow& row, int zone, double top,
+                      const QString& id, TNoSharesShown& noShares) const;
+
     QString FSourceName;
     QString FDateText;
     QSizeF FPaperMm;
