@@ -4,6 +4,7 @@
 #include "charttools/PictureFormat.h"
 #include "cli/Athlete.h"
 #include "platform/TextRules.h"
+#include "sessions/Formats.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -229,7 +230,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 const char* HelpText() {
-    // The formats come from their table, so that the help names what the parser takes.
+    // The picture and session formats come from their tables, so that the help names what
+    // the parser and the readers take.
     static const std::string text = std::string(R"(Aufruf: pulszonen [OPTIONEN]
 
 Berechnet die drei Trainingsbereiche (Herzfrequenz in Schlägen pro Minute) aus der
@@ -278,7 +280,8 @@ Tabelle mit vielen Sportlern:
                       „fehlt“, „ohne HF“, „Fehler“; erklärt in der Fußzeile).
 
 Aufgezeichnete Trainings (Zeit in den Zonen):
-  --session DATEI...  FIT, TCX oder GPX (auch .gz), Format am Inhalt erkannt; je Datei eine
+  --session DATEI...  )" + sessions::SessionFormatNames() +
+                                    R"( (auch .gz), Format am Inhalt erkannt; je Datei eine
                       Zeile je Band: Name, h:mm:ss, Prozent der Bewegungszeit; mehrere
                       Dateien zusätzlich als "Gesamt". Mit --json ein Objekt je Datei.
                       Die Zonen kommen aus --hfmax/--age, --level, --gender. Eine
@@ -317,7 +320,9 @@ Trainingstagebuch (alle Trainings eines Sportlers oder Kaders):
                       PGPASSWORD); Vorgabe: das eigene Tagebuch des Benutzers
   --import PFAD... --athlete NAME
                       übernimmt Dateien, Ordner (mit Unterordnern) und Archive (zip, auch
-                      ineinander, mit .fit.gz/.tcx.gz/.gpx.gz) für den Sportler; schon
+                      ineinander, mit )" +
+                                    sessions::PackedSessionSuffixes("/") +
+                                    R"() für den Sportler; schon
                       vorhandene Trainings werden gezählt, nicht doppelt gespeichert
   --sessions [--athlete NAME] [--json]
                       die Trainings (eines Sportlers oder aller) mit der Zeit in jedem Band

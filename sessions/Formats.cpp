@@ -48,17 +48,25 @@ std::string SessionFilePatterns() {
     return patterns;
 }
 
-std::string SessionFormatsText() {
-    std::string names, packed;
-    for (std::size_t i = 0; i < SessionFormats.size(); ++i) {
-        const TSessionFormat& f = SessionFormats[i];
+std::string SessionFormatNames() {
+    std::string names;
+    for (std::size_t i = 0; i < SessionFormats.size(); ++i)
         names += (i == 0                           ? ""
                   : i + 1 == SessionFormats.size() ? " oder "
                                                    : ", ") +
-                 std::string(f.Name);
-        packed += (i == 0 ? "" : ", ") + std::string(f.Suffix) + ".gz";
-    }
-    return names + " (auch mit gzip gepackt: " + packed + ")";
+                 std::string(SessionFormats[i].Name);
+    return names;
+}
+
+std::string PackedSessionSuffixes(std::string_view separator) {
+    std::string packed;
+    for (const TSessionFormat& f : SessionFormats)
+        packed += (packed.empty() ? "" : std::string(separator)) + f.Suffix + ".gz";
+    return packed;
+}
+
+std::string SessionFormatsText() {
+    return SessionFormatNames() + " (auch mit gzip gepackt: " + PackedSessionSuffixes(", ") + ")";
 }
 
 } // namespace sessions

@@ -30,6 +30,10 @@ inline constexpr std::array<TSessionFormat, 3> SessionFormats{{
 bool IsSessionFileName(std::string_view name);
 // The suffixes as a file dialog's patterns: "*.fit *.tcx *.gpx *.fit.gz ... *.FIT ...".
 std::string SessionFilePatterns();
+// The formats' names as in a sentence: "FIT, TCX oder GPX".
+std::string SessionFormatNames();
+// The suffixes packed with gzip, joined by separator: ".fit.gz, .tcx.gz, .gpx.gz" for ", ".
+std::string PackedSessionSuffixes(std::string_view separator);
 // "FIT, TCX oder GPX (auch mit gzip gepackt: .fit.gz, .tcx.gz, .gpx.gz)".
 std::string SessionFormatsText();
 

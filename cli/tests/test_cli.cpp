@@ -6,6 +6,7 @@
 #include "cli/Csv.h"
 #include "cli/SafeFileName.h"
 #include "platform/tests/Psnr.h"
+#include "sessions/Formats.h"
 #include "sessions/tests/FitBytes.h"
 #include "zones/Zones.h"
 
@@ -781,6 +782,37 @@ private slots:
             list->sort();
         QCOMPARE(offered, expectedNames);
         QCOMPARE(endings, expectedEndings);
+    }
+
+    // The session formats the help names and the completion offers after --session are those
+    // of their table, packed ones included.
+    void Session_FormatsComeFromTheirTable() {
+        const QString help = Run({"--help"}).Out;
+        QVERIFY(help.contains(QString::fromStdString(
+            "--session DATEI...  " + sessions::SessionFormatNames() + " (auch .gz)")));
+        QVERIFY(help.contains(
+            QString::fromStdString("mit " + sessions::PackedSessionSuffixes("/") + ")")));
+
+        QFile file(QStringLiteral(COMPLETION));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        QStringList expected;
+        for (const sessions::TSessionFormat& format : sessions::SessionFormats) {
+            const QString suffix = QString::fromLatin1(format.Suffix).mid(1);
+            expected << suffix << suffix.toUpper() << suffix + ".gz" << suffix.toUpper() + ".gz";
+        }
+        expected.sort();
+        // Right after --session, and for the further files that follow it.
+        static const QRegularExpression sessionFiles(
+            QStringLiteral("--session[^\\n]*\\n[^\\n]*_filedir '@\\(([^)]*)\\)'"));
+        int seen = 0;
+        for (const QRegularExpressionMatch& m : sessionFiles.globalMatch(script)) {
+            QStringList offered = m.captured(1).split(u'|');
+            offered.sort();
+            QCOMPARE(offered, expected);
+            ++seen;
+        }
+        QCOMPARE(seen, 2);
     }
 
     void Chart_PdfAndWrongFormat() {
