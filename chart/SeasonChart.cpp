@@ -227,7 +227,7 @@ QRectF InTenths(const QRectF& r) {
 void FillBand(QPainter& painter, const QList<QRectF>& rects, TBand band) {
     if (rects.isEmpty())
         return;
-    const QColor base = BandColor(band);
+    const QColor base = BandColour(band);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(base);

@@ -16,8 +16,8 @@ namespace chart {
 
 using namespace sessions;
 
-QColor BandColor(TBand band) {
-    return ColorFromBGR(BandColour(band));
+QColor BandColour(TBand band) {
+    return ColorFromBGR(BandColourBgr(band));
 }
 
 QColor BandTint(TBand band) {
@@ -39,7 +39,7 @@ QColor BandTint(TBand band) {
     default:
         break;
     }
-    const QColor c = BandColor(band);
+    const QColor c = BandColour(band);
     const auto over = [share](int v) { return qRound(255 - (255 - v) * share); };
     return QColor(over(c.red()), over(c.green()), over(c.blue()));
 }
@@ -141,7 +141,7 @@ std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds
         }
     for (int zone = 0; zone < zones::ZoneCount; ++zone)
         for (const std::int32_t bound : {z.Low(zone), z.High(zone)}) {
-            const double b = std::clamp<double>(bound, MinHeartRate, MaxHeartRate);
+            const double b = std::clamp<double>(bound, MinValidHeartRate, MaxValidHeartRate);
             low = std::min(low, b);
             high = std::max(high, b);
         }
@@ -366,7 +366,7 @@ std::vector<TBandRow> BandRows(const TZoneTime& t, const zones::TZoneBounds& z) 
         rows.push_back({band, QString::fromStdString(BandLine(band, z)),
                         QString::fromStdString(DurationText(t.BandMs[i])),
                         QString::fromStdString(ShareText(t.ShareTenths[i])) + QStringLiteral(" %"),
-                        t.ShareTenths[i], BandColor(band)});
+                        t.ShareTenths[i], BandColour(band)});
     }
     return rows;
 }

@@ -19,7 +19,7 @@ class QPainter;
 namespace chart {
 
 // A band's colour as the chart and the bars show it.
-QColor BandColor(sessions::TBand band);
+QColor BandColour(sessions::TBand band);
 // A zone's band as the chart paints it behind the curve: an opaque tint of its colour, the
 // three zones clearly apart from white and from each other in grey as well.
 QColor BandTint(sessions::TBand band);

@@ -63,9 +63,10 @@ TAthlete AthleteFromOptions(const TOptions& o);
 // wrong command line (status 2), any other failure is reported with status 1.
 int RunForAthlete(const TOptions& o, const std::function<void(const TAthlete&)>& command);
 
+// A C stream that closes itself; one on standard input leaves it open.
+using TFileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // The table named by --csv ("-" for standard input). Null after a German complaint when
 // the file cannot be opened.
-using TInput = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-TInput OpenTable(const std::string& path);
+TFileHandle OpenTable(const std::string& path);
 
 } // namespace cli

@@ -39,7 +39,7 @@ std::uint64_t ReserveOf(const struct statvfs& fs) {
 // before anything is kept, and no more is kept than the temporary folder has room for.
 // Returns the stream to read from and its start, or null after a complaint. Throws
 // ETableError for a header that cannot be used.
-std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::string& path) {
+std::FILE* Rereadable(std::FILE* in, TFileHandle& spool, long& start, const std::string& path) {
     start = std::ftell(in);
     if (start >= 0 && std::fseek(in, start, SEEK_SET) == 0)
         return in;
@@ -60,7 +60,7 @@ std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::stri
     if (header.empty())
         TAthleteTable table(in); // says that the table is empty, or why it cannot be read
     {
-        const TInput check(fmemopen(header.data(), header.size(), "rb"), &std::fclose);
+        const TFileHandle check(fmemopen(header.data(), header.size(), "rb"), &std::fclose);
         if (!check) {
             Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") +
                      std::strerror(errno));
@@ -78,7 +78,7 @@ std::FILE* Rereadable(std::FILE* in, TInput& spool, long& start, const std::stri
         return nullptr;
     }
     ::unlink(name.c_str());
-    spool = TInput(::fdopen(fd, "w+b"), &std::fclose);
+    spool = TFileHandle(::fdopen(fd, "w+b"), &std::fclose);
     if (!spool) {
         ::close(fd);
         Complain(std::string("Zwischenspeicher für die Tabelle fehlt: ") + std::strerror(errno));
@@ -143,12 +143,12 @@ report::TNoShares NoShares(const TRowFiles& files) {
 } // namespace
 
 int RunOverview(const TOptions& o) {
-    const TInput input = OpenTable(*o.Csv);
+    const TFileHandle input = OpenTable(*o.Csv);
     if (!input)
         return ExitFailed;
     static char inBuffer[1 << 16];
     std::setvbuf(input.get(), inBuffer, _IOFBF, sizeof inBuffer);
-    TInput spool(nullptr, &std::fclose);
+    TFileHandle spool(nullptr, &std::fclose);
     long start = 0;
     try {
         std::FILE* in = Rereadable(input.get(), spool, start, *o.Csv);

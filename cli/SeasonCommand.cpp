@@ -187,7 +187,7 @@ void WriteReport(const diary::TSeason& s, const std::string& path) {
 // One page per athlete of the table, in the folder; a row whose athlete is not in the diary
 // is named and the others still written.
 int Squad(const TOptions& o, diary::TDiary& d) {
-    TInput in = OpenTable(*o.Csv);
+    TFileHandle in = OpenTable(*o.Csv);
     if (!in)
         return ExitFailed;
     const QString dir = QFile::decodeName(o.SeasonDir->c_str());

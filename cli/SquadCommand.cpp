@@ -240,7 +240,7 @@ int RunSquad(const TOptions& o, const TApplicationMaker& makeApplication) {
                  std::strerror(errno));
         return ExitFailed;
     }
-    const TInput input = OpenTable(*o.Csv);
+    const TFileHandle input = OpenTable(*o.Csv);
     if (!input)
         return ExitFailed;
     int status = ExitOk, written = 0;

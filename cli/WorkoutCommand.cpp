@@ -78,7 +78,7 @@ int RunWorkout(const TOptions& o) {
 }
 
 int RunWorkoutSquad(const TOptions& o) {
-    const TInput input = OpenTable(*o.Csv);
+    const TFileHandle input = OpenTable(*o.Csv);
     if (!input)
         return ExitFailed;
     const QString dir = QFile::decodeName(o.WorkoutDir->c_str());

@@ -68,10 +68,10 @@ int RunForAthlete(const TOptions& o, const std::function<void(const TAthlete&)>&
     }
 }
 
-TInput OpenTable(const std::string& path) {
+TFileHandle OpenTable(const std::string& path) {
     if (path == "-")
-        return TInput(stdin, [](std::FILE*) { return 0; });
-    TInput in(std::fopen(path.c_str(), "rb"), &std::fclose);
+        return TFileHandle(stdin, [](std::FILE*) { return 0; });
+    TFileHandle in(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!in) {
         Complain("Datei " + path + " kann nicht geöffnet werden. " + std::strerror(errno));
         return in;
@@ -80,7 +80,7 @@ TInput OpenTable(const std::string& path) {
     struct stat st {};
     if (::fstat(fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
         Complain("Datei " + path + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
-        return TInput(nullptr, &std::fclose);
+        return TFileHandle(nullptr, &std::fclose);
     }
     return in;
 }
@@ -103,7 +103,7 @@ int RunZones(const TOptions& o) {
 }
 
 int RunTable(const TOptions& o) {
-    const TInput input = OpenTable(*o.Csv);
+    const TFileHandle input = OpenTable(*o.Csv);
     if (!input)
         return ExitFailed;
     std::FILE* in = input.get();

@@ -11,8 +11,8 @@
 namespace diary {
 
 using sessions::BandCount;
-using sessions::MaxHeartRate;
-using sessions::MinHeartRate;
+using sessions::MaxValidHeartRate;
+using sessions::MinValidHeartRate;
 
 int EdwardsWeight(int heartRate, int hfmax) {
     if (hfmax <= 0 || heartRate <= 0)
@@ -25,7 +25,7 @@ int EdwardsWeight(int heartRate, int hfmax) {
 double EdwardsLoad(const TRateMs& rateMs, int hfmax) {
     // Summed in weighted milliseconds, whole numbers, then turned into minutes once.
     std::int64_t weighted = 0;
-    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+    for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate)
         weighted += rateMs[std::size_t(rate)] * EdwardsWeight(rate, hfmax);
     return double(weighted) / 60000.0;
 }
@@ -47,7 +47,7 @@ std::optional<double> BanisterTrimp(const TRateMs& rateMs, int hfmax,
     if (!restingRate || *restingRate >= hfmax)
         return std::nullopt;
     double sum = 0;
-    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+    for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate)
         if (rateMs[std::size_t(rate)] > 0)
             sum += double(rateMs[std::size_t(rate)]) *
                    TrimpPerMinute(rate, hfmax, *restingRate, gender);
@@ -104,9 +104,9 @@ namespace {
 struct TJudge {
     TDiarySetting Setting;
     zones::TZoneBounds Zones;
-    std::array<std::uint8_t, MaxHeartRate + 1> Band{};
-    std::array<std::uint8_t, MaxHeartRate + 1> Edwards{};
-    std::array<double, MaxHeartRate + 1> Trimp{}; // per minute
+    std::array<std::uint8_t, MaxValidHeartRate + 1> Band{};
+    std::array<std::uint8_t, MaxValidHeartRate + 1> Edwards{};
+    std::array<double, MaxValidHeartRate + 1> Trimp{}; // per minute
     bool HasTrimp = false;
 };
 
@@ -115,7 +115,7 @@ TJudge MakeJudge(const TDiarySetting& s, const TDiaryAthlete& athlete) {
     j.Setting = s;
     j.Zones = zones::ComputeZones(s.HFmax, s.Level, athlete.Gender, zones::SportRunning);
     j.HasTrimp = s.RestingHeartRate && *s.RestingHeartRate < s.HFmax;
-    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate) {
+    for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate) {
         j.Band[std::size_t(rate)] = std::uint8_t(sessions::BandOf(j.Zones, rate));
         j.Edwards[std::size_t(rate)] = std::uint8_t(EdwardsWeight(rate, s.HFmax));
         if (j.HasTrimp)
@@ -164,7 +164,7 @@ TSeasonSession Count(const TStoredSession& s, const TJudge& j, const QDate& day)
     r.BandMs[sessions::BandNoHeartRate] = s.Time.BandMs[sessions::BandNoHeartRate];
     std::int64_t weighted = 0;
     double trimp = 0;
-    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate) {
+    for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate) {
         const std::int64_t ms = s.Time.RateMs[std::size_t(rate)];
         if (ms == 0)
             continue;

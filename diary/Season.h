@@ -24,7 +24,7 @@
 namespace diary {
 
 using TBandMs = std::array<std::int64_t, sessions::BandCount>;
-using TRateMs = std::array<std::int64_t, sessions::MaxHeartRate + 1>;
+using TRateMs = std::array<std::int64_t, sessions::MaxValidHeartRate + 1>;
 
 // Edwards' weight of a heart rate: 1 for 50 to under 60 % of HFmax, 2 from 60 %, ... 5 from
 // 90 % (above HFmax too); 0 below 50 %. Exact in whole numbers.

@@ -29,7 +29,8 @@ std::uint64_t GetVarint(const QByteArray& in, qsizetype& at) {
 
 } // namespace
 
-QByteArray EncodeHistogram(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
+QByteArray
+EncodeHistogram(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs) {
     // Pairs of heart rate and milliseconds, for the rates that hold time.
     QByteArray out;
     out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
@@ -46,7 +47,7 @@ QByteArray EncodeHistogram(const sessions::TZoneTime& t) {
 }
 
 void DecodeHistogram(const QByteArray& bytes,
-                     std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
+                     std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs) {
     rateMs.fill(0);
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -122,7 +123,7 @@ std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes, int form
     return curve;
 }
 
-double MeanRate(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs) {
+double MeanRate(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs) {
     // The sum of rate times time over the time, as the analysis sums it.
     std::int64_t sum = 0, ms = 0;
     for (std::size_t r = 0; r < rateMs.size(); ++r) {

@@ -16,9 +16,9 @@ namespace diary {
 // The histogram and the curve as stored: compact bytes, read back exactly.
 QByteArray EncodeHistogram(const sessions::TZoneTime& t);
 void DecodeHistogram(const QByteArray& bytes, sessions::TZoneTime& t);
-QByteArray EncodeHistogram(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs);
+QByteArray EncodeHistogram(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs);
 void DecodeHistogram(const QByteArray& bytes,
-                     std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs);
+                     std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs);
 // Format 1 kept the mean rate alone; format 2, written now, keeps lowest, highest and weight.
 constexpr int CurveFormat = 2;
 QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve);
@@ -27,6 +27,6 @@ QByteArray EncodeLegs(const std::vector<sessions::TLegTime>& legs);
 std::vector<sessions::TLegTime> DecodeLegs(const QByteArray& bytes);
 // The mean of a histogram's rates, weighted by their time, as the analysis sums it; 0 for an
 // empty one.
-double MeanRate(const std::array<std::int64_t, sessions::MaxHeartRate + 1>& rateMs);
+double MeanRate(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs);
 
 } // namespace diary

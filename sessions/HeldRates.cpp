@@ -15,7 +15,7 @@ constexpr std::size_t MaxSpikeSamples = 4096;
 
 void THeldRates::Sample(std::int64_t t, int rate, double speed) {
     // A dropout is no reading: the rate before it holds on as across any gap.
-    if (rate < MinHeartRate || rate > MaxHeartRate)
+    if (rate < MinValidHeartRate || rate > MaxValidHeartRate)
         return;
     const TPoint p{t, rate, !(speed >= RestSpeedMps)};
     if (!FSpike.empty()) {

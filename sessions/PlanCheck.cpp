@@ -36,7 +36,8 @@ std::string StepName(int intensity) {
 // A custom heart-rate target as beats per minute: above 100 it is beats plus 100, from 1 to
 // 100 a per cent of the maximum.
 int TargetBpm(std::int64_t raw, int hfmax) {
-    if (raw > std::int64_t(HeartRateOffset) && raw <= std::int64_t(HeartRateOffset) + MaxHeartRate)
+    if (raw > std::int64_t(HeartRateOffset) &&
+        raw <= std::int64_t(HeartRateOffset) + MaxValidHeartRate)
         return int(raw - HeartRateOffset);
     if (raw >= 1 && raw <= std::int64_t(HeartRateOffset))
         return int(std::lround(double(raw) * hfmax / 100.0));

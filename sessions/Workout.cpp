@@ -255,7 +255,7 @@ private:
 
 // Text cut to fit a field of size bytes (with its terminating zero), at a whole UTF-8
 // character.
-std::string FitText(const std::string& text, std::size_t size) {
+std::string FitStringField(const std::string& text, std::size_t size) {
     if (text.size() < size)
         return text;
     std::size_t n = size - 1;
@@ -301,7 +301,7 @@ QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created, TTargetFor
     out.Data(0, {FileWorkout, 255, 0, created == 0 ? 1u : created, created});
     out.Define(1, MesgWorkout,
                {{field::WktSport, 1}, {field::WktNumValidSteps, 2}, {field::WktName, NameSize}});
-    out.Data(1, {1 /* running */, w.Steps.size()}, {FitText(w.Name, NameSize)});
+    out.Data(1, {1 /* running */, w.Steps.size()}, {FitStringField(w.Name, NameSize)});
     out.Define(2, MesgWorkoutStep,
                {{field::MessageIndex, 2},
                 {field::StepName, StepNameSize},
@@ -319,7 +319,7 @@ QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created, TTargetFor
             out.Data(2,
                      {i, DurationRepeatUntilStepsComplete, std::uint64_t(s.RepeatFrom), 0xFF,
                       std::uint64_t(s.RepeatCount), 0xFFFFFFFF, 0xFFFFFFFF, 0xFF},
-                     {FitText(s.Name, StepNameSize)});
+                     {FitStringField(s.Name, StepNameSize)});
             continue;
         }
         // Time in milliseconds; a custom heart-rate range in beats per minute plus 100, or in
@@ -334,7 +334,7 @@ QByteArray EncodeWorkoutFit(const TWorkout& w, std::uint32_t created, TTargetFor
         out.Data(2,
                  {i, DurationTime, std::uint64_t(s.Seconds) * 1000, TargetHeartRate, 0, low, high,
                   std::uint64_t(s.Intensity)},
-                 {FitText(s.Name, StepNameSize)});
+                 {FitStringField(s.Name, StepNameSize)});
     }
     return out.Finish();
 }

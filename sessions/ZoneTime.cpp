@@ -9,7 +9,7 @@
 namespace sessions {
 
 TBand BandOf(const zones::TZoneBounds& z, int hr) {
-    if (hr < MinHeartRate || hr > MaxHeartRate)
+    if (hr < MinValidHeartRate || hr > MaxValidHeartRate)
         return BandNoHeartRate;
     // From the top zone down, so that a rate on a shared bound counts to the higher zone.
     if (hr >= z.Zone3Low && hr <= z.Zone3High)
@@ -137,7 +137,7 @@ void TZoneTimer::Sample(const TSample& s) {
     ++FResult.Samples;
     FLastSample = s.TimeMs;
     Advance(s.TimeMs);
-    const bool valid = s.HeartRate >= MinHeartRate && s.HeartRate <= MaxHeartRate;
+    const bool valid = s.HeartRate >= MinValidHeartRate && s.HeartRate <= MaxValidHeartRate;
     if (FRunning)
         FHeld.Sample(s.TimeMs, s.HeartRate, s.SpeedMps);
     FHolding = FRunning;
@@ -206,7 +206,7 @@ void TZoneTimer::AddLaps(std::int64_t from, std::int64_t to, int rate) {
 }
 
 void TLapTime::Add(int rate, std::int64_t ms) {
-    if (rate < MinHeartRate || rate > MaxHeartRate) {
+    if (rate < MinValidHeartRate || rate > MaxValidHeartRate) {
         NoRateMs += ms;
         return;
     }
@@ -389,14 +389,14 @@ TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones) {
     for (std::size_t b = 0; b < BandCount; ++b)
         if (b != BandNoHeartRate)
             r.BandMs[b] = 0;
-    for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+    for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate)
         r.BandMs[BandOf(zones, rate)] += time.RateMs[static_cast<std::size_t>(rate)];
     r.ShareTenths = ShareTenths(r.BandMs);
     for (TLegTime& leg : r.Legs) {
         for (std::size_t b = 0; b < BandCount; ++b)
             if (b != BandNoHeartRate)
                 leg.BandMs[b] = 0;
-        for (int rate = MinHeartRate; rate <= MaxHeartRate; ++rate)
+        for (int rate = MinValidHeartRate; rate <= MaxValidHeartRate; ++rate)
             leg.BandMs[BandOf(zones, rate)] += leg.RateMs[static_cast<std::size_t>(rate)];
     }
     return r;
@@ -416,7 +416,7 @@ std::string BandLine(TBand band, const zones::TZoneBounds& z) {
     }
 }
 
-std::uint32_t BandColour(TBand band) {
+std::uint32_t BandColourBgr(TBand band) {
     switch (band) {
     case BandZone1:
         return zones::ZoneTable()[0].Colour;

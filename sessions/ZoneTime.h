@@ -33,8 +33,8 @@ enum TBand : int {
 };
 
 constexpr std::int64_t MaxHoldMs = 30000;
-constexpr int MinHeartRate = 20;
-constexpr int MaxHeartRate = 250;
+constexpr int MinValidHeartRate = 20;
+constexpr int MaxValidHeartRate = 250;
 // The reduced curve holds at most this many points (pause marks included).
 constexpr std::size_t MaxCurvePoints = 4096;
 
@@ -72,7 +72,7 @@ struct TLegTime {
     std::int64_t MovingMs = 0;
     int MaxHeartRate = NoHeartRate;
     double AverageHeartRate = 0;
-    std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{}; // as in TZoneTime
+    std::array<std::int64_t, sessions::MaxValidHeartRate + 1> RateMs{}; // as in TZoneTime
 };
 
 // A lap of the recording as counted: the lap as the file gives it, and the moving time its
@@ -113,9 +113,9 @@ struct TZoneTime {
     // Where a file cut short breaks off: the time from the first to the last whole sample;
     // -1 for a whole file.
     std::int64_t TruncatedAfterMs = -1;
-    // Moving time per whole heart rate (index: beats per minute, MinHeartRate to
-    // MaxHeartRate), so that the bands can be counted for other zones without the file.
-    std::array<std::int64_t, sessions::MaxHeartRate + 1> RateMs{};
+    // Moving time per whole heart rate (index: beats per minute, MinValidHeartRate to
+    // MaxValidHeartRate), so that the bands can be counted for other zones without the file.
+    std::array<std::int64_t, sessions::MaxValidHeartRate + 1> RateMs{};
     // The laps of a FIT recording and the workout steps it carries, as the file gives them.
     std::vector<TLapTime> Laps;
     std::vector<TFitStep> WorkoutSteps;
@@ -134,7 +134,7 @@ TZoneTime WithZones(const TZoneTime& time, const zones::TZoneBounds& zones);
 std::string BandLine(TBand band, const zones::TZoneBounds& zones);
 // The colour a band is drawn in, as $00BBGGRR: a zone's own colour, greys and blues for the
 // rest.
-std::uint32_t BandColour(TBand band);
+std::uint32_t BandColourBgr(TBand band);
 // Whether a band is shown: always, but the gaps between zones only where the zones leave
 // one or it holds time.
 bool BandShown(TBand band, const zones::TZoneBounds& zones, const TZoneTime& time);

@@ -123,7 +123,7 @@ private slots:
         const TSeasonChartGeometry g = LayoutSeasonChart(m, QSizeF(size), SeasonChartFont());
         // Zone 1 is its plain colour; the empty week stays white.
         const QRect z1 = Inner(g.Bars[1][0].Rect);
-        QCOMPARE(QColor(image.pixel(z1.center())), BandColor(BandZone1));
+        QCOMPARE(QColor(image.pixel(z1.center())), BandColour(BandZone1));
         const QRectF emptySlot = g.Slots[0];
         const QRect emptyBar(int(emptySlot.center().x()) - 3, int(g.HoursY(2)), 6,
                              int(g.HoursY(0) - g.HoursY(2)) - 2);

@@ -254,7 +254,7 @@ private slots:
                                                    sessions::BandGap23, sessions::BandZone3,
                                                    sessions::BandAbove, sessions::BandNoHeartRate};
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            const QRgb a = BandColor(rows[i - 1]).rgb(), b = BandColor(rows[i]).rgb();
+            const QRgb a = BandColour(rows[i - 1]).rgb(), b = BandColour(rows[i]).rgb();
             QVERIFY2(std::abs(qGray(a) - qGray(b)) >= 25 &&
                          std::abs(printerGrey(a) - printerGrey(b)) >= 25,
                      qPrintable(QStringLiteral("%1/%2 beside %3/%4")
@@ -264,10 +264,10 @@ private slots:
                                     .arg(printerGrey(b))));
         }
         // The two plain greys of the season chart, gaps and no heart rate, apart as well.
-        const QRgb gap = BandColor(sessions::BandGap12).rgb();
-        const QRgb none = BandColor(sessions::BandNoHeartRate).rgb();
+        const QRgb gap = BandColour(sessions::BandGap12).rgb();
+        const QRgb none = BandColour(sessions::BandNoHeartRate).rgb();
         QVERIFY(std::abs(printerGrey(gap) - printerGrey(none)) >= 25);
-        QCOMPARE(BandColor(sessions::BandGap23), BandColor(sessions::BandGap12));
+        QCOMPARE(BandColour(sessions::BandGap23), BandColour(sessions::BandGap12));
     }
 
     void TimeAxis_TextsAndSteps() {
