@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,27 @@
 #include <vector>
 
 namespace bench {
+
+// Runs this process, and the children it starts from now on, on the first core only: a
+// figure then depends neither on the other core's load nor on hand-offs to Qt's worker
+// threads. Says so when it cannot. Returns the cores it ran on before, for RunOnCores.
+inline cpu_set_t PinToOneCore() {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
+    return before;
+}
+
+// Runs this process on the given cores again.
+inline void RunOnCores(const cpu_set_t& cores) {
+    if (sched_setaffinity(0, sizeof cores, &cores) != 0)
+        std::perror("sched_setaffinity");
+}
 
 template <class F> double BestSeconds(int runs, F&& f) {
     double best = 1e300;

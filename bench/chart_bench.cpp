@@ -4,6 +4,7 @@
 // Prints the median times and the ratio to the floor, then each format's closeness to the PNG
 // as drawn by readers we did not write, with pngquant's reduction beside our GIF.
 
+#include "bench/BenchUtil.h"
 #include "chart/ChartLayerCache.h"
 #include "chart/ChartRenderer.h"
 #include "chart/ChartWidget.h"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -153,10 +153,7 @@ void PrintLoad(const char* when) {
 int main(int argc, char** argv) {
     // One core, as a redraw runs on the window's thread; Qt's own fill threads would
     // otherwise add their hand-offs and the other core's load.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    bench::PinToOneCore();
     QApplication app(argc, argv);
     // Arguments pick the rows: "redraw", a format such as "EMF", "quality"; none runs all.
     const QStringList picked = app.arguments().mid(1);

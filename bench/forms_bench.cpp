@@ -48,17 +48,12 @@ private:
     bool FSeen = false;
 };
 
-// What main() does, up to the first paint.
+// The program as main() runs it, up to the first paint.
 int RunChild(int argc, char* argv[]) {
     QApplication app(argc, argv);
     TFirstPaintQuit quitter;
     app.installEventFilter(&quitter);
-    forms::PrepareApplication(app);
-    forms::CreateForms();
-    FMain->show();
-    const int result = QApplication::exec();
-    forms::DestroyForms();
-    return result;
+    return forms::RunProgram(app);
 }
 
 double Median(std::vector<double> v) {

@@ -8,7 +8,6 @@
 #include "bench/BenchUtil.h"
 
 #include <cstdlib>
-#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,11 +38,7 @@ std::string MakeTable(int rows) {
 
 int main(int argc, char** argv) {
     // One core: the program's children inherit the mask.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::perror("sched_setaffinity");
+    bench::PinToOneCore();
 
     const int rows = 10000;
     const std::string table = MakeTable(rows);

@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
-#include <sched.h>
 #include <string_view>
 
 namespace {
@@ -65,11 +64,7 @@ void Row(const char* what, const std::vector<double>& seconds, const char* floor
 
 int main(int argc, char** argv) {
     // One core, as the goal is stated; the raster engine's pool would otherwise blur it.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::perror("sched_setaffinity");
+    bench::PinToOneCore();
     // As the companion starts.
     platform::KeepFreedMemoryForReuse();
     QGuiApplication app(argc, argv);

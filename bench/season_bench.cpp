@@ -16,7 +16,6 @@
 #include <QPainter>
 
 #include <ctime>
-#include <sched.h>
 
 namespace {
 
@@ -52,11 +51,7 @@ std::vector<diary::TStoredSession> Sessions(const QDate& until) {
 } // namespace
 
 int main(int argc, char** argv) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::perror("sched_setaffinity");
+    bench::PinToOneCore();
     platform::KeepFreedMemoryForReuse();
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;

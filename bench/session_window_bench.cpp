@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <sched.h>
 
 namespace {
 
@@ -37,10 +36,7 @@ template <class F> void ShowUntilPainted(F&& fill) {
 } // namespace
 
 int main(int argc, char** argv) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    bench::PinToOneCore();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

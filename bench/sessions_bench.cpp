@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -87,11 +86,7 @@ int main() {
 
     // Inside a process, one core.
     const zones::TZoneBounds z = zones::ComputeZones(185, 3, 0, 0);
-    cpu_set_t one, all;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    const cpu_set_t all = bench::PinToOneCore();
     std::int64_t records = 0;
     const double oursLong =
         bench::BestSeconds(20, [&] { records = sessions::ZoneTimeOfFile(longFit, z).Samples; });
@@ -99,7 +94,7 @@ int main() {
         for (int i = 0; i < 300; ++i)
             sessions::ZoneTimeOfFile(dir + "/season/" + std::to_string(i) + ".fit", z);
     });
-    sched_setaffinity(0, sizeof all, &all);
+    bench::RunOnCores(all);
     const double sdkLong =
         JsonNumber(Capture("taskset -c 0 node " + tool + " time 5 " + longFit), "ms") / 1e3;
     const double sdkSeason =

@@ -52,4 +52,13 @@ void DestroyForms() {
     delete FMain;
 }
 
+int RunProgram(QApplication& app) {
+    PrepareApplication(app);
+    CreateForms();
+    FMain->show();
+    const int result = QApplication::exec();
+    DestroyForms();
+    return result;
+}
+
 } // namespace forms

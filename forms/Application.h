@@ -27,4 +27,9 @@ TFSplash* SplashWindow();
 // Destroys the four windows (FMain takes the others with it).
 void DestroyForms();
 
+// The program after its command line: prepares the application, shows the main window, runs
+// until it closes and destroys the windows; returns the exit status. The start-up benchmark
+// runs exactly this.
+int RunProgram(QApplication& app);
+
 } // namespace forms

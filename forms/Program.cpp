@@ -3,7 +3,6 @@
 
 #include "forms/Application.h"
 #include "forms/CommandLine.h"
-#include "forms/Main.h"
 
 #include <QApplication>
 
@@ -16,10 +15,5 @@ int main(int argc, char* argv[]) {
         return *status;
 
     QApplication app(argc, argv);
-    forms::PrepareApplication(app);
-    forms::CreateForms();
-    FMain->show();
-    const int result = QApplication::exec();
-    forms::DestroyForms();
-    return result;
+    return forms::RunProgram(app);
 }
