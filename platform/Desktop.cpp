@@ -178,8 +178,8 @@ void HandActivationToOwner(QWidget* window) {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != owner)
             return; // another dialog has come up meanwhile
-        QWidget* active = QApplication::activeWindow();
-        if (active == nullptr || active == hidden || !active->isVisible())
+        QWidget* activeNow = QApplication::activeWindow();
+        if (activeNow == nullptr || activeNow == hidden || !activeNow->isVisible())
             owner->activateWindow();
     });
 }
