@@ -105,10 +105,11 @@ QString SeasonWeekText(const diary::TSeason& season, std::size_t index) {
     return text + QStringLiteral(".");
 }
 
-TPage SeasonPage(const diary::TSeason& season) {
-    TPage page;
-    page.DocumentName = QStringLiteral("Saisonübersicht");
+namespace {
 
+constexpr double DetailLeft = 8.467, DetailWidth = 182.298; // of the detail band's items, mm
+
+TBand SeasonHeaderBand(const diary::TSeason& season) {
     TPageHead head;
     head.Band = QStringLiteral("ppSeasonHeader");
     head.Title = QStringLiteral("ppSeasonTitle");
@@ -128,26 +129,27 @@ TPage SeasonPage(const diary::TSeason& season) {
                           .arg(Hours(season.MovingMs), Decimal(season.Load, 0));
     head.Value2MinPointSize = 8;
     head.Rule = QStringLiteral("ppSeasonLine");
-    TBand header = PageHeadBand(head);
+    return PageHeadBand(head);
+}
 
-    TBand detail{QStringLiteral("ppSeasonDetail"), 62.177, 181.24, {}};
-    const double left = 8.467, width = 182.298;
-    double top = 0;
-    // The zones of the period: one line per setting, at most three, the latest kept.
+// Each of these adds its items at top and moves it below them.
+// The zones of the period: one line per setting, at most three, the latest kept.
+void AddZoneLines(TBand& detail, const diary::TSeason& season, double& top) {
     const std::size_t firstZone = season.Zones.size() > 3 ? season.Zones.size() - 3 : 0;
     for (std::size_t i = firstZone; i < season.Zones.size(); ++i) {
         TReportItem line = BoxTextItem(QStringLiteral("ppSeasonZones") + QString::number(i),
-                                       {left, top, width, 4.2}, PageFont(8), PageBlack,
+                                       {DetailLeft, top, DetailWidth, 4.2}, PageFont(8), PageBlack,
                                        SeasonZonesText(season.Zones[i]));
         line.MinPointSize = 6;
         detail.Items.push_back(line);
         top += 4.2;
     }
-    top += 1;
+}
 
+void AddSeasonChart(TBand& detail, const diary::TSeason& season, double& top) {
     const double chartHeight = 80;
     TReportItem chartItem =
-        PictureItem(QStringLiteral("ppSeasonChart"), {left, top, width, chartHeight},
+        PictureItem(QStringLiteral("ppSeasonChart"), {DetailLeft, top, DetailWidth, chartHeight},
                     TPictureMode::Stretch, QImage());
     const chart::TSeasonChartModel model = SeasonChartModel(season);
     chartItem.Drawing = [model](QPainter& painter, const QSize& size) {
@@ -156,9 +158,11 @@ TPage SeasonPage(const diary::TSeason& season) {
     chartItem.DrawingSize =
         QSize(SeasonDrawingSize.width(), qRound(SeasonDrawingSize.height() * chartHeight / 80.0));
     detail.Items.push_back(chartItem);
-    top += chartHeight + 2;
+    top += chartHeight;
+}
 
-    // The distribution of the whole range.
+// The distribution of the whole range.
+void AddDistribution(TBand& detail, const diary::TSeason& season, double& top) {
     const diary::TDistribution& d = season.Distribution;
     const std::int64_t zoneMs = d.ZoneMs[0] + d.ZoneMs[1] + d.ZoneMs[2];
     QString distribution = QStringLiteral("Verteilung: ") + diary::DistributionText(d);
@@ -168,13 +172,16 @@ TPage SeasonPage(const diary::TSeason& season) {
                             .arg(qRound(100.0 * double(d.ZoneMs[1]) / double(zoneMs)))
                             .arg(qRound(100.0 * double(d.ZoneMs[2]) / double(zoneMs)));
     TReportItem distItem =
-        BoxTextItem(QStringLiteral("ppSeasonDistribution"), {left, top, width, 5},
+        BoxTextItem(QStringLiteral("ppSeasonDistribution"), {DetailLeft, top, DetailWidth, 5},
                     PageFont(10, true), PageBlack, distribution);
     distItem.MinPointSize = 7;
     detail.Items.push_back(distItem);
     top += 6.5;
+}
 
-    // The table of weeks: week, hours, the share of each band, load (and TRIMP).
+// The table of weeks: week, hours, the share of each band, load (and TRIMP), the last
+// SeasonTableRows weeks under a head, and the note that explains it.
+void AddWeekTable(TBand& detail, const diary::TSeason& season, double& top) {
     const double row = 4.3;
     const double weekW = 30, hoursW = 16, shareW = 12.5, loadW = 14;
     const auto cell = [&](const QString& name, double x, double w, const QString& text,
@@ -182,11 +189,11 @@ TPage SeasonPage(const diary::TSeason& season) {
         detail.Items.push_back(
             BoxTextItem(name, {x, top, w, row}, PageFont(8, bold), PageBlack, text, align));
     };
-    const auto shareX = [&](int b) { return left + weekW + hoursW + shareW * b; };
+    const auto shareX = [&](int b) { return DetailLeft + weekW + hoursW + shareW * b; };
     const double loadX = shareX(BandCount);
-    cell(QStringLiteral("ppSeasonHeadWeek"), left, weekW, QStringLiteral("Woche"), TAlign::Left,
-         true);
-    cell(QStringLiteral("ppSeasonHeadHours"), left + weekW, hoursW, QStringLiteral("Zeit"),
+    cell(QStringLiteral("ppSeasonHeadWeek"), DetailLeft, weekW, QStringLiteral("Woche"),
+         TAlign::Left, true);
+    cell(QStringLiteral("ppSeasonHeadHours"), DetailLeft + weekW, hoursW, QStringLiteral("Zeit"),
          TAlign::Right, true);
     for (int b = 0; b < BandCount; ++b) {
         cell(QStringLiteral("ppSeasonHeadShare_%1").arg(b), shareX(b), shareW,
@@ -198,21 +205,21 @@ TPage SeasonPage(const diary::TSeason& season) {
         cell(QStringLiteral("ppSeasonHeadTrimp"), loadX + loadW, loadW, QStringLiteral("TRIMP"),
              TAlign::Right, true);
     top += row;
-    detail.Items.push_back(
-        RuleItem(QStringLiteral("ppSeasonTableRule"), {left, top, width, 0.3}, PageGrey, 0.5));
+    detail.Items.push_back(RuleItem(QStringLiteral("ppSeasonTableRule"),
+                                    {DetailLeft, top, DetailWidth, 0.3}, PageGrey, 0.5));
     top += 0.5;
     const std::size_t count = season.Weeks.size();
     const std::size_t first = count > std::size_t(SeasonTableRows) ? count - SeasonTableRows : 0;
     for (std::size_t i = first; i < count; ++i) {
         const diary::TSeasonWeek& w = season.Weeks[i];
         const QString n = QString::number(i - first);
-        cell(QStringLiteral("ppSeasonWeek") + n, left, weekW,
+        cell(QStringLiteral("ppSeasonWeek") + n, DetailLeft, weekW,
              QStringLiteral("KW %1 %2%3")
                  .arg(w.Start.weekNumber(), 2, 10, QLatin1Char('0'))
                  .arg(w.Start.toString(QStringLiteral("dd.MM.")),
                       w.Warning ? QStringLiteral(" \u25b2") : QString()),
              TAlign::Left);
-        cell(QStringLiteral("ppSeasonHours") + n, left + weekW, hoursW, Hours(w.MovingMs),
+        cell(QStringLiteral("ppSeasonHours") + n, DetailLeft + weekW, hoursW, Hours(w.MovingMs),
              TAlign::Right);
         const auto shares = sessions::ShareTenths(w.BandMs);
         for (int b = 0; b < BandCount; ++b)
@@ -236,10 +243,25 @@ TPage SeasonPage(const diary::TSeason& season) {
                    .arg(count - first)
                    .arg(count) +
                note;
-    TReportItem noteItem = MemoItem(QStringLiteral("ppSeasonNote"), {left, top + 1, width, 8},
-                                    PageFont(7), PageGrey, note);
-    detail.Items.push_back(noteItem);
+    detail.Items.push_back(MemoItem(QStringLiteral("ppSeasonNote"),
+                                    {DetailLeft, top + 1, DetailWidth, 8}, PageFont(7), PageGrey,
+                                    note));
+}
 
+} // namespace
+
+TPage SeasonPage(const diary::TSeason& season) {
+    TPage page;
+    page.DocumentName = QStringLiteral("Saisonübersicht");
+    TBand header = SeasonHeaderBand(season);
+    TBand detail{QStringLiteral("ppSeasonDetail"), 62.177, 181.24, {}};
+    double top = 0;
+    AddZoneLines(detail, season, top);
+    top += 1;
+    AddSeasonChart(detail, season, top);
+    top += 2;
+    AddDistribution(detail, season, top);
+    AddWeekTable(detail, season, top);
     TBand footer =
         PageFootBand(QStringLiteral("ppSeasonFooter"), QStringLiteral("ppSeasonLogo"),
                      QStringLiteral("ppSeasonTagline"), QStringLiteral("ppSeasonAddress"));
