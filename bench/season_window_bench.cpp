@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <ctime>
-#include <sched.h>
 
 namespace {
 
@@ -57,11 +56,7 @@ void ShowUntilPainted(diary::TDiary& diary, qint64 athlete, const QDate& until) 
 } // namespace
 
 int main(int argc, char** argv) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::perror("sched_setaffinity");
+    bench::PinToOneCore();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
