@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -462,8 +464,27 @@ void TDatabase::MapForReading(bool on) {
 }
 
 void TDatabase::Sync() {
-    if (FEngine == TEngine::Sqlite)
-        Run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    if (FEngine != TEngine::Sqlite)
+        return;
+    Run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // A checkpoint syncs the log only when it can copy pages back, which a reader of the
+    // diary may hold off; with synchronous=NORMAL the commits are then in the log but not yet
+    // on the disk. The log and the file are synced here, so that what an import reported is
+    // there after a power cut as well.
+    for (const QString& path : {FLocation + QStringLiteral("-wal"), FLocation}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            continue;
+        const int rc = fd < 0 ? -1 : ::fsync(fd);
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (rc != 0)
+            throw EDiaryError(QStringLiteral("Das Tagebuch %1 lie\u00df sich nicht auf die Platte "
+                                             "schreiben: %2")
+                                  .arg(Quoted(QDir::toNativeSeparators(path)),
+                                       QString::fromLocal8Bit(std::strerror(err))));
+    }
 }
 
 void TDatabase::Backup(const QString& path) {
