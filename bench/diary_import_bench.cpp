@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// One file on purpose: every row shares the generated recordings and the private server.
 // The training diary, each figure beside one of its own kind, rounds interleaved so that a
 // busy moment of the shared machine hits each alike, medians, the machine's load beside them:
 // - importing 1,000 one-hour 1 Hz FIT recordings with the companion into an empty diary file

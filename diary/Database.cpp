@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Kept whole on purpose: opening, the schema and its upgrades, transactions and the errors of
+// both engines all turn on the one switch between SQLite and PostgreSQL, and split they would
+// each repeat it.
 #include "diary/Database.h"
 
 #include <QAtomicInteger>

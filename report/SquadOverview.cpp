@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Kept whole on purpose: the sheet's columns, its share cells with their words and the
+// footnote that explains them are measured against each other; each step is a named function.
 #include "report/SquadOverview.h"
 
 #include "report/PageItems.h"
