@@ -97,8 +97,10 @@ if [ -z "$dialog" ]; then
 else
   centred "the age dialog" "$dialog"
   title=$(xprop -id "$dialog" _NET_WM_NAME WM_NAME)
-  # Nothing visible: empty, or the zero-width space that stands for "no title".
-  if ! grep -v '_NET_WM_NAME(UTF8_STRING) = "\\342\\200\\213"' <<<"$title" | grep -q '= "..*"'; then
+  # Nothing visible: empty, or the zero-width space that stands for "no title" (xprop prints
+  # it as octal escapes or as the character itself, as the locale has it).
+  visible=$(sed -e 's/\\342\\200\\213//g' -e $'s/\xe2\x80\x8b//g' <<<"$title")
+  if ! grep -q '= "..*"' <<<"$visible"; then
     echo "ok: the age dialog has an empty title"
   else
     echo "FAILED: the age dialog's title: $title"; status=1

@@ -133,7 +133,7 @@ if [ -n "$SESSION" ]; then
   GEOMETRY=$(cat "$WORK/session-window")
   echo "session window: $GEOMETRY"
   convert "$WORK/session-shot.png" -crop "$GEOMETRY" +repage "$WORK/session.png"
-  for tint in "zone 1:115,255,115" "zone 2:255,255,38" "zone 3:255,76,76"; do
+  for tint in "zone 1:115,255,115" "zone 2:255,255,13" "zone 3:255,76,76"; do
     IFS=, read -r R G B <<<"${tint#*:}"
     # Pixels within about 6 of the tint in each channel turn white, the rest black; the mean
     # is their share (an -fx expression per pixel took most of a minute on a busy machine).
