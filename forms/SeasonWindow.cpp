@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -232,6 +233,11 @@ void TFSeason::ApplySetting(const QDate& from, int hfmax, int level) {
 }
 
 void TFSeason::Recompute() {
+    // The chosen week stays chosen by its day, not by its place, when the range changes.
+    const int chosen = Chart->Selected();
+    const QDate chosenStart = chosen >= 0 && std::size_t(chosen) < FSeason.Weeks.size()
+                                  ? FSeason.Weeks[std::size_t(chosen)].Start
+                                  : QDate();
     diary::TSeasonOptions o;
     o.Until = UntilEdit->date();
     o.Weeks = WeeksEdit->value();
@@ -241,6 +247,11 @@ void TFSeason::Recompute() {
     for (std::size_t i = 0; i < FSeason.Weeks.size(); ++i)
         texts.push_back(report::SeasonWeekText(FSeason, i));
     Chart->SetModel(report::SeasonChartModel(FSeason), std::move(texts));
+    int select = int(FSeason.Weeks.size()) - 1;
+    for (std::size_t i = 0; i < FSeason.Weeks.size(); ++i)
+        if (FSeason.Weeks[i].Start == chosenStart)
+            select = int(i);
+    Chart->Select(select);
     DistributionLabel->setText(QStringLiteral("Verteilung ") + report::SeasonRangeText(FSeason) +
                                QStringLiteral(": ") +
                                diary::DistributionText(FSeason.Distribution));
@@ -257,8 +268,9 @@ void TFSeason::ShowWeek(int week) {
         const diary::TSeasonSession& s = FSeason.Sessions[i];
         const QString text =
             QStringLiteral("%1  %2  %3, Belastung %4")
-                .arg(QDateTime::fromMSecsSinceEpoch(s.StartMs).toLocalTime().toString(
-                         QStringLiteral("ddd dd.MM. HH:mm")),
+                .arg(QLocale(QLocale::German)
+                         .toString(QDateTime::fromMSecsSinceEpoch(s.StartMs).toLocalTime(),
+                                   QStringLiteral("ddd dd.MM. HH:mm")),
                      s.Sport >= 0 ? QString::fromStdString(sessions::SportLabel(s.Sport, -1))
                                   : QStringLiteral("\u2013"),
                      QString::fromStdString(sessions::DurationText(s.MovingMs)))

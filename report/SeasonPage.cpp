@@ -205,8 +205,10 @@ void AddWeekTable(TBand& detail, const diary::TSeason& season, double& top) {
         cell(QStringLiteral("ppSeasonHeadTrimp"), loadX + loadW, loadW, QStringLiteral("TRIMP"),
              TAlign::Right, true);
     top += row;
+    // The rule as wide as the columns, so that it ends where their figures end.
+    const double tableWidth = loadX + loadW * (season.HasTrimp ? 2 : 1) - DetailLeft;
     detail.Items.push_back(RuleItem(QStringLiteral("ppSeasonTableRule"),
-                                    {DetailLeft, top, DetailWidth, 0.3}, PageGrey, 0.5));
+                                    {DetailLeft, top, tableWidth, 0.3}, PageGrey, 0.5));
     top += 0.5;
     const std::size_t count = season.Weeks.size();
     const std::size_t first = count > std::size_t(SeasonTableRows) ? count - SeasonTableRows : 0;

@@ -105,6 +105,9 @@ private slots:
         QTest::keyClick(w.Chart, Qt::Key_Left);
         QCOMPARE(w.Chart->Selected(), 10);
         QCOMPARE(w.WeekSessions->count(), 2);
+        // The day named in German, whatever the locale.
+        QVERIFY2(w.WeekSessions->item(0)->text().startsWith(QStringLiteral("Mo. 02.03.")),
+                 qPrintable(w.WeekSessions->item(0)->text()));
         QVERIFY(w.WeekLabel->text().contains(QStringLiteral("2 Trainings, 2:00 h")));
         QVERIFY(w.WeekLabel->text().contains(QStringLiteral("Zone 1 100,0 %")));
         QTest::keyClick(w.Chart, Qt::Key_Home);
@@ -116,9 +119,19 @@ private slots:
         QTest::mouseMove(w.Chart, g.Slots[10].center().toPoint());
         QTRY_COMPARE(w.WeekSessions->count(), 2);
         QCOMPARE(w.Chart->Selected(), 0);
-        // A shorter range keeps the chosen week where it still exists.
+        // The chosen week stays chosen by its day: gone from a shorter range, the latest is
+        // chosen; a longer range keeps it where it now stands.
         w.WeeksEdit->setValue(4);
         QCOMPARE(w.Chart->Model().Weeks.size(), std::size_t(4));
+        QCOMPARE(w.Chart->Selected(), 3);
+        w.WeeksEdit->setValue(12);
+        QCOMPARE(w.Chart->Selected(), 11);
+        w.Chart->setFocus();
+        QTest::keyClick(w.Chart, Qt::Key_Left);
+        QCOMPARE(w.Chart->Selected(), 10);
+        w.WeeksEdit->setValue(20);
+        QCOMPARE(w.Chart->Selected(), 18);
+        QVERIFY(w.WeekLabel->text().startsWith(QStringLiteral("KW 10 (02.03.")));
     }
 
     void NewHFmax_ReJudgesEveryWeekAtOnce() {
