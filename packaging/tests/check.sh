@@ -133,9 +133,30 @@ includes)
   # so a reader sees at each include which layer it reaches into.
   cd "$1"
   bare=$(grep -rnE '^\s*#\s*include\s+"[^/"]+"' --include='*.cpp' --include='*.h' \
-           zones platform sessions chart charttools report forms cli bench fuzz resources |
+           zones platform sessions diary chart charttools report forms cli bench fuzz resources |
          grep -v '\.moc"' || true)
   [ -z "$bare" ] || { echo "includes without their layer:"; echo "$bare"; exit 1; }
+  # A library includes only the layers it links (its CMakeLists.txt), never one above it:
+  # folder, then the layers its sources may name. Tests may reach further.
+  while read -r folder allowed; do
+    wrong=$(grep -rnE '^\s*#\s*include\s+"[a-z]+/' --include='*.cpp' --include='*.h' \
+              --exclude-dir=tests "$folder" |
+            grep -vE "#\s*include\s+\"($allowed)/" || true)
+    [ -z "$wrong" ] || {
+      echo "$folder/ may include only $allowed (what it links); link the layer in"
+      echo "$folder/CMakeLists.txt if it belongs below, or move the code up:"
+      echo "$wrong"; exit 1; }
+  done <<'LAYERS'
+zones zones
+platform platform
+sessions sessions|platform|zones
+diary diary|sessions|platform|zones
+chart chart|sessions|platform|zones
+charttools charttools|chart|sessions|platform|zones
+report report|diary|chart|sessions|platform|zones
+forms forms|report|charttools|chart|diary|sessions|platform|zones
+cli cli|report|charttools|chart|diary|sessions|platform|zones
+LAYERS
   # Features (sessions, workouts, the diary) see the main window through its host interface
   # only; the window itself, its host and the start-up are the ones that know it.
   main=$(grep -rlE '^\s*#\s*include\s+"forms/Main\.h"' --include='*.cpp' --include='*.h' forms |
