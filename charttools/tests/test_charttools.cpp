@@ -301,9 +301,9 @@ private slots:
         const QString svg = EmfToSvg(path, Path("chart.svg"));
         QVERIFY(!svg.isEmpty());
         // At the chart's own size zone 1's range is wider than its bar and goes on two lines.
-        for (const char* text : {"132-142", "146-156 s/min", "159-169 s/min",
-                                 "Empfohlene Trainingsintensit\u00e4t", "Trainingsbereiche",
-                                 "Intensives Ausdauertraining GA 2"})
+        for (const char* text :
+             {"132-142", "146-156 s/min", "159-169 s/min", "Empfohlene Trainingsintensit\u00e4t",
+              "Trainingsbereiche", "Intensives Ausdauertraining GA 2"})
             QVERIFY2(svg.contains(QString::fromUtf8(text)), text);
         // Each text once: a shadow under a text is no second text.
         for (const char* text : {"132-142", "146-156 s/min", "Trainingsbereiche", "150"})
