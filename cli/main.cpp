@@ -16,9 +16,11 @@
 
 namespace {
 // The offscreen platform notes a missing runtime directory on every start; a command-line
-// user has nothing to do about it.
+// user has nothing to do about it. Nor about the database driver failing to free a statement
+// on a server connection that was lost: the diary says so in German once, and what it left.
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+    if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths:")) ||
+                                 message.startsWith(QLatin1String("Unable to free statement:"))))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
@@ -68,11 +70,11 @@ int main(int argc, char** argv) {
     }
     // First of all, before any command can leave a file behind.
     RemoveHalfFilesOnInterrupt();
+    qInstallMessageHandler(QuietMessages);
     const auto makeApplication = [&] {
         // Drawing needs no screen: without a platform chosen, take the offscreen one.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(QuietMessages);
         platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };

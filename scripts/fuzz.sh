@@ -10,7 +10,10 @@ bash scripts/install-deps.sh
 SECONDS_PER_TARGET=${1:-60}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVZ_FUZZ=ON -DVZ_FUZZ_ASAN="${VZ_FUZZ_ASAN:-ON}" -DVZ_BENCH=OFF >/dev/null
-ALL_TARGETS="fuzz_number fuzz_table fuzz_fit fuzz_tcx fuzz_gpx fuzz_gzip $(cmake --build "$BUILD_DIR" --target help | grep -q fuzz_emf && echo fuzz_emf)"
+# The list of targets is read whole first: a grep that stops at its first match would leave
+# the build tool writing into a closed pipe, and with pipefail that ends the script.
+TARGET_LIST=$(cmake --build "$BUILD_DIR" --target help)
+ALL_TARGETS="fuzz_number fuzz_table fuzz_fit fuzz_tcx fuzz_gpx fuzz_gzip $(grep -q fuzz_emf <<<"$TARGET_LIST" && echo fuzz_emf || true)"
 TARGETS=${VZ_FUZZ_TARGETS:-$ALL_TARGETS}
 # shellcheck disable=SC2086
 cmake --build "$BUILD_DIR" --target $TARGETS

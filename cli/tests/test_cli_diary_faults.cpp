@@ -91,6 +91,16 @@ class TestCliDiaryFaults : public QObject {
             QVERIFY(!q.next());
             QVERIFY(q.exec(QStringLiteral("PRAGMA foreign_key_check")));
             QVERIFY(!q.next());
+            // Killed while the diary was being made: either nothing of it, or all of it.
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+            const int version = q.value(0).toInt();
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next());
+            const int objects = q.value(0).toInt();
+            if (version == 0) {
+                QVERIFY2(objects == 0, "a diary half made");
+                count = 0;
+                return;
+            }
         }
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM originals WHERE session_id NOT IN "
                                       "(SELECT id FROM sessions)")) &&
@@ -177,12 +187,22 @@ private slots:
         QCOMPARE(Companion(ImportArgs(FDir.filePath(QStringLiteral("probe.sqlite")), FFolder)).Code,
                  0);
         const double whole = double(clock.elapsed());
-        const QString diary = FDir.filePath(QStringLiteral("tagebuch.sqlite"));
+        QString diary = FDir.filePath(QStringLiteral("tagebuch.sqlite"));
         QRandomGenerator random(31);
         qint64 stored = 0;
         int cut = 0; // kills that fell inside the storing of sessions
-        for (int i = 0; i < 8 && stored < FileCount; ++i) {
-            const int delay = int(whole * (0.02 + 0.4 * random.generateDouble()));
+        // The machine's pace changes while the tests run side by side: a kill that came before
+        // anything was stored moves the next ones later, one that let most of the import through
+        // moves them earlier, and an import that finished before any kill fell inside it starts
+        // again on a new diary.
+        double scale = 1;
+        for (int i = 0; i < 40 && cut < 3; ++i) {
+            if (stored >= FileCount) {
+                diary = FDir.filePath(QStringLiteral("tagebuch%1.sqlite").arg(i));
+                stored = 0;
+                scale *= 0.5;
+            }
+            const int delay = int(whole * scale * (0.02 + 0.4 * random.generateDouble()));
             QProcess p;
             p.start(QStringLiteral(PULSZONEN), ImportArgs(diary, FFolder));
             QVERIFY(p.waitForStarted());
@@ -190,8 +210,10 @@ private slots:
                 p.kill();
                 QVERIFY(p.waitForFinished());
             }
-            if (!QFile::exists(diary))
+            if (!QFile::exists(diary)) {
+                scale *= 1.5;
                 continue;
+            }
             qint64 now = 0;
             CheckSqlite(diary, now);
             if (QTest::currentTestFailed()) {
@@ -201,6 +223,10 @@ private slots:
             QVERIFY2(now >= stored, "a session stored before is gone");
             if (now > stored && now < FileCount)
                 ++cut;
+            if (now == stored)
+                scale *= 1.5;
+            else if (now - stored > FileCount / 4)
+                scale *= 0.7;
             stored = now;
         }
         QVERIFY2(cut > 0, "no kill fell inside an import: too few files for this machine");
@@ -257,7 +283,7 @@ private slots:
         const TProgram cut = Finish(import);
         QCOMPARE(cut.Code, 1);
         // The message and the summary, nothing from the driver or the server beside them.
-        QCOMPARE(cut.Err.count('\n'), 2);
+        QVERIFY2(cut.Err.count('\n') == 2, cut.Err.constData());
         const QString err = QString::fromUtf8(cut.Err);
         QVERIFY2(err.contains(QStringLiteral("pulszonen: Die Verbindung zum Server des "
                                              "Trainingstagebuchs „%1“ ist abgebrochen")
