@@ -432,9 +432,9 @@ int main(int argc, char** argv) {
             complete = complete && SessionCount(QString::fromStdString(url)) == count;
         }
         if (sdk) {
-            std::vector<std::string> argv{"node", tool, "time", "1"};
-            argv.insert(argv.end(), files.begin(), files.end());
-            node.push_back(bench::RunProcess(argv, kib));
+            std::vector<std::string> command{"node", tool, "time", "1"};
+            command.insert(command.end(), files.begin(), files.end());
+            node.push_back(bench::RunProcess(command, kib));
         }
     }
     RemoveDiary(diaryFile);

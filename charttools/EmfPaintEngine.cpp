@@ -53,47 +53,47 @@ bool TEmfEngine::end() {
     return true;
 }
 
-void TEmfEngine::updateState(const QPaintEngineState& state) {
-    const DirtyFlags dirty = state.state();
+void TEmfEngine::updateState(const QPaintEngineState& changed) {
+    const DirtyFlags dirty = changed.state();
     if (dirty & DirtyPen) {
-        FPen = state.pen();
+        FPen = changed.pen();
         FCanvasOps.push_back(TSetPen{FPen});
     }
     if (dirty & DirtyBrush) {
-        FBrush = state.brush();
+        FBrush = changed.brush();
         FCanvasOps.push_back(TSetBrush{FBrush});
     }
     if (dirty & DirtyBrushOrigin)
-        FCanvasOps.push_back(TSetBrushOrigin{state.brushOrigin()});
+        FCanvasOps.push_back(TSetBrushOrigin{changed.brushOrigin()});
     if (dirty & DirtyFont) {
-        FFont = state.font();
+        FFont = changed.font();
         FCanvasOps.push_back(TSetFont{FFont});
     }
     if (dirty & DirtyTransform) {
-        FTransform = state.transform();
+        FTransform = changed.transform();
         FCanvasOps.push_back(TSetTransform{FTransform});
     }
     if (dirty & DirtyHints)
-        FCanvasOps.push_back(TSetHints{state.renderHints()});
+        FCanvasOps.push_back(TSetHints{changed.renderHints()});
     if (dirty & DirtyOpacity) {
-        FOpacity = state.opacity();
+        FOpacity = changed.opacity();
         FCanvasOps.push_back(TSetOpacity{FOpacity});
     }
     if (dirty & DirtyCompositionMode) {
-        FComposition = state.compositionMode();
+        FComposition = changed.compositionMode();
         FCanvasOps.push_back(TSetComposition{FComposition});
     }
     if (dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
         // Clipping is honoured by drawing clipped shapes as bitmaps of the clipped area.
-        FClipped = state.isClipEnabled() && state.clipOperation() != Qt::NoClip;
+        FClipped = changed.isClipEnabled() && changed.clipOperation() != Qt::NoClip;
         if (!FClipped) {
             FCanvasOps.push_back(TSetClip{TSetClip::Off, {}, {}});
         } else if (dirty & DirtyClipPath) {
             FCanvasOps.push_back(
-                TSetClip{TSetClip::ByPath, state.clipPath(), {}, state.clipOperation()});
+                TSetClip{TSetClip::ByPath, changed.clipPath(), {}, changed.clipOperation()});
         } else if (dirty & DirtyClipRegion) {
             FCanvasOps.push_back(
-                TSetClip{TSetClip::ByRegion, {}, state.clipRegion(), state.clipOperation()});
+                TSetClip{TSetClip::ByRegion, {}, changed.clipRegion(), changed.clipOperation()});
         } else {
             FCanvasOps.push_back(TSetClip{TSetClip::On, {}, {}});
         }

@@ -130,10 +130,10 @@ QJsonObject ZoneTimeJson(const TZoneTime& t, const zones::TZoneBounds& z) {
     if (!t.Legs.empty()) {
         QJsonArray legs;
         for (const TLegTime& leg : t.Legs) {
-            QJsonArray bands;
+            QJsonArray legBands;
             for (int b = 0; b < BandCount; ++b)
                 if (leg.BandMs[std::size_t(b)] > 0)
-                    bands.append(QJsonObject{
+                    legBands.append(QJsonObject{
                         {QLatin1String("band"), QLatin1String(BandKey(TBand(b)))},
                         {QLatin1String("seconds"), double(leg.BandMs[std::size_t(b)]) / 1000}});
             QJsonObject l{
@@ -141,7 +141,7 @@ QJsonObject ZoneTimeJson(const TZoneTime& t, const zones::TZoneBounds& z) {
                 {QLatin1String("start"),
                  QDateTime::fromMSecsSinceEpoch(leg.StartMs, Qt::UTC).toString(Qt::ISODate)},
                 {QLatin1String("moving_seconds"), double(leg.MovingMs) / 1000},
-                {QLatin1String("bands"), bands}};
+                {QLatin1String("bands"), legBands}};
             if (!SubSportName(leg.SubSport).empty())
                 l.insert(QLatin1String("sub_sport"),
                          QString::fromStdString(SubSportName(leg.SubSport)));

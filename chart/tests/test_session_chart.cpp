@@ -177,8 +177,8 @@ private slots:
                 for (std::size_t j = i + 1; j < labels->size(); ++j)
                     QVERIFY2(!l.Rect.intersects((*labels)[j].Rect),
                              qPrintable(l.Text + u'/' + (*labels)[j].Text));
-                for (const QRectF& title : {g.TimeTitleRect, g.RateTitleRect})
-                    QVERIFY2(!l.Rect.intersects(title), qPrintable(l.Text));
+                for (const QRectF& axisTitle : {g.TimeTitleRect, g.RateTitleRect})
+                    QVERIFY2(!l.Rect.intersects(axisTitle), qPrintable(l.Text));
             }
         }
         // Time steps a reader expects: in h:mm a quarter, half or whole hours, never 0:50.

@@ -158,9 +158,9 @@ void TestPreview::Pages_StatusAndOutlineFollowThePageInView() {
     auto* outline = preview.findChild<QTreeWidget*>(QStringLiteral("outline"));
     auto* area = preview.findChild<QScrollArea*>(QStringLiteral("pageArea"));
     QVERIFY(label && outline && area);
-    const auto shows = [&](int page) {
-        const QString number = QString::number(page + 1);
-        return preview.PageInView() == page && label->text() == "Seite " + number + " von 3" &&
+    const auto shows = [&](int index) {
+        const QString number = QString::number(index + 1);
+        return preview.PageInView() == index && label->text() == "Seite " + number + " von 3" &&
                outline->currentItem() &&
                outline->currentItem()->text(0) == QStringLiteral("Seite ") + number;
     };
