@@ -29,12 +29,13 @@ std::string Wrapped(const std::string& data) {
     return file;
 }
 
-// Each recipe step: local type and message (record, event, session, hr or other), a field
-// count, then per field one byte choosing a field number the reader knows (or any), a size
-// and a base type; then two data messages of that definition from the following bytes.
+// Each recipe step: local type and message (record, event, session, hr, lap, workout step
+// or other), a field count, then per field one byte choosing a field number the reader
+// knows (or any), a size and a base type; then two data messages of that definition from
+// the following bytes.
 std::string FromRecipe(const std::uint8_t* p, std::size_t n) {
-    static const std::uint16_t mesgs[] = {20, 21, 18, 132, 0, 7};
-    static const std::uint8_t nums[] = {253, 3, 5, 6, 73, 0, 1, 2, 9, 10, 4, 7};
+    static const std::uint16_t mesgs[] = {20, 21, 18, 132, 0, 7, 19, 27};
+    static const std::uint8_t nums[] = {253, 3, 5, 6, 73, 0, 1, 2, 9, 10, 4, 7, 8, 71, 254};
     static const std::uint8_t types[] = {0x00, 0x01, 0x02, 0x83, 0x84, 0x85, 0x86, 0x07, 0x88,
                                          0x89, 0x0A, 0x8B, 0x8C, 0x0D, 0x8E, 0x8F, 0x90, 0x55};
     std::string data;

@@ -91,6 +91,19 @@ double FitSeconds(double v) {
     return v;
 }
 
+// Every field the reader takes is an unsigned integer of at most 32 bits in the profile; a
+// field defined with another base type (signed, 64-bit, floating) may hold anything, and a
+// value outside that range is no value, so that no conversion of it can overflow.
+double UnsignedOrNone(double v) {
+    return v >= 0 && v < 4294967296.0 ? v : std::nan("");
+}
+
+// A value from UnsignedOrNone as an int, large ones held at 65535: a heart rate, sport or
+// step index that large means nothing either way.
+int SmallInt(double v) {
+    return static_cast<int>(std::min(v, 65535.0));
+}
+
 // The file broke off before its end: everything read so far is whole.
 struct TCut {
     std::string Message;
@@ -280,7 +293,7 @@ private:
         v.fill(std::nan(""));
         for (std::uint8_t i = 0; i < d.SlotsUsed; ++i) {
             const std::uint8_t slot = d.Slots[i];
-            v[slot] = Value(p + d.Plan[slot].Offset, d.Plan[slot], d.BigEndian);
+            v[slot] = UnsignedOrNone(Value(p + d.Plan[slot].Offset, d.Plan[slot], d.BigEndian));
         }
         v[SlotTimestamp] = FitSeconds(v[SlotTimestamp]);
         v[SlotStartTime] = FitSeconds(v[SlotStartTime]);
@@ -308,7 +321,7 @@ private:
             TSample s;
             s.TimeMs = TimeMs(v[SlotTimestamp]);
             if (!std::isnan(v[SlotHeartRate]))
-                s.HeartRate = static_cast<int>(v[SlotHeartRate]);
+                s.HeartRate = SmallInt(v[SlotHeartRate]);
             s.DistanceM = v[SlotDistance] / 100;
             s.SpeedMps =
                 (std::isnan(v[SlotEnhancedSpeed]) ? v[SlotSpeed] : v[SlotEnhancedSpeed]) / 1000;
@@ -330,8 +343,8 @@ private:
             if (std::isnan(v[SlotSport]))
                 return;
             TLeg leg;
-            leg.Sport = static_cast<int>(v[SlotSport]);
-            leg.SubSport = std::isnan(v[SlotSubSport]) ? -1 : static_cast<int>(v[SlotSubSport]);
+            leg.Sport = SmallInt(v[SlotSport]);
+            leg.SubSport = std::isnan(v[SlotSubSport]) ? -1 : SmallInt(v[SlotSubSport]);
             const double start =
                 !std::isnan(v[SlotStartTime]) ? v[SlotStartTime] : v[SlotTimestamp];
             leg.StartMs = std::isnan(start) ? 0 : TimeMs(start);
@@ -347,7 +360,7 @@ private:
             if (!std::isnan(v[SlotTotalTimerTime]))
                 lap.TimerMs = static_cast<std::int64_t>(v[SlotTotalTimerTime]);
             if (!std::isnan(v[SlotWktStepIndex]))
-                lap.StepIndex = static_cast<int>(v[SlotWktStepIndex]);
+                lap.StepIndex = SmallInt(v[SlotWktStepIndex]);
             FLaps.push_back(lap);
             return;
         }
@@ -383,8 +396,8 @@ private:
         times.clear();
         const TPlanField& whole = d.Plan[SlotEventTimestamp];
         for (unsigned i = 0; i < whole.Count; ++i) {
-            const double t =
-                Value(p + whole.Offset + i * whole.Size, whole.Size, whole.BaseType, d.BigEndian);
+            const double t = UnsignedOrNone(
+                Value(p + whole.Offset + i * whole.Size, whole.Size, whole.BaseType, d.BigEndian));
             if (!std::isnan(t)) {
                 times.push_back(t / 1024);
                 // A whole beat time restarts the 12-bit differences that follow.
@@ -428,9 +441,9 @@ private:
                     continue; // earlier than the anchor without a roll-over: out of place
                 event += double(0x400000);
             }
-            const double rate =
-                Value(p + rates.Offset + i * rates.Size, rates.Size, rates.BaseType, d.BigEndian);
-            AddBeat({FAnchor + (event - FAnchorEvent), std::isnan(rate) ? 0 : int(rate)});
+            const double rate = UnsignedOrNone(
+                Value(p + rates.Offset + i * rates.Size, rates.Size, rates.BaseType, d.BigEndian));
+            AddBeat({FAnchor + (event - FAnchorEvent), std::isnan(rate) ? 0 : SmallInt(rate)});
         }
     }
 

@@ -588,6 +588,46 @@ private slots:
                      (std::int64_t(1094000000) + fit::EpochOffsetSeconds) * 1000);
     }
 
+    // Fields defined with a base type the profile does not give them (signed, 64-bit,
+    // floating) hold values no conversion may take as they are: a heart rate of 3e9, a
+    // negative one, a strap's beat time of 1e300 or below zero are no values, and the
+    // records around them are read as ever (a sanitizer build aborted on the large ones).
+    void OddBaseTypes_ReadWithoutOverflow_data() {
+        QTest::addColumn<QByteArray>("rateField"); // the record's heart rate: size, base type
+        QTest::addColumn<QByteArray>("rate");
+        QTest::addColumn<QByteArray>("beatTime"); // an hr message's event_timestamp, float64
+        QTest::newRow("rate float64 3e9")
+            << QByteArray::fromHex("0889") << QByteArray::fromHex("000000c00b5ae641")
+            << QByteArray();
+        QTest::newRow("rate sint8 -5")
+            << QByteArray::fromHex("0101") << QByteArray::fromHex("fb") << QByteArray();
+        QTest::newRow("beat time 1e300") << QByteArray::fromHex("0102") << QByteArray::fromHex("8c")
+                                         << QByteArray::fromHex("9c7500883ce4377e");
+        QTest::newRow("beat time -1") << QByteArray::fromHex("0102") << QByteArray::fromHex("8c")
+                                      << QByteArray::fromHex("000000000000f0bf");
+    }
+    void OddBaseTypes_ReadWithoutOverflow() {
+        using namespace fitbytes;
+        QFETCH(QByteArray, rateField);
+        QFETCH(QByteArray, rate);
+        QFETCH(QByteArray, beatTime);
+        QByteArray data = QByteArray::fromHex("4000001400") + char(2) +
+                          QByteArray::fromHex("fd048603") + rateField;
+        for (int k = 0; k < 2; ++k)
+            data += QByteArray(1, char(0)) + char(0x80 + k) + QByteArray::fromHex("1d3541") + rate;
+        if (!beatTime.isEmpty())
+            data += QByteArray::fromHex("41000084000109088901") + beatTime;
+        const QByteArray file = Wrap(data);
+        TRecorder r;
+        ReadSessionBytes(std::string_view(file.constData(), std::size_t(file.size())), "t.fit", r);
+        QCOMPARE(r.Samples.size(), std::size_t(2));
+        const int heartRate = r.Samples[0].HeartRate;
+        if (beatTime.isEmpty())
+            QVERIFY(heartRate == NoHeartRate || heartRate > MaxValidHeartRate);
+        else
+            QCOMPARE(heartRate, 140);
+    }
+
     // A strap's beats in hr messages (anchored, then 12-bit differences) are merged into
     // records without heart rate exactly as the SDK merges them.
     void Fixtures_StrapBeats_MergedAsTheSdk_data() {
