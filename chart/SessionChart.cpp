@@ -154,6 +154,29 @@ std::pair<double, double> RateRange(const TZoneTime& t, const zones::TZoneBounds
 
 } // namespace
 
+std::vector<std::pair<std::int64_t, std::int64_t>> NoRateStretches(const TZoneTime& t,
+                                                                   std::int64_t endMs) {
+    // A break stands where the curve goes on; the gap runs from the end of the point before
+    // it (its start and the time its mean is over) to the next point, or to the end.
+    std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
+    std::int64_t rateEnd = 0;
+    const std::vector<TCurvePoint>& c = t.Curve;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (c[i].HeartRate != NoHeartRate) {
+            rateEnd = c[i].TimeMs + c[i].WeightMs;
+            continue;
+        }
+        std::size_t next = i + 1;
+        while (next < c.size() && c[next].HeartRate == NoHeartRate)
+            ++next;
+        const std::int64_t to = next < c.size() ? c[next].TimeMs : std::max(endMs, c[i].TimeMs);
+        const std::int64_t from = std::min(rateEnd, to);
+        if (c[i].WeightMs > 0 && 2 * c[i].WeightMs >= to - from && to > from)
+            stretches.emplace_back(from, to);
+    }
+    return stretches;
+}
+
 TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneBounds& z,
                                          const QSizeF& size, const QFont& font) {
     TSessionChartGeometry g;
@@ -233,6 +256,16 @@ TSessionChartGeometry LayoutSessionChart(const TZoneTime& t, const zones::TZoneB
         g.LegMarks.push_back(
             {at, text, QRectF(g.X(at) + pad / 2, g.Plot.top() + pad / 2, w, line)});
     }
+    const double labelWidth = metrics.horizontalAdvance(NoRateLabel);
+    for (const auto& [fromMs, toMs] : NoRateStretches(t, endMs)) {
+        TNoRateSpan span{double(fromMs) / 60000.0, double(toMs) / 60000.0, {}};
+        const double from = g.X(span.FromMinutes), to = g.X(span.ToMinutes);
+        // Its label at the plot's foot, clear of a leg's sport at the top.
+        if (to - from >= labelWidth + pad)
+            span.LabelRect = QRectF((from + to - labelWidth) / 2, g.Plot.bottom() - pad / 2 - line,
+                                    labelWidth, line);
+        g.NoRateSpans.push_back(span);
+    }
     return g;
 }
 
@@ -285,6 +318,18 @@ void PaintPlanSteps(QPainter& painter, const TSessionChartGeometry& g, const QFo
     painter.restore();
 }
 
+void PaintNoRateSpans(QPainter& painter, const TSessionChartGeometry& g) {
+    // Time without heart rate: the band's own grey across the plot, hatched, so that it
+    // reads apart from a pause (which leaves the zones blank) in colour and in grey.
+    for (const TNoRateSpan& span : g.NoRateSpans) {
+        const double left = std::round(g.X(span.FromMinutes));
+        const double right = std::max(left + 1, std::round(g.X(span.ToMinutes)));
+        const QRectF r(QPointF(left, g.Plot.top()), QPointF(right, g.Plot.bottom()));
+        painter.fillRect(r, BandColour(BandNoHeartRate));
+        painter.fillRect(r, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
+    }
+}
+
 void PaintGridAndAxes(QPainter& painter, const TSessionChartGeometry& g) {
     // Grid lines on whole pixels, so that they stay one sharp pixel at every scale.
     const QColor grid(0xC8, 0xC8, 0xC8);
@@ -332,6 +377,11 @@ void PaintLabels(QPainter& painter, const TSessionChartGeometry& g, const QFont&
         text(l.Rect, l.Text);
     for (const TAxisLabel& l : g.LegMarks)
         text(l.Rect, l.Text);
+    for (const TNoRateSpan& span : g.NoRateSpans)
+        if (!span.LabelRect.isEmpty()) {
+            painter.fillRect(span.LabelRect, BandColour(BandNoHeartRate));
+            text(span.LabelRect, NoRateLabel);
+        }
     text(g.RateTitleRect, RateAxisTitle);
     text(g.TimeTitleRect, g.TimeTitle);
 }
@@ -347,6 +397,7 @@ void PaintSessionChart(QPainter& painter, const QSizeF& size, const TZoneTime& t
     // The zones as tints of their colours, each a step darker in grey than the one above it.
     for (const TSessionBandRect& b : g.Bands)
         painter.fillRect(b.Rect, BandTint(b.Band));
+    PaintNoRateSpans(painter, g);
     PaintPlanSteps(painter, g, font, plan);
     PaintGridAndAxes(painter, g);
     PaintSessionCurve(painter, g, t); // clips to the plot, and leaves it so

@@ -50,6 +50,19 @@ struct TAxisLabel {
     QRectF Rect; // where the text is drawn, in the chart's pixels
 };
 
+// A stretch of the session without heart rate, in minutes from the first sample, with
+// "ohne HF" at its top where that fits (LabelRect empty where not).
+struct TNoRateSpan {
+    double FromMinutes = 0, ToMinutes = 0;
+    QRectF LabelRect;
+};
+inline const QString NoRateLabel = QStringLiteral("ohne HF");
+
+// Where the curve breaks for time without heart rate rather than a pause: each break whose
+// time without heart rate is at least half the gap it leaves.
+std::vector<std::pair<std::int64_t, std::int64_t>> NoRateStretches(const sessions::TZoneTime& t,
+                                                                   std::int64_t endMs);
+
 struct TSessionBandRect {
     sessions::TBand Band;
     QRectF Rect;
@@ -67,6 +80,8 @@ struct TSessionChartGeometry {
     std::vector<TAxisLabel> TimeLabels, RateLabels;
     // Where each leg of a race after the first begins, with the leg's sport at the plot's top.
     std::vector<TAxisLabel> LegMarks;
+    // Stretches without heart rate, shaded across the plot; a pause stays blank.
+    std::vector<TNoRateSpan> NoRateSpans;
     QString TimeTitle;                   // the time axis title in its unit
     QRectF TimeTitleRect, RateTitleRect; // the time axis title and "s/min"
 

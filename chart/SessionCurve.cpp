@@ -145,9 +145,11 @@ void PaintCurveRange(QPainter& painter, const TSessionChartGeometry& g, const TZ
         const TCurvePoint& p = t.Curve[i];
         if (p.HeartRate == NoHeartRate)
             continue;
-        const std::int64_t endMs = i + 1 < t.Curve.size()
-                                       ? t.Curve[i + 1].TimeMs
-                                       : p.TimeMs + std::max<std::int64_t>(p.WeightMs, 1000);
+        // A point runs on to the next one, but before a break only over its own time, so
+        // that the range does not reach across a pause.
+        const bool last = i + 1 == t.Curve.size() || t.Curve[i + 1].HeartRate == NoHeartRate;
+        const std::int64_t endMs =
+            last ? p.TimeMs + std::max<std::int64_t>(p.WeightMs, 1000) : t.Curve[i + 1].TimeMs;
         const double x0 = std::floor(g.X(double(p.TimeMs) / 60000.0));
         const double x1 = std::max(x0 + 1, std::floor(g.X(double(endMs) / 60000.0)));
         const double hi = y(std::max(p.High, p.HeartRate));

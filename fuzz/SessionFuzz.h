@@ -28,7 +28,7 @@ inline void ReadAndCheck(const std::string& bytes, const std::string& name) {
         shares += r.ShareTenths[b];
     }
     if (sum != r.MovingMs || (r.MovingMs > 0 && shares != 1000) ||
-        r.Curve.size() > sessions::MaxCurvePoints + 1)
+        r.Curve.size() > sessions::MaxCurvePoints)
         std::abort();
 }
 

@@ -121,6 +121,7 @@ void TZoneTimer::Advance(std::int64_t t) {
         } else {
             AddLaps(FCursor, t, NoHeartRate);
             FBreakPending = true;
+            FBreakNoRateMs += span;
         }
     } else {
         FResult.PausedMs += span;
@@ -242,6 +243,12 @@ TLegTime* TZoneTimer::LegAt(std::int64_t timeMs) {
     return &legs[FLeg];
 }
 
+TCurvePoint TZoneTimer::BreakPoint(std::int64_t timeMs, std::int64_t noRateMs) {
+    TCurvePoint p{timeMs, NoHeartRate};
+    p.WeightMs = noRateMs;
+    return p;
+}
+
 void TZoneTimer::CloseBucket() {
     if (FBucketTime <= 0)
         return;
@@ -257,15 +264,20 @@ void TZoneTimer::AddCurve(std::int64_t fromMs, std::int64_t toMs, int rate) {
     const std::int64_t bucket = at / FBucketMs;
     if (bucket != FBucket || FBreakPending) {
         CloseBucket();
-        if (FBreakPending && !FResult.Curve.empty() &&
-            FResult.Curve.back().HeartRate != NoHeartRate)
-            FResult.Curve.push_back({bucket * FBucketMs, NoHeartRate});
+        // A pause before the first point breaks nothing; time without heart rate there is
+        // shown all the same.
+        if (FBreakPending &&
+            ((!FResult.Curve.empty() && FResult.Curve.back().HeartRate != NoHeartRate) ||
+             FBreakNoRateMs > 0))
+            FResult.Curve.push_back(BreakPoint(bucket * FBucketMs, FBreakNoRateMs));
         FBreakPending = false;
+        FBreakNoRateMs = 0;
         FBucket = bucket;
         FBucketSum = 0;
         FBucketTime = 0;
         FBucketLow = FBucketHigh = rate;
-        if (FResult.Curve.size() > MaxCurvePoints)
+        // Room for the open bucket and a break after it, which the result adds.
+        if (FResult.Curve.size() > MaxCurvePoints - 2)
             Compact();
     }
     FBucketSum += double(rate) * double(toMs - fromMs);
@@ -287,8 +299,10 @@ void TZoneTimer::Compact() {
         for (std::size_t i = 0; i < c.size(); ++i) {
             const TCurvePoint p = c[i];
             if (p.HeartRate == NoHeartRate) {
-                if (out > 0 && c[out - 1].HeartRate != NoHeartRate)
-                    c[out++] = {p.TimeMs / FBucketMs * FBucketMs, NoHeartRate};
+                if (out > 0 && c[out - 1].HeartRate == NoHeartRate)
+                    c[out - 1].WeightMs += p.WeightMs; // one break, its time without rate summed
+                else if (out > 0 || p.WeightMs > 0)
+                    c[out++] = BreakPoint(p.TimeMs / FBucketMs * FBucketMs, p.WeightMs);
                 continue;
             }
             const std::int64_t bucket = p.TimeMs / FBucketMs;
@@ -325,6 +339,9 @@ TZoneTime TZoneTimer::Result() const {
         p.WeightMs = FBucketTime;
         r.Curve.push_back(p);
     }
+    // Time without heart rate at the end still shows where it is.
+    if (FBreakPending && FBreakNoRateMs > 0)
+        r.Curve.push_back(BreakPoint(FCursor - FResult.StartMs, FBreakNoRateMs));
     r.AverageHeartRate = FRateTimeMs > 0 ? FRateMs / double(FRateTimeMs) : 0;
     r.ShareTenths = ShareTenths(r.BandMs);
     r.Held = {FHeld.Max(), FHeld.MaxAtMs(), FHeld.Rest(), FHeld.RestAtMs()};

@@ -54,7 +54,8 @@ std::array<int, BandCount> ShareTenths(const std::array<std::int64_t, BandCount>
 // A point of the reduced heart-rate curve, time from the session's first sample: the
 // time-weighted mean of its bucket and the lowest and highest rate in it, so that a spike
 // or a drop shorter than a bucket still shows. A point with HeartRate NoHeartRate marks a
-// break (a pause, or time without heart rate).
+// break (a pause, or time without heart rate); its WeightMs is the time without heart rate
+// in that break, so that a chart can show the two apart.
 struct TCurvePoint {
     std::int64_t TimeMs = 0;
     int HeartRate = NoHeartRate;
@@ -160,6 +161,7 @@ private:
     void Advance(std::int64_t timeMs);
     void AddCurve(std::int64_t fromMs, std::int64_t toMs, int heartRate);
     void CloseBucket();
+    static TCurvePoint BreakPoint(std::int64_t timeMs, std::int64_t noRateMs);
     void Compact();
     TLegTime* LegAt(std::int64_t timeMs);
     void AddLaps(std::int64_t fromMs, std::int64_t toMs, int heartRate);
@@ -181,9 +183,10 @@ private:
     std::int64_t FBucketTime = 0;
     int FBucketLow = 0, FBucketHigh = 0;
     bool FBreakPending = false;
-    std::size_t FLeg = 0;           // the leg the time now counts to
-    std::vector<double> FLegRateMs; // per leg, for its average
-    std::size_t FLap = 0;           // laps before this one are over
+    std::int64_t FBreakNoRateMs = 0; // the time without heart rate in the pending break
+    std::size_t FLeg = 0;            // the leg the time now counts to
+    std::vector<double> FLegRateMs;  // per leg, for its average
+    std::size_t FLap = 0;            // laps before this one are over
     THeldRates FHeld;
 };
 

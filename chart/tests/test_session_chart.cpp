@@ -77,6 +77,53 @@ sessions::TZoneTime SpikeAndDrop(const zones::TZoneBounds& z) {
 class TestSessionChart : public QObject {
     Q_OBJECT
 private slots:
+    // A stretch without heart rate is shaded and named across the plot; a pause beside it
+    // stays as the zones are.
+    void NoHeartRate_ShadedApartFromAPause() {
+        const zones::TZoneBounds z = zones::ComputeZones(190, 3, 0, 0);
+        sessions::TZoneTimer timer(z);
+        std::int64_t t = 0;
+        const auto run = [&](int seconds, int rate) {
+            for (int i = 0; i < seconds; ++i, t += 1000)
+                timer.Sample({t, rate});
+        };
+        run(1200, 130);
+        run(600, 0); // 20:00 to 30:00 without heart rate
+        run(1200, 150);
+        t += 600000; // 50:00 to 60:00 paused
+        run(1200, 140);
+        const sessions::TZoneTime time = timer.Result();
+        const auto stretches = NoRateStretches(time, time.MovingMs + time.PausedMs);
+        QCOMPARE(stretches.size(), std::size_t(1));
+        QVERIFY(std::abs(stretches[0].first - 1200000) <= 16000);
+        QVERIFY(std::abs(stretches[0].second - 1800000) <= 16000);
+
+        const QSize size(800, 400);
+        const TSessionChartGeometry g =
+            LayoutSessionChart(time, z, QSizeF(size), SessionChartFont(12));
+        QCOMPARE(g.NoRateSpans.size(), std::size_t(1));
+        QVERIFY(!g.NoRateSpans[0].LabelRect.isEmpty());
+        QImage image(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            PaintSessionChart(painter, QSizeF(size), time, z, SessionChartFont(12));
+        }
+        // A column of each, between grid lines: the stretch is the band's grey and its hatch
+        // from top to foot (the grid lines crossing it aside), the pause shows its zones' tints
+        // and none of either.
+        const auto greyShare = [&](double minutes) {
+            const int x = int(std::round(g.X(minutes)));
+            int grey = 0, rows = 0;
+            for (int y = int(g.Plot.top()) + 2; y < int(g.Plot.bottom()) - 2; ++y, ++rows) {
+                const QColor c = image.pixelColor(x, y);
+                grey += c == BandColour(sessions::BandNoHeartRate) || c == QColor(0x90, 0x90, 0x90);
+            }
+            return double(grey) / rows;
+        };
+        QVERIFY2(greyShare(27.5) > 0.9, qPrintable(QString::number(greyShare(27.5))));
+        QCOMPARE(greyShare(57.5), 0.0);
+    }
+
     void Bands_AtTheirZonesHeights_data() {
         QTest::addColumn<int>("hfmax");
         QTest::addColumn<int>("gender");

@@ -304,6 +304,53 @@ private slots:
         QCOMPARE(r.PausedMs, 90 * 61000);
     }
 
+    // Breaks in the curve tell a pause from time without heart rate: each break carries the
+    // time without heart rate before it, at the start, in the middle and at the end, and
+    // after the curve has been halved many times the breaks still hold all of it.
+    void Curve_Breaks_CarryTheirTimeWithoutHeartRate_data() {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("short: every break its own") << 1;
+        QTest::newRow("30 hours: halved curve") << 45;
+    }
+    void Curve_Breaks_CarryTheirTimeWithoutHeartRate() {
+        QFETCH(int, rounds);
+        TZoneTimer timer(kZones);
+        std::int64_t t = 0;
+        const auto run = [&](int seconds, int rate) {
+            for (int i = 0; i < seconds; ++i, t += 1000)
+                timer.Sample({t, rate});
+        };
+        run(60, 0); // a strap not yet on: 60 s without heart rate
+        for (int r = 0; r < rounds; ++r) {
+            run(600, 130);
+            run(120, 255); // a dropout: 120 s
+            run(600, 150);
+            t += 120000; // a pause of two minutes after the last sample's second
+            run(600, 140);
+        }
+        run(60, 0); // the strap off before the watch stops: 59 s hold time
+        const TZoneTime r = timer.Result();
+        QVERIFY(r.Curve.size() <= MaxCurvePoints);
+        std::vector<std::int64_t> breaks;
+        for (std::size_t i = 0; i < r.Curve.size(); ++i) {
+            if (i > 0)
+                QVERIFY(r.Curve[i].TimeMs >= r.Curve[i - 1].TimeMs);
+            if (r.Curve[i].HeartRate == NoHeartRate)
+                breaks.push_back(r.Curve[i].WeightMs);
+        }
+        std::int64_t sum = 0;
+        for (const std::int64_t b : breaks)
+            sum += b;
+        QCOMPARE(sum, r.BandMs[BandNoHeartRate]);
+        QCOMPARE(r.BandMs[BandNoHeartRate], 60000 + rounds * 120000 + 59000);
+        QCOMPARE(r.PausedMs, rounds * 121000); // from the last sample before it
+        if (rounds == 1) {
+            QCOMPARE(breaks, (std::vector<std::int64_t>{60000, 120000, 0, 59000}));
+            QCOMPARE(r.Curve.front().HeartRate, NoHeartRate);
+            QCOMPARE(r.Curve.back().HeartRate, NoHeartRate);
+        }
+    }
+
     void XmlTime_Forms_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("ms");
