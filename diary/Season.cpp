@@ -194,31 +194,30 @@ std::size_t SettingIndex(const std::vector<TDiarySetting>& settings, const QDate
     return found;
 }
 
-} // namespace
+// The range's settings, oldest first (without any, the defaults, as SettingOn gives them),
+// each with the judge it counts by.
+struct TSettingJudges {
+    std::vector<TDiarySetting> Settings;
+    std::vector<TJudge> Judges;
+    const TJudge& On(const QDate& day) const { return Judges[SettingIndex(Settings, day)]; }
+};
 
-TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>& givenSettings,
-                 const std::vector<TStoredSession>& stored, const TSeasonOptions& options) {
-    TSeason season;
-    season.Athlete = athlete;
-    season.WarnRise = options.WarnRise;
-    const int weeks = std::clamp(options.Weeks, 1, 104);
-    const QDate lastWeek =
-        WeekStart(options.Until.isValid() ? options.Until : QDate::currentDate());
-    const QDate first = lastWeek.addDays(-7 * qint64(weeks - 1));
-    const QDate last = lastWeek.addDays(6);
-
-    // Without a setting, the defaults, as SettingOn gives them.
-    std::vector<TDiarySetting> settings = givenSettings;
-    if (settings.empty())
-        settings.push_back(TDiarySetting{});
-    std::sort(settings.begin(), settings.end(),
+TSettingJudges JudgesOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>& given) {
+    TSettingJudges r;
+    r.Settings = given;
+    if (r.Settings.empty())
+        r.Settings.push_back(TDiarySetting{});
+    std::sort(r.Settings.begin(), r.Settings.end(),
               [](const TDiarySetting& a, const TDiarySetting& b) { return a.From < b.From; });
-    std::vector<TJudge> judges;
-    judges.reserve(settings.size());
-    for (const TDiarySetting& s : settings)
-        judges.push_back(MakeJudge(s, athlete));
+    r.Judges.reserve(r.Settings.size());
+    for (const TDiarySetting& s : r.Settings)
+        r.Judges.push_back(MakeJudge(s, athlete));
+    return r;
+}
 
-    // Every session up to the range's end: the daily loads from the first one on.
+// Every session up to the range's end, counted with the setting of its day, by start.
+std::vector<TSeasonSession> CountSessions(const std::vector<TStoredSession>& stored,
+                                          const TSettingJudges& judges, const QDate& last) {
     std::vector<TSeasonSession> counted;
     counted.reserve(stored.size());
     TLocalDays localDays;
@@ -226,11 +225,19 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
         const QDate day = localDays.Of(s);
         if (day > last)
             continue;
-        counted.push_back(Count(s, judges[SettingIndex(settings, day)], day));
+        counted.push_back(Count(s, judges.On(day), day));
     }
     std::sort(counted.begin(), counted.end(), [](const TSeasonSession& a, const TSeasonSession& b) {
         return a.StartMs != b.StartMs ? a.StartMs < b.StartMs : a.Id < b.Id;
     });
+    return counted;
+}
+
+// The days of the range with fitness and fatigue, counted day by day from the first session
+// (each day keeps e^(-1/n) of the day before and takes the rest from its own load), and per
+// day the rise of the 7-day load over the 42-day one.
+std::vector<double> FitnessDaysOf(TSeason& season, const std::vector<TSeasonSession>& counted,
+                                  const QDate& first, const QDate& last) {
     std::map<QDate, double> dailyLoad;
     QDate firstDay;
     for (const TSeasonSession& s : counted) {
@@ -238,15 +245,12 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
         if (!firstDay.isValid() || s.Day < firstDay)
             firstDay = s.Day;
     }
-
-    // Fitness and fatigue, day by day from the first session: each day keeps e^(-1/n) of
-    // the day before and takes the rest from its own load.
     const double keepFitness = std::exp(-1.0 / FitnessDays);
     const double keepFatigue = std::exp(-1.0 / FatigueDays);
     double fitness = 0, fatigue = 0;
     QDate day = firstDay.isValid() && firstDay < first ? firstDay : first;
-    season.Days.reserve(std::size_t(weeks) * 7);
-    std::vector<double> rises; // per day of the range
+    season.Days.reserve(std::size_t(first.daysTo(last) + 1));
+    std::vector<double> rises;
     // The rise is judged on plain means of the last 7 and 42 days: the weighted ones take
     // months to settle from the first session, and would warn an athlete who trains the
     // same every week.
@@ -276,13 +280,13 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
         const bool judged = loads.size() >= std::size_t(WarningAfterDays) && sum42 > 1e-9;
         rises.push_back(judged ? (sum7 / 7) / (sum42 / 42) - 1 : 0);
     }
+    return rises;
+}
 
-    for (std::size_t w = 0; w < std::size_t(weeks); ++w) {
-        TSeasonWeek week;
-        week.Start = first.addDays(qint64(w) * 7);
-        season.Weeks.push_back(week);
-    }
-    std::vector<bool> dayTrimpMissing(season.Days.size(), false);
+// The range's sessions into their days and weeks; per day whether one of them lacks a TRIMP.
+std::vector<bool> AddSessionsToDays(TSeason& season, const std::vector<TSeasonSession>& counted,
+                                    const QDate& first) {
+    std::vector<bool> trimpMissing(season.Days.size(), false);
     for (const TSeasonSession& s : counted) {
         if (s.Day < first)
             continue;
@@ -295,53 +299,54 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
         if (s.Trimp)
             d.Trimp = d.Trimp.value_or(0) + *s.Trimp;
         else
-            dayTrimpMissing[index] = true;
+            trimpMissing[index] = true;
         season.Weeks[index / 7].Sessions.push_back(season.Sessions.size());
         season.Sessions.push_back(s);
     }
+    return trimpMissing;
+}
 
-    for (std::size_t w = 0; w < season.Weeks.size(); ++w) {
-        TSeasonWeek& week = season.Weeks[w];
-        double sum = 0, squares = 0, rise = 0;
-        bool trimpMissing = false;
-        double trimp = 0;
-        for (std::size_t i = w * 7; i < w * 7 + 7; ++i) {
-            TSeasonDay& d = season.Days[i];
-            if (dayTrimpMissing[i])
-                d.Trimp.reset();
-            AddBands(week.BandMs, d.BandMs);
-            week.MovingMs += d.MovingMs;
-            week.Load += d.Load;
-            sum += d.Load;
-            squares += d.Load * d.Load;
-            rise = std::max(rise, rises[i]);
-            trimpMissing = trimpMissing || dayTrimpMissing[i];
-            trimp += d.Trimp.value_or(0);
-        }
-        const TSeasonDay& sunday = season.Days[w * 7 + 6];
-        week.Fitness = sunday.Fitness;
-        week.Fatigue = sunday.Fatigue;
-        const double mean = sum / 7;
-        const double variance = std::max(0.0, squares / 7 - mean * mean);
-        const double sd = std::sqrt(variance);
-        // Loads that differ by rounding only are equal: no monotony of a billion.
-        if (sd > 1e-9 * std::max(1.0, mean)) {
-            week.Monotony = mean / sd;
-            week.Strain = week.Load * *week.Monotony;
-        }
-        week.Rise = rise;
-        week.Warning = rise > options.WarnRise;
-        if (!trimpMissing &&
-            (!week.Sessions.empty() || judges[SettingIndex(settings, week.Start)].HasTrimp))
-            week.Trimp = trimp;
-        season.HasTrimp = season.HasTrimp || week.Trimp.has_value();
-        AddBands(season.BandMs, week.BandMs);
-        season.MovingMs += week.MovingMs;
-        season.Load += week.Load;
+// A week's sums of its days, its monotony and strain, its warning and TRIMP.
+void SumWeek(TSeason& season, std::size_t w, const std::vector<double>& rises,
+             const std::vector<bool>& dayTrimpMissing, bool trimpSet, double warnRise) {
+    TSeasonWeek& week = season.Weeks[w];
+    double sum = 0, squares = 0, rise = 0;
+    bool trimpMissing = false;
+    double trimp = 0;
+    for (std::size_t i = w * 7; i < w * 7 + 7; ++i) {
+        TSeasonDay& d = season.Days[i];
+        if (dayTrimpMissing[i])
+            d.Trimp.reset();
+        AddBands(week.BandMs, d.BandMs);
+        week.MovingMs += d.MovingMs;
+        week.Load += d.Load;
+        sum += d.Load;
+        squares += d.Load * d.Load;
+        rise = std::max(rise, rises[i]);
+        trimpMissing = trimpMissing || dayTrimpMissing[i];
+        trimp += d.Trimp.value_or(0);
     }
-    season.Distribution = DistributionOf(season.BandMs);
+    const TSeasonDay& sunday = season.Days[w * 7 + 6];
+    week.Fitness = sunday.Fitness;
+    week.Fatigue = sunday.Fatigue;
+    const double mean = sum / 7;
+    const double variance = std::max(0.0, squares / 7 - mean * mean);
+    const double sd = std::sqrt(variance);
+    // Loads that differ by rounding only are equal: no monotony of a billion.
+    if (sd > 1e-9 * std::max(1.0, mean)) {
+        week.Monotony = mean / sd;
+        week.Strain = week.Load * *week.Monotony;
+    }
+    week.Rise = rise;
+    week.Warning = rise > warnRise;
+    if (!trimpMissing && (!week.Sessions.empty() || trimpSet))
+        week.Trimp = trimp;
+}
 
-    // The settings in force from the first day to the last.
+// The settings in force from the first day to the last.
+void ZonesInRange(TSeason& season, const TSettingJudges& judges, const QDate& first,
+                  const QDate& last) {
+    const std::vector<TDiarySetting>& settings = judges.Settings;
     const std::size_t from = SettingIndex(settings, first);
     for (std::size_t i = from; i < settings.size() && (i == from || settings[i].From <= last);
          ++i) {
@@ -351,9 +356,44 @@ TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>&
                    ? settings[i + 1].From.addDays(-1)
                    : last;
         z.Setting = settings[i];
-        z.Zones = judges[i].Zones;
+        z.Zones = judges.Judges[i].Zones;
         season.Zones.push_back(z);
     }
+}
+
+} // namespace
+
+TSeason SeasonOf(const TDiaryAthlete& athlete, const std::vector<TDiarySetting>& givenSettings,
+                 const std::vector<TStoredSession>& stored, const TSeasonOptions& options) {
+    TSeason season;
+    season.Athlete = athlete;
+    season.WarnRise = options.WarnRise;
+    const int weeks = std::clamp(options.Weeks, 1, 104);
+    const QDate lastWeek =
+        WeekStart(options.Until.isValid() ? options.Until : QDate::currentDate());
+    const QDate first = lastWeek.addDays(-7 * qint64(weeks - 1));
+    const QDate last = lastWeek.addDays(6);
+
+    const TSettingJudges judges = JudgesOf(athlete, givenSettings);
+    const std::vector<TSeasonSession> counted = CountSessions(stored, judges, last);
+    const std::vector<double> rises = FitnessDaysOf(season, counted, first, last);
+    for (std::size_t w = 0; w < std::size_t(weeks); ++w) {
+        TSeasonWeek week;
+        week.Start = first.addDays(qint64(w) * 7);
+        season.Weeks.push_back(week);
+    }
+    const std::vector<bool> trimpMissing = AddSessionsToDays(season, counted, first);
+    for (std::size_t w = 0; w < season.Weeks.size(); ++w) {
+        SumWeek(season, w, rises, trimpMissing, judges.On(season.Weeks[w].Start).HasTrimp,
+                options.WarnRise);
+        const TSeasonWeek& week = season.Weeks[w];
+        season.HasTrimp = season.HasTrimp || week.Trimp.has_value();
+        AddBands(season.BandMs, week.BandMs);
+        season.MovingMs += week.MovingMs;
+        season.Load += week.Load;
+    }
+    season.Distribution = DistributionOf(season.BandMs);
+    ZonesInRange(season, judges, first, last);
     return season;
 }
 
