@@ -242,50 +242,45 @@ void FillBand(QPainter& painter, const QList<QRectF>& rects, TBand band) {
     painter.restore();
 }
 
-} // namespace
+const QColor Ink(0x20, 0x20, 0x20);
 
-void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
-                      const TSeasonChartModel& model, const QFont& font) {
-    painter.save();
-    painter.fillRect(QRectF(QPointF(0, 0), g.Size), Qt::white);
-    painter.setFont(font);
-    const QColor ink(0x20, 0x20, 0x20), grid(0xE0, 0xE0, 0xE0);
-
+void PaintLegendAndAxes(QPainter& painter, const TSeasonChartGeometry& g, const QFontMetricsF& fm) {
     for (const auto& [band, r] : g.LegendSwatches) {
         FillBand(painter, {r}, band);
-        painter.setPen(QPen(ink, 0));
+        painter.setPen(QPen(Ink, 0));
         painter.drawRect(r);
     }
-    painter.setPen(ink);
+    painter.setPen(Ink);
     for (const TSeasonLabel& l : g.LegendTexts)
         painter.drawText(l.Rect, Qt::AlignLeft | Qt::AlignVCenter, l.Text);
 
-    // Grid and axis labels.
-    painter.setPen(QPen(grid, 0));
+    painter.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0));
     for (double v = g.HoursStep; v <= g.HoursMax + 1e-9; v += g.HoursStep)
         painter.drawLine(QPointF(g.WeekPlot.left(), g.HoursY(v)),
                          QPointF(g.WeekPlot.right(), g.HoursY(v)));
     for (double v = g.LoadLow; v <= g.LoadHigh + 1e-9; v += g.LoadStep)
         painter.drawLine(QPointF(g.LoadPlot.left(), g.LoadY(v)),
                          QPointF(g.LoadPlot.right(), g.LoadY(v)));
-    painter.setPen(ink);
+    painter.setPen(Ink);
     for (const TSeasonLabel& l : g.HourLabels)
         painter.drawText(l.Rect, Qt::AlignRight | Qt::AlignVCenter, l.Text);
     for (const TSeasonLabel& l : g.LoadLabels)
         painter.drawText(l.Rect, Qt::AlignRight | Qt::AlignVCenter, l.Text);
     for (const TSeasonLabel& l : g.WeekLabels)
         painter.drawText(l.Rect, Qt::AlignCenter, l.Text);
-    const QFontMetricsF fm(font);
     painter.drawText(
         QRectF(g.WeekPlot.left() + 2, g.WeekPlot.top() - fm.height(), 200, fm.height()),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stunden je Woche"));
     painter.drawText(
         QRectF(g.LoadPlot.left() + 2, g.LoadPlot.top() - fm.height(), 300, fm.height()),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Belastung je Tag"));
+}
 
-    // The weekly bars, band by band in the order they stack, so that each segment's white
-    // top line (neighbours stay apart in grey) lies under the segment above it as when bars
-    // were drawn one by one; a warning triangle over a bar whose week rose too fast.
+// The weekly bars, band by band in the order they stack, so that each segment's white top
+// line (neighbours stay apart in grey) lies under the segment above it as when bars were
+// drawn one by one; a warning triangle over a bar whose week rose too fast.
+void PaintWeekBars(QPainter& painter, const TSeasonChartGeometry& g, const TSeasonChartModel& model,
+                   const QFontMetricsF& fm) {
     std::array<QList<QRectF>, BandCount> segments;
     std::array<QList<QLineF>, BandCount> tops;
     QPainterPath warnings;
@@ -313,83 +308,98 @@ void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
         painter.drawLines(tops[std::size_t(band)]);
     }
     painter.restore();
-    painter.fillPath(warnings, QColor(0x20, 0x20, 0x20));
+    painter.fillPath(warnings, Ink);
+}
 
-    // Daily load as thin bars, then the three lines, each with its own dash and a label at
-    // its end.
+// Daily load as thin bars over the load axis' zero line.
+void PaintDailyLoads(QPainter& painter, const TSeasonChartGeometry& g,
+                     const TSeasonChartModel& model) {
+    const double dayW = std::max(1.0, g.Slots.front().width() / 7 * 0.5);
+    QList<QRectF> loads;
+    loads.reserve(qsizetype(model.Days.size()));
+    for (std::size_t d = 0; d < model.Days.size(); ++d) {
+        const double load = model.Days[d].Load;
+        if (load <= 0)
+            continue;
+        const double x = g.DayX(d);
+        loads.append(
+            InTenths(QRectF(x - dayW / 2, g.LoadY(load), dayW, g.LoadY(0) - g.LoadY(load))));
+    }
+    painter.save();
+    painter.scale(1 / Fine, 1 / Fine);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x9A, 0xA4, 0xB0));
+    painter.drawRects(loads);
+    painter.restore();
+    painter.setPen(QPen(Ink, 0));
+    painter.drawLine(QPointF(g.LoadPlot.left(), g.LoadY(0)),
+                     QPointF(g.LoadPlot.right(), g.LoadY(0)));
+}
+
+// Fitness, fatigue and form, each with its own colour and dash, and a label at its end;
+// the labels pushed apart so that none covers another.
+void PaintLoadLines(QPainter& painter, const TSeasonChartGeometry& g,
+                    const TSeasonChartModel& model, const QFontMetricsF& fm) {
     const std::size_t days = model.Days.size();
-    if (!g.Slots.empty() && days > 0) {
-        const double dayW = std::max(1.0, g.Slots.front().width() / 7 * 0.5);
-        QList<QRectF> loads;
-        loads.reserve(qsizetype(days));
+    const double width = std::max(1.5, fm.height() / 7);
+    const auto value = [&](std::size_t d, int which) {
+        const TSeasonChartDay& day = model.Days[d];
+        return which == 0 ? day.Fitness : which == 1 ? day.Fatigue : day.Fitness - day.Fatigue;
+    };
+    const QColor colors[] = {QColor(0x1F, 0x4E, 0x9A), QColor(0xC0, 0x39, 0x2B),
+                             QColor(0x2E, 0x7D, 0x32)};
+    const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+    const QString* labels[] = {&SeasonFitnessLabel, &SeasonFatigueLabel, &SeasonFormLabel};
+    double lastLabelY[3] = {0, 0, 0};
+    painter.save();
+    painter.scale(1 / Fine, 1 / Fine);
+    for (int which = 0; which < 3; ++which) {
+        QPainterPath path;
         for (std::size_t d = 0; d < days; ++d) {
-            const double load = model.Days[d].Load;
-            if (load <= 0)
-                continue;
-            const double x = g.DayX(d);
-            loads.append(
-                InTenths(QRectF(x - dayW / 2, g.LoadY(load), dayW, g.LoadY(0) - g.LoadY(load))));
+            const QPointF p = InTenths(QPointF(g.DayX(d), g.LoadY(value(d, which))));
+            if (d == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
         }
-        painter.save();
-        painter.scale(1 / Fine, 1 / Fine);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x9A, 0xA4, 0xB0));
-        painter.drawRects(loads);
-        painter.restore();
-        painter.setPen(QPen(ink, 0));
-        painter.drawLine(QPointF(g.LoadPlot.left(), g.LoadY(0)),
-                         QPointF(g.LoadPlot.right(), g.LoadY(0)));
-        struct TLine {
-            double TSeasonChartDay::*Field;
-            QColor Color;
-            Qt::PenStyle Style;
-            const QString* Label;
-        };
-        const double width = std::max(1.5, fm.height() / 7);
-        const auto value = [&](std::size_t d, int which) {
-            const TSeasonChartDay& day = model.Days[d];
-            return which == 0 ? day.Fitness : which == 1 ? day.Fatigue : day.Fitness - day.Fatigue;
-        };
-        const QColor colors[] = {QColor(0x1F, 0x4E, 0x9A), QColor(0xC0, 0x39, 0x2B),
-                                 QColor(0x2E, 0x7D, 0x32)};
-        const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
-        const QString* labels[] = {&SeasonFitnessLabel, &SeasonFatigueLabel, &SeasonFormLabel};
-        double lastLabelY[3] = {0, 0, 0};
-        painter.save();
-        painter.scale(1 / Fine, 1 / Fine);
-        for (int which = 0; which < 3; ++which) {
-            QPainterPath path;
-            for (std::size_t d = 0; d < days; ++d) {
-                const QPointF p = InTenths(QPointF(g.DayX(d), g.LoadY(value(d, which))));
-                if (d == 0)
-                    path.moveTo(p);
-                else
-                    path.lineTo(p);
-            }
-            QPen pen(colors[which], (which == 1 ? width * 0.9 : width) * Fine);
-            pen.setStyle(styles[which]);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
-            lastLabelY[which] = g.LoadY(value(days - 1, which));
-        }
-        painter.restore();
-        // Labels at the lines' ends, pushed apart so that none covers another.
-        int order[3] = {0, 1, 2};
-        std::sort(order, order + 3, [&](int a, int b) { return lastLabelY[a] < lastLabelY[b]; });
-        double next = -1e9;
-        for (int k : order) {
-            const double y = std::max(lastLabelY[k], next);
-            painter.setPen(colors[k]);
-            painter.drawText(QRectF(g.LoadPlot.right() + 3, y - fm.height() / 2,
-                                    g.Size.width() - g.LoadPlot.right() - 3, fm.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, *labels[k]);
-            next = y + fm.height();
-        }
+        QPen pen(colors[which], (which == 1 ? width * 0.9 : width) * Fine);
+        pen.setStyle(styles[which]);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        lastLabelY[which] = g.LoadY(value(days - 1, which));
+    }
+    painter.restore();
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int a, int b) { return lastLabelY[a] < lastLabelY[b]; });
+    double next = -1e9;
+    for (int k : order) {
+        const double y = std::max(lastLabelY[k], next);
+        painter.setPen(colors[k]);
+        painter.drawText(QRectF(g.LoadPlot.right() + 3, y - fm.height() / 2,
+                                g.Size.width() - g.LoadPlot.right() - 3, fm.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, *labels[k]);
+        next = y + fm.height();
+    }
+}
+
+} // namespace
+
+void PaintSeasonChart(QPainter& painter, const TSeasonChartGeometry& g,
+                      const TSeasonChartModel& model, const QFont& font) {
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), g.Size), Qt::white);
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    PaintLegendAndAxes(painter, g, fm);
+    PaintWeekBars(painter, g, model, fm);
+    if (!g.Slots.empty() && !model.Days.empty()) {
+        PaintDailyLoads(painter, g, model);
+        PaintLoadLines(painter, g, model, fm);
     }
 
-    painter.setPen(QPen(ink, 0));
+    painter.setPen(QPen(Ink, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(g.WeekPlot.bottomLeft(), g.WeekPlot.bottomRight());
     painter.drawLine(g.WeekPlot.bottomLeft(), g.WeekPlot.topLeft());
