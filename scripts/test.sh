@@ -16,8 +16,9 @@ bash scripts/package.sh build
 
 if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== build and test with sanitizers"
+  # Line tables (-g1) are all the sanitizers' stack traces need, and build a fifth faster.
   BUILD_DIR=build-asan bash scripts/build.sh -DVZ_WERROR=ON -DVZ_SANITIZE=ON -DVZ_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
