@@ -51,7 +51,7 @@ struct TAxisLabel {
 };
 
 // A stretch of the session without heart rate, in minutes from the first sample, with
-// "ohne HF" at its top where that fits (LabelRect empty where not).
+// "ohne HF" at its foot where that fits (LabelRect empty where not).
 struct TNoRateSpan {
     double FromMinutes = 0, ToMinutes = 0;
     QRectF LabelRect;
