@@ -247,7 +247,19 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         FDb->Exec(q);
     };
     std::vector<TStoredSession> out;
+    // One athlete's name is looked up once, not joined to every session.
+    QString name;
     if (athleteId) {
+        QSqlQuery& athlete =
+            FDb->Prepared(QStringLiteral("SELECT name FROM athletes WHERE id = :a"));
+        athlete.bindValue(QStringLiteral(":a"), *athleteId);
+        FDb->Exec(athlete);
+        const bool found = athlete.next();
+        if (found)
+            name = athlete.value(0).toString();
+        athlete.finish();
+        if (!found)
+            return out; // no such athlete, or not one this login may see
         // A session holds a few kilobytes of arrays: counted first (from the index alone), a
         // year of them is made in place rather than copied as the list grows.
         QSqlQuery& count =
@@ -259,19 +271,21 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
     }
     QSqlQuery& q = FDb->Prepared(
         QStringLiteral(
-            "SELECT s.id, s.athlete_id, a.name, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
+            "SELECT s.id, s.athlete_id, %1, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
             "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
             "s.file_name, s.format, s.device, s.sub_sport, s.legs, s.truncated_after_ms, "
-            "s.curve_format%1 FROM sessions s JOIN athletes a ON a.id = "
-            "s.athlete_id WHERE 1 = 1")
-            .arg(withCurve ? QStringLiteral(", s.curve") : QString()) +
+            "s.curve_format%2 FROM sessions s%3 WHERE 1 = 1")
+            .arg(athleteId ? QStringLiteral("NULL") : QStringLiteral("a.name"),
+                 withCurve ? QStringLiteral(", s.curve") : QString(),
+                 athleteId ? QString()
+                           : QStringLiteral(" JOIN athletes a ON a.id = s.athlete_id")) +
         where + QStringLiteral(" ORDER BY s.start_ms, s.id"));
     bind(q);
     while (q.next()) {
         TStoredSession& s = out.emplace_back();
         s.Id = q.value(0).toLongLong();
         s.AthleteId = q.value(1).toLongLong();
-        s.Athlete = q.value(2).toString();
+        s.Athlete = athleteId ? name : q.value(2).toString();
         TZoneTime& t = s.Time;
         t.StartMs = q.value(3).toLongLong();
         if (!q.value(4).isNull())
