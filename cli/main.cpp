@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
     // First of all, before any command can leave a file behind.
     RemoveHalfFilesOnInterrupt();
     qInstallMessageHandler(QuietMessages);
+    platform::KeepFreedMemoryForReuse();
     const auto makeApplication = [&] {
         // Drawing needs no screen: without a platform chosen, take the offscreen one.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        platform::KeepFreedMemoryForReuse();
         return std::make_unique<QGuiApplication>(argc, argv);
     };
     if (o.Season || o.SeasonDir) {

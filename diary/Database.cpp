@@ -109,6 +109,13 @@ const std::vector<std::vector<TStep>>& Steps() {
     return steps;
 }
 
+// SQLite's default: a checkpoint whenever the log has grown by this many pages.
+constexpr int DefaultAutoCheckpointPages = 1000;
+// In the background, every this many bytes committed.
+constexpr qint64 CheckpointEveryBytes = qint64{8} << 20;
+// The log is started again from its beginning once it holds about this much.
+constexpr qint64 RestartLogEveryBytes = qint64{64} << 20;
+
 QString NextConnectionName() {
     static QAtomicInteger<int> counter;
     return QStringLiteral("diary-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -522,6 +529,103 @@ void TDatabase::Backup(const QString& path) {
         throw EDiaryError(QStringLiteral("Die Sicherung %1 kann nicht geschrieben werden: %2.")
                               .arg(shown, QString::fromLocal8Bit(std::strerror(error))));
     }
+}
+
+TBackgroundCheckpoints::TBackgroundCheckpoints(TDatabase& db) : FDb(db) {
+    if (db.Engine() != TEngine::Sqlite)
+        return;
+    try {
+        FThread = std::thread(&TBackgroundCheckpoints::Loop, this, db.Location(),
+                              db.Connection() + QStringLiteral("-checkpoints"));
+    } catch (const std::system_error&) {
+        return; // the committing connection goes on checkpointing as before
+    }
+    try {
+        db.Run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    } catch (const EDiaryError&) {
+        // Then both checkpoint, which is as safe; the next statement says what failed.
+    }
+}
+
+TBackgroundCheckpoints::~TBackgroundCheckpoints() {
+    Stop();
+}
+
+void TBackgroundCheckpoints::Stop() {
+    if (!FThread.joinable())
+        return;
+    {
+        const std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+    try {
+        FDb.Run(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(DefaultAutoCheckpointPages));
+    } catch (const EDiaryError&) {
+    }
+}
+
+void TBackgroundCheckpoints::Committed(qint64 bytes) {
+    if (!FThread.joinable())
+        return;
+    FSinceRestart += bytes;
+    bool caughtUp = false;
+    if (FSinceRestart >= RestartLogEveryBytes) {
+        const std::lock_guard lock(FMutex);
+        std::swap(caughtUp, FCaughtUp);
+    }
+    if (caughtUp) {
+        // The log starts again from its beginning only once a writer finds all of it copied
+        // into the file, which the other connection never achieves while this one goes on
+        // writing. Now and then this one copies the little written since, with a short wait
+        // for the disk, so that the log does not grow with the import.
+        try {
+            FDb.Run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            FSinceRestart = 0;
+        } catch (const EDiaryError&) {
+        }
+    }
+    FSinceLast += bytes;
+    if (FSinceLast < CheckpointEveryBytes)
+        return;
+    FSinceLast = 0;
+    {
+        const std::lock_guard lock(FMutex);
+        ++FRequests;
+    }
+    FWake.notify_one();
+}
+
+void TBackgroundCheckpoints::Loop(QString location, QString connection) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(location);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            for (;;) {
+                {
+                    std::unique_lock lock(FMutex);
+                    FWake.wait(lock, [this] { return FStop || FRequests > 0; });
+                    if (FStop)
+                        break;
+                    FRequests = 0;
+                }
+                // Passive: never waits for the writer, and copies what readers allow.
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                const bool whole =
+                    q.next() && q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+                q.finish();
+                if (whole) {
+                    const std::lock_guard lock(FMutex);
+                    FCaughtUp = true;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 } // namespace diary

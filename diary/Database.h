@@ -12,7 +12,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <condition_variable>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace diary {
@@ -27,6 +31,38 @@ constexpr int SchemaVersion = 3;
 // login that owns it.
 enum class TUpgrade { Automatic, Explicit, Never };
 
+class TDatabase;
+
+// While a long import writes an SQLite diary, the write-ahead log is copied into the diary
+// file on a thread and connection of its own rather than by the committing connection every
+// few megabytes: the waits for the disk then overlap with reading the next files. Safe as
+// SQLite's own checkpoints are (the log is synced before the file is written); whatever is
+// left is copied by TDatabase::Sync(). Does nothing on a server.
+class TBackgroundCheckpoints {
+public:
+    explicit TBackgroundCheckpoints(TDatabase& db);
+    ~TBackgroundCheckpoints();
+    TBackgroundCheckpoints(const TBackgroundCheckpoints&) = delete;
+    TBackgroundCheckpoints& operator=(const TBackgroundCheckpoints&) = delete;
+    // Bytes committed since the last call: every few megabytes a checkpoint is started.
+    void Committed(qint64 bytes);
+    // Waits for a checkpoint under way; the committing connection checkpoints again.
+    void Stop();
+
+private:
+    void Loop(QString location, QString connection);
+
+    TDatabase& FDb;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FStop = false;
+    int FRequests = 0;
+    bool FCaughtUp = false;
+    qint64 FSinceLast = 0;
+    qint64 FSinceRestart = 0;
+    std::thread FThread;
+};
+
 class TDatabase {
 public:
     // location: a file path, or postgresql://[user@]host[:port]/database[?host=/socket&sslmode=…].
@@ -40,6 +76,8 @@ public:
     TEngine Engine() const { return FEngine; }
     // The location as the user gave it, for messages.
     const QString& Location() const { return FLocation; }
+    // Qt's name of the connection, unique in the process.
+    const QString& Connection() const { return FConnection; }
     // The schema version found on opening (0 for a new diary), before any upgrade.
     int FoundVersion() const { return FFoundVersion; }
 

@@ -344,6 +344,38 @@ bool TDiary::HasOriginal(qint64 athleteId, const QByteArray& hash) {
     return found;
 }
 
+std::vector<QByteArray> TDiary::OriginalChecksums(qint64 athleteId) {
+    QSqlQuery q = FDb->Run(QStringLiteral("SELECT sha256 FROM sessions WHERE athlete_id = :a"),
+                           {{":a", athleteId}});
+    std::vector<QByteArray> hashes;
+    while (q.next())
+        hashes.push_back(q.value(0).toByteArray());
+    return hashes;
+}
+
+QByteArray TDiary::Checksum(const QByteArray& bytes) {
+    return Sha256(bytes);
+}
+
+TPreparedSession TDiary::Prepare(const QByteArray& bytes, const QByteArray& fileName,
+                                 const QByteArray& hash) {
+    TPreparedSession s;
+    sessions::TZoneTimer timer(AnyZones());
+    const std::string name = fileName.toStdString();
+    s.Format = sessions::ReadSessionBytes(
+        std::string_view(bytes.constData(), std::size_t(bytes.size())), name, timer);
+    s.Time = timer.Result();
+    if (s.Time.Samples == 0)
+        throw sessions::ESessionError(sessions::FileMessage(name, "enthält keine Messpunkte"));
+    s.Bytes = bytes;
+    s.FileName = fileName;
+    s.Hash = hash;
+    s.Histogram = EncodeHistogram(s.Time);
+    s.Curve = EncodeCurve(s.Time.Curve);
+    s.Legs = EncodeLegs(s.Time.Legs);
+    return s;
+}
+
 TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
                            qint64* id) {
     // The same bytes again are found by their checksum alone, without reading the recording
@@ -353,17 +385,14 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
     if (HasOriginal(athleteId, hash))
         return TStoreResult::Duplicate;
     // Read before the transaction: the diary is locked only for the few statements.
-    sessions::TZoneTimer timer(AnyZones());
-    const std::string name = fileName.toStdString();
-    const sessions::TFormat format = sessions::ReadSessionBytes(
-        std::string_view(bytes.constData(), std::size_t(bytes.size())), name, timer);
-    const TZoneTime t = timer.Result();
-    if (t.Samples == 0)
-        throw sessions::ESessionError(sessions::FileMessage(name, "enthält keine Messpunkte"));
+    return Store(athleteId, Prepare(bytes, fileName, hash), id);
+}
 
+TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* id) {
+    const TZoneTime& t = s.Time;
     FDb->BeginWrite(athleteId);
     try {
-        bool duplicate = HasOriginal(athleteId, hash);
+        bool duplicate = HasOriginal(athleteId, s.Hash);
         if (!duplicate) {
             // The same training from another format or device: same sport, start and length
             // within a few seconds.
@@ -405,15 +434,15 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
         insert.bindValue(QStringLiteral(":max"), t.MaxHeartRate);
         insert.bindValue(QStringLiteral(":samples"), qint64(t.Samples));
         insert.bindValue(QStringLiteral(":skipped"), qint64(t.SkippedSamples));
-        insert.bindValue(QStringLiteral(":hist"), EncodeHistogram(t));
-        insert.bindValue(QStringLiteral(":curve"), EncodeCurve(t.Curve));
-        insert.bindValue(QStringLiteral(":file"), fileName);
-        insert.bindValue(QStringLiteral(":format"), QLatin1String(FormatKey(format)));
+        insert.bindValue(QStringLiteral(":hist"), s.Histogram);
+        insert.bindValue(QStringLiteral(":curve"), s.Curve);
+        insert.bindValue(QStringLiteral(":file"), s.FileName);
+        insert.bindValue(QStringLiteral(":format"), QLatin1String(FormatKey(s.Format)));
         insert.bindValue(QStringLiteral(":device"), QVariant(QMetaType::fromType<QString>()));
-        insert.bindValue(QStringLiteral(":h"), hash);
+        insert.bindValue(QStringLiteral(":h"), s.Hash);
         insert.bindValue(QStringLiteral(":now"), QDateTime::currentMSecsSinceEpoch());
         insert.bindValue(QStringLiteral(":sub"), t.SubSport);
-        insert.bindValue(QStringLiteral(":legs"), EncodeLegs(t.Legs));
+        insert.bindValue(QStringLiteral(":legs"), s.Legs);
         insert.bindValue(QStringLiteral(":cut"), qint64(t.TruncatedAfterMs));
         insert.bindValue(QStringLiteral(":cf"), CurveFormat);
         FDb->Exec(insert);
@@ -424,7 +453,7 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
         QSqlQuery& original = FDb->Prepared(
             QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:id, :b)"));
         original.bindValue(QStringLiteral(":id"), newId);
-        original.bindValue(QStringLiteral(":b"), bytes);
+        original.bindValue(QStringLiteral(":b"), s.Bytes);
         FDb->Exec(original);
         FDb->Commit();
         if (id)

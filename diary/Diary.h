@@ -58,6 +58,17 @@ struct TStoredSession {
 
 enum class TStoreResult { Stored, Duplicate };
 
+// A recording read and judged, with what the diary keeps of it, before it is stored. Made
+// without the database, so that one thread can read the next files while another stores.
+struct TPreparedSession {
+    QByteArray Bytes; // the original
+    QByteArray FileName;
+    QByteArray Hash; // its SHA-256
+    sessions::TFormat Format = sessions::TFormat::Fit;
+    sessions::TZoneTime Time; // with the curve
+    QByteArray Histogram, Curve, Legs;
+};
+
 // The oldest setting applies before its day too, and an athlete without any is judged
 // with the companion's defaults (HFmax 190, level 3), as a single recording is.
 TDiarySetting SettingOn(const std::vector<TDiarySetting>& settings, const QDate& day);
@@ -111,6 +122,14 @@ public:
     // no session, EDiaryError for the database.
     TStoreResult Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
                        qint64* id = nullptr);
+    // The same in two steps: Prepare reads the recording on any thread (throws
+    // sessions::ESessionError), Store stores it unless it is a duplicate.
+    static QByteArray Checksum(const QByteArray& bytes);
+    static TPreparedSession Prepare(const QByteArray& bytes, const QByteArray& fileName,
+                                    const QByteArray& hash);
+    TStoreResult Store(qint64 athleteId, const TPreparedSession& session, qint64* id = nullptr);
+    // The checksums of the athlete's originals stored so far.
+    std::vector<QByteArray> OriginalChecksums(qint64 athleteId);
 
     // A consistent copy of the whole diary into path while it is open.
     void Backup(const QString& path) { FDb->Backup(path); }

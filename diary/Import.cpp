@@ -6,13 +6,20 @@
 #include "sessions/Input.h"
 
 #include <QDir>
+#include <QSet>
 #include <QStorageInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace diary {
@@ -28,7 +35,7 @@ std::string SystemError(int error) {
 
 // The files under a folder, sorted so that an import runs the same way every time. Names
 // are bytes: a name that is not UTF-8 is found and stored as it is.
-void Walk(const std::string& folder, std::vector<std::string>& files,
+void Walk(const std::string& folder, std::vector<std::pair<std::string, qint64>>& files,
           std::vector<TRefused>& refused, int depth) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
@@ -37,7 +44,13 @@ void Walk(const std::string& folder, std::vector<std::string>& files,
                                        "\" kann nicht gelesen werden: " + SystemError(e) + "."});
         return;
     }
-    std::vector<std::pair<std::string, bool>> entries;
+    struct TFound {
+        std::string Path;
+        bool Folder;
+        qint64 Size;
+        bool operator<(const TFound& o) const { return Path < o.Path; }
+    };
+    std::vector<TFound> entries;
     while (const dirent* d = ::readdir(dir)) {
         const std::string n = d->d_name;
         if (n == "." || n == "..")
@@ -48,17 +61,17 @@ void Walk(const std::string& folder, std::vector<std::string>& files,
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
-            entries.emplace_back(path, true);
+            entries.push_back({path, true, 0});
         else if (S_ISREG(st.st_mode) && LooksLikeSessionName(n))
-            entries.emplace_back(path, false);
+            entries.push_back({path, false, qint64(st.st_size)});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end());
-    for (const auto& [path, isDir] : entries) {
-        if (!isDir)
-            files.push_back(path);
+    for (const TFound& e : entries) {
+        if (!e.Folder)
+            files.emplace_back(e.Path, e.Size);
         else if (depth < 64)
-            Walk(path, files, refused, depth + 1);
+            Walk(e.Path, files, refused, depth + 1);
     }
 }
 
@@ -73,17 +86,24 @@ QByteArray ReadWhole(const std::string& path) {
         ::close(fd);
         throw sessions::ESessionError(sessions::FileMessage(path, "ist keine gewöhnliche Datei"));
     }
-    if (st.st_size > MaxFileBytes) {
+    const auto tooLarge = [&] {
         ::close(fd);
-        throw sessions::ESessionError(
+        return sessions::ESessionError(
             sessions::FileMessage(path, "ist größer als " + std::to_string(MaxFileBytes >> 20) +
                                             " MiB und damit keine Aufzeichnung"));
-    }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    char buffer[65536];
+    };
+    if (st.st_size > MaxFileBytes)
+        throw tooLarge();
+    // Read straight into its place; a file that grows meanwhile is read to its new end.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) {
+            if (size > MaxFileBytes)
+                throw tooLarge();
+            bytes.resize(std::min<qsizetype>(2 * size + 65536, MaxFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
         if (n == 0)
             break;
         if (n < 0) {
@@ -94,28 +114,114 @@ QByteArray ReadWhole(const std::string& path) {
             throw sessions::ESessionError(
                 sessions::FileMessage(path, "kann nicht gelesen werden: " + SystemError(e)));
         }
-        if (bytes.size() + n > MaxFileBytes) {
-            ::close(fd);
-            throw sessions::ESessionError(sessions::FileMessage(
-                path, "ist größer als " + std::to_string(MaxFileBytes >> 20) + " MiB"));
-        }
-        bytes.append(buffer, n);
+        size += n;
     }
     ::close(fd);
+    if (size > MaxFileBytes)
+        throw tooLarge();
+    bytes.truncate(size);
     return bytes;
 }
+
+// What the reading thread made of one file or archive entry.
+struct TRead {
+    enum class TKind { Session, Duplicate, Unreadable, Archive } Kind = TKind::Unreadable;
+    std::string Name;
+    std::string Message; // why it is unreadable
+    TPreparedSession Session;
+};
+
+using TJob = std::packaged_task<TRead()>;
+
+// Threads beside the import's that read, check and judge the next recordings, while the
+// import's thread stores those before them in the order they were found: an import takes
+// about as long as the slower side. Where no thread can be started, the jobs run where they
+// are posted.
+class TReader {
+public:
+    TReader() {
+        // Two, even on two cores: while one waits for a file, the other reads on.
+        const int n = std::clamp(QThread::idealThreadCount(), 1, 2);
+        try {
+            for (int i = 0; i < n; ++i)
+                FThreads.emplace_back([this] { Loop(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~TReader() {
+        {
+            const std::lock_guard lock(FMutex);
+            FStop = true;
+            FJobs.clear(); // what was not begun is not needed any more
+        }
+        FWake.notify_all();
+        for (std::thread& t : FThreads)
+            t.join();
+    }
+    std::future<TRead> Post(std::function<TRead()> job) {
+        TJob task(std::move(job));
+        std::future<TRead> result = task.get_future();
+        if (FThreads.empty()) {
+            task();
+            return result;
+        }
+        {
+            const std::lock_guard lock(FMutex);
+            FJobs.push_back(std::move(task));
+        }
+        FWake.notify_one();
+        return result;
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+                if (FJobs.empty())
+                    return;
+                job = std::move(FJobs.front());
+                FJobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<TJob> FJobs;
+    bool FStop = false;
+    std::vector<std::thread> FThreads;
+};
+
+// Files and entries read ahead of the one being stored: enough to keep both threads busy,
+// few enough that memory does not grow with the import.
+constexpr std::size_t ReadAhead = 16;
+constexpr qint64 ReadAheadBytes = qint64{64} << 20;
 
 class TRun : public TArchiveVisitor {
 public:
     TRun(TDiary& diary, qint64 athlete, const TProgressCallback& progress,
          const std::atomic<bool>* cancel)
-        : FDiary(diary), FAthlete(athlete), FProgress(progress), FCancel(cancel) {}
+        : FDiary(diary), FAthlete(athlete), FProgress(progress), FCancel(cancel) {
+        // Originals already there are found by their checksum without reading them, on the
+        // reading threads; whatever is stored meanwhile is looked for again when storing.
+        try {
+            for (QByteArray& h : diary.OriginalChecksums(athlete))
+                FKnown.insert(std::move(h));
+        } catch (const EDiaryError& e) {
+            Summary.Failure = e.Message();
+        }
+    }
 
     TImportSummary Summary;
     TImportProgress Progress;
 
+    // Once seen, a cancel holds for the rest of the import.
     bool Cancelled() override {
-        if (!Summary.Failure.isEmpty())
+        if (!Summary.Failure.isEmpty() || Summary.Cancelled)
             return true;
         if (FCancel && FCancel->load()) {
             Summary.Cancelled = true;
@@ -124,12 +230,12 @@ public:
         return false;
     }
 
+    // An archive's entry, read on this thread from the archive's stream.
     void Entry(const std::string& name, const QByteArray& bytes) override {
-        Progress.Current = name;
-        if (FProgress)
-            FProgress(Progress);
-        if (!Cancelled())
-            Store(name, bytes);
+        if (Cancelled())
+            return;
+        Post(FEntries, qint64(bytes.size()), [this, name, bytes] { return Check(name, bytes); });
+        Drain(FEntries, ReadAhead);
     }
 
     void Refused(const std::string& name, const std::string& message) override {
@@ -141,35 +247,109 @@ public:
         Summary.Refused.push_back({name, message});
     }
 
-    void File(const std::string& path) {
-        Progress.Current = path;
-        if (FProgress)
-            FProgress(Progress);
+    // A file found on disk, of about size bytes.
+    void File(const std::string& path, qint64 size) {
         if (Cancelled())
             return;
-        QByteArray bytes;
-        try {
-            bytes = ReadWhole(path);
-        } catch (const sessions::ESessionError& e) {
-            Unreadable(path, e.Message().toStdString());
-            return;
-        }
-        if (LooksLikeArchive(bytes.left(512), path)) {
-            // Archives are read again as a stream rather than kept whole in memory.
-            bytes = QByteArray();
-            ReadArchiveFile(path, path, *this);
-            return;
-        }
-        Store(path, bytes);
+        Post(FFiles, size, [this, path] {
+            QByteArray bytes;
+            try {
+                bytes = ReadWhole(path);
+            } catch (const sessions::ESessionError& e) {
+                return TRead{TRead::TKind::Unreadable, path, e.Message().toStdString(), {}};
+            }
+            if (LooksLikeArchive(bytes.left(512), path))
+                return TRead{TRead::TKind::Archive, path, {}, {}};
+            return Check(path, bytes);
+        });
+        Drain(FFiles, ReadAhead);
+    }
+
+    // Stores what is still read ahead.
+    void Finish() {
+        Drain(FFiles, 0);
+        FCheckpoints.Stop();
     }
 
 private:
-    void Store(const std::string& name, const QByteArray& bytes) {
+    struct TPending {
+        std::future<TRead> Result;
+        qint64 Bytes;
+    };
+
+    // Runs on a reading thread: the checksum, then the recording unless it is known.
+    TRead Check(const std::string& name, const QByteArray& bytes) const {
+        TRead r;
+        r.Name = name;
         try {
-            const TStoreResult r = FDiary.Store(FAthlete, bytes, QByteArray::fromStdString(name));
-            ++(r == TStoreResult::Stored ? Summary.Imported : Summary.Duplicates);
+            const QByteArray hash = TDiary::Checksum(bytes);
+            if (FKnown.contains(hash)) {
+                r.Kind = TRead::TKind::Duplicate;
+                return r;
+            }
+            r.Session = TDiary::Prepare(bytes, QByteArray::fromStdString(name), hash);
+            r.Kind = TRead::TKind::Session;
         } catch (const sessions::ESessionError& e) {
-            Unreadable(name, e.Message().toStdString());
+            r.Kind = TRead::TKind::Unreadable;
+            r.Message = e.Message().toStdString();
+        } catch (const EDiaryError& e) {
+            r.Kind = TRead::TKind::Unreadable;
+            r.Message = e.Message().toStdString();
+        }
+        return r;
+    }
+
+    void Post(std::deque<TPending>& queue, qint64 bytes, std::function<TRead()> job) {
+        queue.push_back({FReader.Post(std::move(job)), bytes});
+        FReadAheadBytes += bytes;
+    }
+
+    // Stores the oldest results until at most keep are left and their bytes are bounded.
+    void Drain(std::deque<TPending>& queue, std::size_t keep) {
+        while (queue.size() > keep || (!queue.empty() && FReadAheadBytes > ReadAheadBytes)) {
+            TRead r = queue.front().Result.get();
+            FReadAheadBytes -= queue.front().Bytes;
+            queue.pop_front();
+            Handle(r, &queue == &FFiles);
+        }
+    }
+
+    void Handle(TRead& r, bool file) {
+        Progress.Current = r.Name;
+        if (FProgress)
+            FProgress(Progress);
+        if (!Cancelled()) {
+            switch (r.Kind) {
+            case TRead::TKind::Unreadable:
+                Unreadable(r.Name, r.Message);
+                break;
+            case TRead::TKind::Duplicate:
+                ++Summary.Duplicates;
+                break;
+            case TRead::TKind::Archive:
+                // Read as a stream on this thread, its entries judged on the reading ones;
+                // they are stored before the files after the archive.
+                ReadArchiveFile(r.Name, r.Name, *this);
+                Drain(FEntries, 0);
+                break;
+            case TRead::TKind::Session:
+                Store(r);
+                break;
+            }
+        }
+        if (file)
+            ++Progress.Done;
+    }
+
+    void Store(const TRead& r) {
+        try {
+            const TStoreResult s = FDiary.Store(FAthlete, r.Session);
+            if (s == TStoreResult::Stored) {
+                ++Summary.Imported;
+                FCheckpoints.Committed(r.Session.Bytes.size() + r.Session.Curve.size());
+            } else {
+                ++Summary.Duplicates;
+            }
         } catch (const EDiaryError& e) {
             Summary.Failure = e.Message();
         }
@@ -179,6 +359,11 @@ private:
     qint64 FAthlete;
     const TProgressCallback& FProgress;
     const std::atomic<bool>* FCancel;
+    QSet<QByteArray> FKnown; // only read once the reading threads run
+    std::deque<TPending> FFiles, FEntries;
+    qint64 FReadAheadBytes = 0;
+    TBackgroundCheckpoints FCheckpoints{FDiary.Database()};
+    TReader FReader; // last: stopped before what its jobs use is gone
 };
 
 } // namespace
@@ -214,7 +399,7 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
         }
     } unmapped(diary.Database());
     // The files are found first, so that progress can say how far along the import is.
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, qint64>> files;
     for (const std::string& p : paths) {
         struct stat st {};
         if (::stat(p.c_str(), &st) != 0) {
@@ -224,16 +409,16 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
         } else if (S_ISDIR(st.st_mode)) {
             Walk(p, files, run.Summary.Refused, 0);
         } else {
-            files.push_back(p);
+            files.emplace_back(p, qint64(st.st_size));
         }
     }
     run.Progress.Total = qint64(files.size());
-    for (const std::string& f : files) {
+    for (const auto& [path, size] : files) {
         if (run.Cancelled())
             break;
-        run.File(f);
-        ++run.Progress.Done;
+        run.File(path, size);
     }
+    run.Finish();
     if (run.Summary.Failure.isEmpty()) {
         try {
             diary.Sync();

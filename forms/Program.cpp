@@ -4,6 +4,8 @@
 #include "forms/Application.h"
 #include "forms/CommandLine.h"
 
+#include "platform/Heap.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
@@ -14,6 +16,7 @@ int main(int argc, char* argv[]) {
     if (const auto status = forms::AnswerCommandLine(arguments))
         return *status;
 
+    platform::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     return forms::RunProgram(app);
 }
