@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 namespace diary {
@@ -278,6 +280,12 @@ void TDatabase::OpenPostgres(TUpgrade upgrade) {
         throw EDiaryError(
             QStringLiteral("Der Server des Trainingstagebuchs %1 ist nicht erreichbar: %2.")
                 .arg(shown, ErrorText(FDb.lastError())));
+    {
+        // Originals are compressed by the server as they are stored: LZ4 where the server
+        // has it, which is several times as fast as its default for the same files.
+        QSqlQuery compression(FDb);
+        compression.exec(QStringLiteral("SET default_toast_compression = lz4"));
+    }
     QSqlQuery exists = Run(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
                                           "table_schema = current_schema() AND table_name = "
                                           "'diary_schema'"));
@@ -416,6 +424,54 @@ QSqlQuery& TDatabase::Prepared(const QString& sql) {
     return FPrepared.back().second;
 }
 
+void TDatabase::ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes) {
+    if (FEngine == TEngine::Postgres) {
+        const QVariant handle = FDb.driver()->handle();
+        // Qt hands out libpq's connection under its struct's name.
+        const bool isConnection =
+            handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
+                                 qstrcmp(handle.typeName(), "PGconn*") == 0);
+        PGconn* connection =
+            isConnection ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+        if (connection && PQstatus(connection) == CONNECTION_OK) {
+            QString text = Translate(sql);
+            text.replace(QLatin1String(":k"), QLatin1String("$1"))
+                .replace(QLatin1String(":b"), QLatin1String("$2"));
+            const QByteArray statement = text.toUtf8();
+            const QByteArray keyText = QByteArray::number(key);
+            const char* values[2] = {keyText.constData(), bytes.constData()};
+            const int lengths[2] = {0, int(bytes.size())};
+            const int formats[2] = {0, 1}; // the key as text, the bytes as they are
+            PGresult* result = PQexecParams(connection, statement.constData(), 2, nullptr, values,
+                                            lengths, formats, 0);
+            const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                PQclear(result);
+                return;
+            }
+            if (PQtransactionStatus(connection) == PQTRANS_INERROR) {
+                // The server refused it: its words, and its code for the rights.
+                const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+                const QString message =
+                    QString::fromUtf8(result ? PQresultErrorMessage(result) : "").trimmed();
+                PQclear(result);
+                Rollback();
+                Fail(QStringLiteral("Ausführen einer Abfrage"),
+                     QSqlError(QString(), message, QSqlError::StatementError,
+                               QString::fromLatin1(state ? state : "")));
+            }
+            PQclear(result);
+            // Not sent, or the connection went away: Qt's way below says so as it does for
+            // every other statement.
+        }
+    }
+    QSqlQuery& q = Prepared(sql);
+    q.bindValue(QStringLiteral(":k"), key);
+    q.bindValue(QStringLiteral(":b"), bytes);
+    Exec(q);
+    q.finish();
+}
+
 void TDatabase::Exec(QSqlQuery& q) {
     if (!q.exec()) {
         const QSqlError e = q.lastError();
@@ -433,7 +489,10 @@ void TDatabase::BeginWrite(qint64 key) {
     if (!FDb.transaction())
         Fail(QStringLiteral("Beginn einer Änderung"), FDb.lastError());
     FInTransaction = true;
-    Run(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"), {{":k", key}});
+    QSqlQuery& lock = Prepared(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
+    lock.bindValue(QStringLiteral(":k"), key);
+    Exec(lock);
+    lock.finish();
 }
 
 void TDatabase::Commit() {

@@ -86,6 +86,10 @@ public:
     QSqlQuery Run(const QString& sql, TBinds binds = {});
     // A prepared statement kept for repeated use (same text, same statement).
     QSqlQuery& Prepared(const QString& sql);
+    // Runs sql, which binds a key as :k and a byte string as :b, inside the open transaction.
+    // A server is sent the bytes as they are, rather than as an escaped text twice their
+    // size that it has to read back.
+    void ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes);
     void Exec(QSqlQuery& query);
 
     // A write transaction that no other writer runs beside (SQLite: BEGIN IMMEDIATE; the

@@ -390,7 +390,10 @@ TStoreResult TDiary::Store(qint64 athleteId, const QByteArray& bytes, const QByt
 
 TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* id) {
     const TZoneTime& t = s.Time;
-    FDb->BeginWrite(athleteId);
+    // Inside the caller's transaction where one is open, else in one of its own.
+    const bool own = !FDb->InTransaction();
+    if (own)
+        FDb->BeginWrite(athleteId);
     try {
         bool duplicate = HasOriginal(athleteId, s.Hash);
         if (!duplicate) {
@@ -413,7 +416,8 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
             near.finish();
         }
         if (duplicate) {
-            FDb->Rollback();
+            if (own)
+                FDb->Rollback();
             return TStoreResult::Duplicate;
         }
         QSqlQuery& insert = FDb->Prepared(QStringLiteral(
@@ -450,12 +454,11 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
             FDb->Fail(QStringLiteral("Speichern eines Trainings"), insert.lastError());
         const qint64 newId = insert.value(0).toLongLong();
         insert.finish();
-        QSqlQuery& original = FDb->Prepared(
-            QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:id, :b)"));
-        original.bindValue(QStringLiteral(":id"), newId);
-        original.bindValue(QStringLiteral(":b"), s.Bytes);
-        FDb->Exec(original);
-        FDb->Commit();
+        FDb->ExecKeyAndBytes(
+            QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:k, :b)"), newId,
+            s.Bytes);
+        if (own)
+            FDb->Commit();
         if (id)
             *id = newId;
         return TStoreResult::Stored;

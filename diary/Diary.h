@@ -123,7 +123,8 @@ public:
     TStoreResult Store(qint64 athleteId, const QByteArray& bytes, const QByteArray& fileName,
                        qint64* id = nullptr);
     // The same in two steps: Prepare reads the recording on any thread (throws
-    // sessions::ESessionError), Store stores it unless it is a duplicate.
+    // sessions::ESessionError), Store stores it unless it is a duplicate, inside the
+    // transaction open on Database() if there is one (which a failure rolls back).
     static QByteArray Checksum(const QByteArray& bytes);
     static TPreparedSession Prepare(const QByteArray& bytes, const QByteArray& fileName,
                                     const QByteArray& hash);

@@ -6,6 +6,7 @@
 #include "sessions/Input.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QStorageInfo>
 #include <QThread>
@@ -200,6 +201,10 @@ private:
 // few enough that memory does not grow with the import.
 constexpr std::size_t ReadAhead = 16;
 constexpr qint64 ReadAheadBytes = qint64{64} << 20;
+// A batch of sessions in one transaction ends at whichever comes first.
+constexpr qint64 BatchSessions = 32;
+constexpr qint64 BatchBytes = qint64{8} << 20;
+constexpr qint64 BatchMs = 200;
 
 class TRun : public TArchiveVisitor {
 public:
@@ -265,9 +270,15 @@ public:
         Drain(FFiles, ReadAhead);
     }
 
-    // Stores what is still read ahead.
+    ~TRun() override {
+        // Left by an exception: what is not committed is not reported either.
+        FDiary.Database().Rollback();
+    }
+
+    // Stores what is still read ahead and commits it.
     void Finish() {
         Drain(FFiles, 0);
+        CommitOrFail();
         FCheckpoints.Stop();
     }
 
@@ -307,7 +318,15 @@ private:
     // Stores the oldest results until at most keep are left and their bytes are bounded.
     void Drain(std::deque<TPending>& queue, std::size_t keep) {
         while (queue.size() > keep || (!queue.empty() && FReadAheadBytes > ReadAheadBytes)) {
-            TRead r = queue.front().Result.get();
+            std::future<TRead>& next = queue.front().Result;
+            if (FDiary.Database().InTransaction()) {
+                // The diary is not held for a slow file: the batch ends when its time is up.
+                const qint64 left = BatchMs - FBatchTimer.elapsed();
+                if (left <= 0 ||
+                    next.wait_for(std::chrono::milliseconds(left)) != std::future_status::ready)
+                    CommitOrFail();
+            }
+            TRead r = next.get();
             FReadAheadBytes -= queue.front().Bytes;
             queue.pop_front();
             Handle(r, &queue == &FFiles);
@@ -327,6 +346,7 @@ private:
                 ++Summary.Duplicates;
                 break;
             case TRead::TKind::Archive:
+                CommitOrFail();
                 // Read as a stream on this thread, its entries judged on the reading ones;
                 // they are stored before the files after the archive.
                 ReadArchiveFile(r.Name, r.Name, *this);
@@ -341,18 +361,52 @@ private:
             ++Progress.Done;
     }
 
+    // Sessions are stored a few at a time in one transaction, which saves the server the
+    // round trips and the disk the waits of a commit for each; they count as imported once
+    // committed. A crash or a lost server loses at most the open batch, which was never
+    // reported.
     void Store(const TRead& r) {
         try {
-            const TStoreResult s = FDiary.Store(FAthlete, r.Session);
-            if (s == TStoreResult::Stored) {
-                ++Summary.Imported;
-                FCheckpoints.Committed(r.Session.Bytes.size() + r.Session.Curve.size());
+            TDatabase& db = FDiary.Database();
+            if (!db.InTransaction()) {
+                db.BeginWrite(FAthlete);
+                FBatchTimer.start();
+            }
+            if (FDiary.Store(FAthlete, r.Session) == TStoreResult::Stored) {
+                ++FBatchSessions;
+                FBatchBytes += r.Session.Bytes.size() + r.Session.Curve.size();
             } else {
                 ++Summary.Duplicates;
             }
+            if (FBatchSessions >= BatchSessions || FBatchBytes >= BatchBytes ||
+                FBatchTimer.elapsed() >= BatchMs)
+                Commit();
         } catch (const EDiaryError& e) {
             Summary.Failure = e.Message();
+            FBatchSessions = 0;
+            FBatchBytes = 0;
         }
+    }
+
+    void CommitOrFail() {
+        try {
+            Commit();
+        } catch (const EDiaryError& e) {
+            Summary.Failure = e.Message();
+            FBatchSessions = 0;
+            FBatchBytes = 0;
+        }
+    }
+
+    void Commit() {
+        TDatabase& db = FDiary.Database();
+        if (!db.InTransaction())
+            return;
+        db.Commit();
+        Summary.Imported += FBatchSessions;
+        FCheckpoints.Committed(FBatchBytes);
+        FBatchSessions = 0;
+        FBatchBytes = 0;
     }
 
     TDiary& FDiary;
@@ -362,6 +416,8 @@ private:
     QSet<QByteArray> FKnown; // only read once the reading threads run
     std::deque<TPending> FFiles, FEntries;
     qint64 FReadAheadBytes = 0;
+    qint64 FBatchSessions = 0, FBatchBytes = 0;
+    QElapsedTimer FBatchTimer;
     TBackgroundCheckpoints FCheckpoints{FDiary.Database()};
     TReader FReader; // last: stopped before what its jobs use is gone
 };
