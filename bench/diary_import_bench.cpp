@@ -344,8 +344,8 @@ TYear YearOfOneAthlete(const QString& location, bool server, int athletes,
                .arg(hash),
            {{":last", 2 * days - 1}, {":base", base}, {":t", templateId}});
     db.Commit();
-    if (server)
-        db.Run(QStringLiteral("ANALYZE"));
+    if (server) // what the server's autovacuum does after so many new rows
+        db.Run(QStringLiteral("VACUUM ANALYZE"));
     else
         db.Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     y.MakeSeconds = Seconds(t0);

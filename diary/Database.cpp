@@ -107,6 +107,16 @@ const std::vector<std::vector<TStep>>& Steps() {
          {"ALTER TABLE sessions ADD COLUMN legs %BYTES%", false},
          {"ALTER TABLE sessions ADD COLUMN truncated_after_ms %INT64% NOT NULL DEFAULT -1", false},
          {"ALTER TABLE sessions ADD COLUMN curve_format INTEGER NOT NULL DEFAULT 1", false}},
+        // 4: on a server, everything a list of sessions shows (all but the curve) also in an
+        // index by athlete and start, so that an athlete's year is read from a few
+        // neighbouring pages rather than one page for each session, which a diary filled day
+        // by day scatters among all athletes' sessions. An SQLite diary reads the same year
+        // fast enough through its mapping, and is spared the second copy.
+        {{"CREATE INDEX sessions_listed ON sessions (athlete_id, start_ms, id) INCLUDE "
+          "(utc_offset_s, sport, moving_ms, paused_ms, no_hr_ms, max_hr, samples, "
+          "skipped_samples, histogram, file_name, format, device, sub_sport, legs, "
+          "truncated_after_ms, curve_format)",
+          true}},
     };
     return steps;
 }
@@ -127,7 +137,7 @@ QString NextConnectionName() {
 
 TDatabase::TDatabase(const QString& location, TUpgrade upgrade)
     : FLocation(location), FConnection(NextConnectionName()) {
-    static_assert(SchemaVersion == 3, "Steps() ends at the schema version");
+    static_assert(SchemaVersion == 4, "Steps() ends at the schema version");
     if (location.startsWith(QLatin1String("postgresql://")) ||
         location.startsWith(QLatin1String("postgres://"))) {
         FEngine = TEngine::Postgres;
@@ -424,46 +434,136 @@ QSqlQuery& TDatabase::Prepared(const QString& sql) {
     return FPrepared.back().second;
 }
 
+void* TDatabase::ServerConnection() const {
+    if (FEngine != TEngine::Postgres)
+        return nullptr;
+    const QVariant handle = FDb.driver()->handle();
+    // Qt hands out libpq's connection under its struct's name.
+    const bool isConnection = handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
+                                                   qstrcmp(handle.typeName(), "PGconn*") == 0);
+    PGconn* connection = isConnection ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    return connection && PQstatus(connection) == CONNECTION_OK ? connection : nullptr;
+}
+
+TServerRows::TServerRows(void* result)
+    : FResult(result), FCount(PQntuples(static_cast<PGresult*>(result))) {}
+
+TServerRows::TServerRows(TServerRows&& other) noexcept
+    : FResult(std::exchange(other.FResult, nullptr)), FCount(other.FCount), FRow(other.FRow) {}
+
+TServerRows::~TServerRows() {
+    if (FResult)
+        PQclear(static_cast<PGresult*>(FResult));
+}
+
+bool TServerRows::IsNull(int column) const {
+    return PQgetisnull(static_cast<PGresult*>(FResult), FRow, column) != 0;
+}
+
+qint64 TServerRows::Int64(int column) const {
+    const PGresult* r = static_cast<PGresult*>(FResult);
+    if (PQgetisnull(r, FRow, column))
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r, FRow, column));
+    const int n = PQgetlength(r, FRow, column);
+    if (n != 2 && n != 4 && n != 8)
+        return 0;
+    // Big-endian, two's complement, sign taken from the first byte.
+    quint64 v = (p[0] & 0x80) ? ~quint64{0} : 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return qint64(v);
+}
+
+QByteArray TServerRows::Bytes(int column) const {
+    const PGresult* r = static_cast<PGresult*>(FResult);
+    if (PQgetisnull(r, FRow, column))
+        return {};
+    return QByteArray(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
+}
+
+QString TServerRows::Text(int column) const {
+    const PGresult* r = static_cast<PGresult*>(FResult);
+    if (PQgetisnull(r, FRow, column))
+        return {};
+    return QString::fromUtf8(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
+}
+
+std::optional<TServerRows>
+TDatabase::ServerRows(const QString& sql, const std::vector<std::pair<QString, qint64>>& binds) {
+    PGconn* connection = static_cast<PGconn*>(ServerConnection());
+    if (!connection)
+        return std::nullopt;
+    QString text = Translate(sql);
+    std::vector<QByteArray> values;
+    for (const auto& [name, value] : binds) {
+        values.push_back(QByteArray::number(value));
+        text.replace(name, QStringLiteral("$%1").arg(values.size()));
+    }
+    std::vector<const char*> pointers;
+    for (const QByteArray& v : values)
+        pointers.push_back(v.constData());
+    const QByteArray statement = text.toUtf8();
+    PGresult* result = PQexecParams(connection, statement.constData(), int(values.size()), nullptr,
+                                    pointers.data(), nullptr, nullptr, 1);
+    if (result && PQresultStatus(result) == PGRES_TUPLES_OK)
+        return TServerRows(result);
+    if (result && PQresultStatus(result) == PGRES_FATAL_ERROR &&
+        PQstatus(connection) == CONNECTION_OK) {
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+        Rollback();
+        Fail(QStringLiteral("Ausführen einer Abfrage"),
+             QSqlError(QString(), message, QSqlError::StatementError,
+                       QString::fromLatin1(state ? state : "")));
+    }
+    PQclear(result);
+    ConnectionLost(connection);
+    return std::nullopt; // not sent: Qt's way serves
+}
+
+void TDatabase::ConnectionLost(void* connection) {
+    PGconn* c = static_cast<PGconn*>(connection);
+    if (PQstatus(c) == CONNECTION_OK)
+        return;
+    // Said as for a statement of Qt's driver that finds the connection gone.
+    FInTransaction = false;
+    Fail(QStringLiteral("Ausführen einer Abfrage"),
+         QSqlError(QString(), QString::fromUtf8(PQerrorMessage(c)), QSqlError::ConnectionError));
+}
+
 void TDatabase::ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes) {
-    if (FEngine == TEngine::Postgres) {
-        const QVariant handle = FDb.driver()->handle();
-        // Qt hands out libpq's connection under its struct's name.
-        const bool isConnection =
-            handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
-                                 qstrcmp(handle.typeName(), "PGconn*") == 0);
-        PGconn* connection =
-            isConnection ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
-        if (connection && PQstatus(connection) == CONNECTION_OK) {
-            QString text = Translate(sql);
-            text.replace(QLatin1String(":k"), QLatin1String("$1"))
-                .replace(QLatin1String(":b"), QLatin1String("$2"));
-            const QByteArray statement = text.toUtf8();
-            const QByteArray keyText = QByteArray::number(key);
-            const char* values[2] = {keyText.constData(), bytes.constData()};
-            const int lengths[2] = {0, int(bytes.size())};
-            const int formats[2] = {0, 1}; // the key as text, the bytes as they are
-            PGresult* result = PQexecParams(connection, statement.constData(), 2, nullptr, values,
-                                            lengths, formats, 0);
-            const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-                PQclear(result);
-                return;
-            }
-            if (PQtransactionStatus(connection) == PQTRANS_INERROR) {
-                // The server refused it: its words, and its code for the rights.
-                const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-                const QString message =
-                    QString::fromUtf8(result ? PQresultErrorMessage(result) : "").trimmed();
-                PQclear(result);
-                Rollback();
-                Fail(QStringLiteral("Ausführen einer Abfrage"),
-                     QSqlError(QString(), message, QSqlError::StatementError,
-                               QString::fromLatin1(state ? state : "")));
-            }
+    if (PGconn* connection = static_cast<PGconn*>(ServerConnection())) {
+        QString text = Translate(sql);
+        text.replace(QLatin1String(":k"), QLatin1String("$1"))
+            .replace(QLatin1String(":b"), QLatin1String("$2"));
+        const QByteArray statement = text.toUtf8();
+        const QByteArray keyText = QByteArray::number(key);
+        const char* values[2] = {keyText.constData(), bytes.constData()};
+        const int lengths[2] = {0, int(bytes.size())};
+        const int formats[2] = {0, 1}; // the key as text, the bytes as they are
+        PGresult* result = PQexecParams(connection, statement.constData(), 2, nullptr, values,
+                                        lengths, formats, 0);
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
             PQclear(result);
-            // Not sent, or the connection went away: Qt's way below says so as it does for
-            // every other statement.
+            return;
         }
+        if (PQtransactionStatus(connection) == PQTRANS_INERROR) {
+            // The server refused it: its words, and its code for the rights.
+            const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+            const QString message =
+                QString::fromUtf8(result ? PQresultErrorMessage(result) : "").trimmed();
+            PQclear(result);
+            Rollback();
+            Fail(QStringLiteral("Ausführen einer Abfrage"),
+                 QSqlError(QString(), message, QSqlError::StatementError,
+                           QString::fromLatin1(state ? state : "")));
+        }
+        PQclear(result);
+        ConnectionLost(connection);
+        // Not sent (Qt's driver still busy with something): Qt's way below.
     }
     QSqlQuery& q = Prepared(sql);
     q.bindValue(QStringLiteral(":k"), key);

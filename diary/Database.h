@@ -16,15 +16,17 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace diary {
 
 enum class TEngine { Sqlite, Postgres };
 
 // The schema version this program writes.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 
 // What to do with a schema older than this program's: an SQLite diary is the user's own
 // file and is brought up to date on opening; a server's schema only with --upgrade, by the
@@ -32,6 +34,33 @@ constexpr int SchemaVersion = 3;
 enum class TUpgrade { Automatic, Explicit, Never };
 
 class TDatabase;
+
+// Rows read straight through the server's client library, every value in its binary form
+// (PostgreSQL): a year of sessions comes in about half the time Qt's driver needs, which has
+// the server write each value as text and reads it back into a QVariant.
+class TServerRows {
+public:
+    TServerRows(TServerRows&& other) noexcept;
+    ~TServerRows();
+    TServerRows(const TServerRows&) = delete;
+    TServerRows& operator=(const TServerRows&) = delete;
+    TServerRows& operator=(TServerRows&&) = delete;
+
+    int Count() const { return FCount; }
+    bool Next() { return ++FRow < FCount; }
+    bool IsNull(int column) const;
+    // Whole numbers of any width; 0 for NULL.
+    qint64 Int64(int column) const;
+    QByteArray Bytes(int column) const;
+    QString Text(int column) const;
+
+private:
+    friend class TDatabase;
+    explicit TServerRows(void* result);
+    void* FResult; // PGresult*
+    int FCount = 0;
+    int FRow = -1;
+};
 
 // While a long import writes an SQLite diary, the write-ahead log is copied into the diary
 // file on a thread and connection of its own rather than by the committing connection every
@@ -90,6 +119,11 @@ public:
     // A server is sent the bytes as they are, rather than as an escaped text twice their
     // size that it has to read back.
     void ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes);
+    // On a server, runs the query sql with whole numbers bound by name and gives its rows in
+    // binary; nothing on SQLite, or where the server's connection cannot be had (then Qt's
+    // way serves). Throws EDiaryError when the server refuses the query.
+    std::optional<TServerRows> ServerRows(const QString& sql,
+                                          const std::vector<std::pair<QString, qint64>>& binds);
     void Exec(QSqlQuery& query);
 
     // A write transaction that no other writer runs beside (SQLite: BEGIN IMMEDIATE; the
@@ -110,6 +144,10 @@ public:
     // The message for a failed statement: what the engine said, in a German sentence. A
     // server that went away is said so, and its connection is given up.
     [[noreturn]] void Fail(const QString& what, const QSqlError& error);
+    // libpq's connection under Qt's, when it is usable (PostgreSQL only).
+    void* ServerConnection() const;
+    // Throws the message for a lost server when libpq found its connection gone.
+    void ConnectionLost(void* connection);
 
 private:
     void OpenSqlite(TUpgrade upgrade);

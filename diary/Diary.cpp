@@ -226,23 +226,68 @@ std::vector<TDiarySetting> TDiary::Settings(qint64 athleteId) {
     return out;
 }
 
+namespace {
+
+// A row of Qt's, read as the server's rows are.
+struct TQtRow {
+    const QSqlQuery& Query;
+    bool IsNull(int c) const { return Query.isNull(c); }
+    qint64 Int64(int c) const { return Query.value(c).toLongLong(); }
+    QByteArray Bytes(int c) const { return Query.value(c).toByteArray(); }
+    QString Text(int c) const { return Query.value(c).toString(); }
+};
+
+// One row of the sessions query below.
+template <class TRow>
+void ReadStored(const TRow& r, const QString* athlete, bool withCurve, TStoredSession& s) {
+    s.Id = r.Int64(0);
+    s.AthleteId = r.Int64(1);
+    s.Athlete = athlete ? *athlete : r.Text(2);
+    TZoneTime& t = s.Time;
+    t.StartMs = r.Int64(3);
+    if (!r.IsNull(4))
+        s.UtcOffsetSeconds = int(r.Int64(4));
+    t.Sport = int(r.Int64(5));
+    t.MovingMs = r.Int64(6);
+    t.PausedMs = r.Int64(7);
+    t.BandMs[sessions::BandNoHeartRate] = r.Int64(8);
+    t.MaxHeartRate = int(r.Int64(9));
+    t.Samples = r.Int64(10);
+    t.SkippedSamples = r.Int64(11);
+    DecodeHistogram(r.Bytes(12), t);
+    s.FileName = r.Bytes(13);
+    s.Format = FormatFromKey(r.Text(14));
+    s.Device = r.Text(15);
+    t.SubSport = int(r.Int64(16));
+    t.Legs = DecodeLegs(r.Bytes(17));
+    t.TruncatedAfterMs = r.Int64(18);
+    if (withCurve)
+        t.Curve = DecodeCurve(r.Bytes(20), int(r.Int64(19)));
+    t.AverageHeartRate = MeanRate(t.RateMs);
+}
+
+} // namespace
+
 std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
                                              std::optional<qint64> fromMs,
                                              std::optional<qint64> toMs, bool withCurve) {
     QString where;
-    if (athleteId)
+    std::vector<std::pair<QString, qint64>> binds;
+    if (athleteId) {
         where += QStringLiteral(" AND s.athlete_id = :a");
-    if (fromMs)
+        binds.emplace_back(QStringLiteral(":a"), *athleteId);
+    }
+    if (fromMs) {
         where += QStringLiteral(" AND s.start_ms >= :f");
-    if (toMs)
+        binds.emplace_back(QStringLiteral(":f"), *fromMs);
+    }
+    if (toMs) {
         where += QStringLiteral(" AND s.start_ms < :t");
+        binds.emplace_back(QStringLiteral(":t"), *toMs);
+    }
     const auto bind = [&](QSqlQuery& q) {
-        if (athleteId)
-            q.bindValue(QStringLiteral(":a"), *athleteId);
-        if (fromMs)
-            q.bindValue(QStringLiteral(":f"), *fromMs);
-        if (toMs)
-            q.bindValue(QStringLiteral(":t"), *toMs);
+        for (const auto& [name, value] : binds)
+            q.bindValue(name, value);
         q.setForwardOnly(true);
         FDb->Exec(q);
     };
@@ -260,16 +305,8 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         athlete.finish();
         if (!found)
             return out; // no such athlete, or not one this login may see
-        // A session holds a few kilobytes of arrays: counted first (from the index alone), a
-        // year of them is made in place rather than copied as the list grows.
-        QSqlQuery& count =
-            FDb->Prepared(QStringLiteral("SELECT count(*) FROM sessions s WHERE 1 = 1") + where);
-        bind(count);
-        if (count.next())
-            out.reserve(std::size_t(std::max<qint64>(0, count.value(0).toLongLong())));
-        count.finish();
     }
-    QSqlQuery& q = FDb->Prepared(
+    const QString sql =
         QStringLiteral(
             "SELECT s.id, s.athlete_id, %1, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
             "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
@@ -279,35 +316,28 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
                  withCurve ? QStringLiteral(", s.curve") : QString(),
                  athleteId ? QString()
                            : QStringLiteral(" JOIN athletes a ON a.id = s.athlete_id")) +
-        where + QStringLiteral(" ORDER BY s.start_ms, s.id"));
-    bind(q);
-    while (q.next()) {
-        TStoredSession& s = out.emplace_back();
-        s.Id = q.value(0).toLongLong();
-        s.AthleteId = q.value(1).toLongLong();
-        s.Athlete = athleteId ? name : q.value(2).toString();
-        TZoneTime& t = s.Time;
-        t.StartMs = q.value(3).toLongLong();
-        if (!q.value(4).isNull())
-            s.UtcOffsetSeconds = q.value(4).toInt();
-        t.Sport = q.value(5).toInt();
-        t.MovingMs = q.value(6).toLongLong();
-        t.PausedMs = q.value(7).toLongLong();
-        t.BandMs[sessions::BandNoHeartRate] = q.value(8).toLongLong();
-        t.MaxHeartRate = q.value(9).toInt();
-        t.Samples = q.value(10).toLongLong();
-        t.SkippedSamples = q.value(11).toLongLong();
-        DecodeHistogram(q.value(12).toByteArray(), t);
-        s.FileName = q.value(13).toByteArray();
-        s.Format = FormatFromKey(q.value(14).toString());
-        s.Device = q.value(15).toString();
-        t.SubSport = q.value(16).toInt();
-        t.Legs = DecodeLegs(q.value(17).toByteArray());
-        t.TruncatedAfterMs = q.value(18).toLongLong();
-        if (withCurve)
-            t.Curve = DecodeCurve(q.value(20).toByteArray(), q.value(19).toInt());
-        t.AverageHeartRate = MeanRate(t.RateMs);
+        where + QStringLiteral(" ORDER BY s.start_ms, s.id");
+    const QString* athlete = athleteId ? &name : nullptr;
+    if (std::optional<TServerRows> rows = FDb->ServerRows(sql, binds)) {
+        out.reserve(std::size_t(rows->Count()));
+        while (rows->Next())
+            ReadStored(*rows, athlete, withCurve, out.emplace_back());
+        return out;
     }
+    if (athleteId) {
+        // A session holds a few kilobytes of arrays: counted first (from the index alone), a
+        // year of them is made in place rather than copied as the list grows.
+        QSqlQuery& count =
+            FDb->Prepared(QStringLiteral("SELECT count(*) FROM sessions s WHERE 1 = 1") + where);
+        bind(count);
+        if (count.next())
+            out.reserve(std::size_t(std::max<qint64>(0, count.value(0).toLongLong())));
+        count.finish();
+    }
+    QSqlQuery& q = FDb->Prepared(sql);
+    bind(q);
+    while (q.next())
+        ReadStored(TQtRow{q}, athlete, withCurve, out.emplace_back());
     q.finish();
     return out;
 }
