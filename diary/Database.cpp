@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace diary {
@@ -445,22 +446,61 @@ void* TDatabase::ServerConnection() const {
     return connection && PQstatus(connection) == CONNECTION_OK ? connection : nullptr;
 }
 
-TServerRows::TServerRows(void* result)
-    : FResult(result), FCount(PQntuples(static_cast<PGresult*>(result))) {}
+void* TDatabase::FileConnection() const {
+    if (FEngine != TEngine::Sqlite)
+        return nullptr;
+    const QVariant handle = FDb.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
 
-TServerRows::TServerRows(TServerRows&& other) noexcept
-    : FResult(std::exchange(other.FResult, nullptr)), FCount(other.FCount), FRow(other.FRow) {}
+void TDatabase::FailFile(const QString& what) {
+    sqlite3* db = static_cast<sqlite3*>(FileConnection());
+    Fail(what, QSqlError(QString(), QString::fromUtf8(db ? sqlite3_errmsg(db) : ""),
+                         QSqlError::StatementError,
+                         QString::number(db ? sqlite3_extended_errcode(db) : 0)));
+}
 
-TServerRows::~TServerRows() {
+TRows::TRows(TDatabase& db, void* result, void* statement)
+    : FDb(&db), FResult(result), FStatement(statement),
+      FCount(result ? PQntuples(static_cast<PGresult*>(result)) : -1) {}
+
+TRows::TRows(TRows&& other) noexcept
+    : FDb(other.FDb), FResult(std::exchange(other.FResult, nullptr)),
+      FStatement(std::exchange(other.FStatement, nullptr)), FCount(other.FCount), FRow(other.FRow) {
+}
+
+TRows::~TRows() {
     if (FResult)
         PQclear(static_cast<PGresult*>(FResult));
+    if (FStatement)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(FStatement));
 }
 
-bool TServerRows::IsNull(int column) const {
-    return PQgetisnull(static_cast<PGresult*>(FResult), FRow, column) != 0;
+bool TRows::Next() {
+    if (FResult)
+        return ++FRow < FCount;
+    if (!FStatement)
+        return false;
+    const int rc = sqlite3_step(static_cast<sqlite3_stmt*>(FStatement));
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(std::exchange(FStatement, nullptr)));
+    if (rc != SQLITE_DONE)
+        FDb->FailFile(QStringLiteral("Lesen"));
+    return false;
 }
 
-qint64 TServerRows::Int64(int column) const {
+bool TRows::IsNull(int column) const {
+    if (FResult)
+        return PQgetisnull(static_cast<PGresult*>(FResult), FRow, column) != 0;
+    return sqlite3_column_type(static_cast<sqlite3_stmt*>(FStatement), column) == SQLITE_NULL;
+}
+
+qint64 TRows::Int64(int column) const {
+    if (!FResult)
+        return sqlite3_column_int64(static_cast<sqlite3_stmt*>(FStatement), column);
     const PGresult* r = static_cast<PGresult*>(FResult);
     if (PQgetisnull(r, FRow, column))
         return 0;
@@ -475,22 +515,48 @@ qint64 TServerRows::Int64(int column) const {
     return qint64(v);
 }
 
-QByteArray TServerRows::Bytes(int column) const {
+QByteArray TRows::Bytes(int column) const {
+    if (!FResult) {
+        sqlite3_stmt* st = static_cast<sqlite3_stmt*>(FStatement);
+        const void* p = sqlite3_column_blob(st, column);
+        return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, column))
+                 : QByteArray();
+    }
     const PGresult* r = static_cast<PGresult*>(FResult);
     if (PQgetisnull(r, FRow, column))
         return {};
     return QByteArray(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
 }
 
-QString TServerRows::Text(int column) const {
+QString TRows::Text(int column) const {
+    if (!FResult) {
+        sqlite3_stmt* st = static_cast<sqlite3_stmt*>(FStatement);
+        const unsigned char* p = sqlite3_column_text(st, column);
+        return p ? QString::fromUtf8(reinterpret_cast<const char*>(p),
+                                     sqlite3_column_bytes(st, column))
+                 : QString();
+    }
     const PGresult* r = static_cast<PGresult*>(FResult);
     if (PQgetisnull(r, FRow, column))
         return {};
     return QString::fromUtf8(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
 }
 
-std::optional<TServerRows>
-TDatabase::ServerRows(const QString& sql, const std::vector<std::pair<QString, qint64>>& binds) {
+std::optional<TRows> TDatabase::Rows(const QString& sql,
+                                     const std::vector<std::pair<QString, qint64>>& binds) {
+    if (sqlite3* file = static_cast<sqlite3*>(FileConnection())) {
+        const QByteArray statement = Translate(sql).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(file, statement.constData(), int(statement.size()), &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            FailFile(QStringLiteral("Vorbereiten einer Abfrage"));
+        }
+        for (const auto& [name, value] : binds)
+            sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, name.toUtf8().constData()),
+                               value);
+        return TRows(*this, nullptr, st);
+    }
     PGconn* connection = static_cast<PGconn*>(ServerConnection());
     if (!connection)
         return std::nullopt;
@@ -507,7 +573,7 @@ TDatabase::ServerRows(const QString& sql, const std::vector<std::pair<QString, q
     PGresult* result = PQexecParams(connection, statement.constData(), int(values.size()), nullptr,
                                     pointers.data(), nullptr, nullptr, 1);
     if (result && PQresultStatus(result) == PGRES_TUPLES_OK)
-        return TServerRows(result);
+        return TRows(*this, result, nullptr);
     if (result && PQresultStatus(result) == PGRES_FATAL_ERROR &&
         PQstatus(connection) == CONNECTION_OK) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);

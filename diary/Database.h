@@ -35,19 +35,21 @@ enum class TUpgrade { Automatic, Explicit, Never };
 
 class TDatabase;
 
-// Rows read straight through the server's client library, every value in its binary form
-// (PostgreSQL): a year of sessions comes in about half the time Qt's driver needs, which has
-// the server write each value as text and reads it back into a QVariant.
-class TServerRows {
+// Rows read straight through the engine's own library rather than Qt's driver, which makes
+// a QVariant of every value (and on a server has each value written as text and read back):
+// a year of sessions comes in about half the time.
+class TRows {
 public:
-    TServerRows(TServerRows&& other) noexcept;
-    ~TServerRows();
-    TServerRows(const TServerRows&) = delete;
-    TServerRows& operator=(const TServerRows&) = delete;
-    TServerRows& operator=(TServerRows&&) = delete;
+    TRows(TRows&& other) noexcept;
+    ~TRows();
+    TRows(const TRows&) = delete;
+    TRows& operator=(const TRows&) = delete;
+    TRows& operator=(TRows&&) = delete;
 
+    // The number of rows where known beforehand (a server's), else -1.
     int Count() const { return FCount; }
-    bool Next() { return ++FRow < FCount; }
+    // Throws EDiaryError where the engine fails midway.
+    bool Next();
     bool IsNull(int column) const;
     // Whole numbers of any width; 0 for NULL.
     qint64 Int64(int column) const;
@@ -56,9 +58,11 @@ public:
 
 private:
     friend class TDatabase;
-    explicit TServerRows(void* result);
-    void* FResult; // PGresult*
-    int FCount = 0;
+    TRows(TDatabase& db, void* result, void* statement);
+    TDatabase* FDb;
+    void* FResult;    // PGresult*, on a server
+    void* FStatement; // sqlite3_stmt*, in a file
+    int FCount = -1;
     int FRow = -1;
 };
 
@@ -119,11 +123,11 @@ public:
     // A server is sent the bytes as they are, rather than as an escaped text twice their
     // size that it has to read back.
     void ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes);
-    // On a server, runs the query sql with whole numbers bound by name and gives its rows in
-    // binary; nothing on SQLite, or where the server's connection cannot be had (then Qt's
-    // way serves). Throws EDiaryError when the server refuses the query.
-    std::optional<TServerRows> ServerRows(const QString& sql,
-                                          const std::vector<std::pair<QString, qint64>>& binds);
+    // Runs the query sql with whole numbers bound by name, its rows read through the
+    // engine's own library; nothing where its connection cannot be had (then Qt's way
+    // serves). Throws EDiaryError when the engine refuses the query.
+    std::optional<TRows> Rows(const QString& sql,
+                              const std::vector<std::pair<QString, qint64>>& binds);
     void Exec(QSqlQuery& query);
 
     // A write transaction that no other writer runs beside (SQLite: BEGIN IMMEDIATE; the
@@ -144,8 +148,12 @@ public:
     // The message for a failed statement: what the engine said, in a German sentence. A
     // server that went away is said so, and its connection is given up.
     [[noreturn]] void Fail(const QString& what, const QSqlError& error);
+    friend class TRows;
     // libpq's connection under Qt's, when it is usable (PostgreSQL only).
     void* ServerConnection() const;
+    // SQLite's connection under Qt's (SQLite only).
+    void* FileConnection() const;
+    [[noreturn]] void FailFile(const QString& what);
     // Throws the message for a lost server when libpq found its connection gone.
     void ConnectionLost(void* connection);
 

@@ -318,15 +318,21 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
                            : QStringLiteral(" JOIN athletes a ON a.id = s.athlete_id")) +
         where + QStringLiteral(" ORDER BY s.start_ms, s.id");
     const QString* athlete = athleteId ? &name : nullptr;
-    if (std::optional<TServerRows> rows = FDb->ServerRows(sql, binds)) {
-        out.reserve(std::size_t(rows->Count()));
+    if (std::optional<TRows> rows = FDb->Rows(sql, binds)) {
+        // A session holds a few kilobytes of arrays: counted first (from the index alone),
+        // a year of them is made in place rather than copied as the list grows.
+        qint64 count = rows->Count();
+        if (count < 0 && athleteId) {
+            std::optional<TRows> n = FDb->Rows(
+                QStringLiteral("SELECT count(*) FROM sessions s WHERE 1 = 1") + where, binds);
+            count = n && n->Next() ? n->Int64(0) : 0;
+        }
+        out.reserve(std::size_t(std::max<qint64>(0, count)));
         while (rows->Next())
             ReadStored(*rows, athlete, withCurve, out.emplace_back());
         return out;
     }
     if (athleteId) {
-        // A session holds a few kilobytes of arrays: counted first (from the index alone), a
-        // year of them is made in place rather than copied as the list grows.
         QSqlQuery& count =
             FDb->Prepared(QStringLiteral("SELECT count(*) FROM sessions s WHERE 1 = 1") + where);
         bind(count);

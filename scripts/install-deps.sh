@@ -23,7 +23,7 @@ PACKAGES=(
   librsvg2-bin xdotool
   qt6-wayland weston openbox at-spi2-core python3-pyatspi dbus-daemon
   zlib1g-dev xfsprogs cups-ipp-utils gpsbabel qpdf
-  libqt6sql6-sqlite libqt6sql6-psql libarchive-dev libpq-dev libarchive-tools zip postgresql-15
+  libqt6sql6-sqlite libqt6sql6-psql libarchive-dev libpq-dev libsqlite3-dev libarchive-tools zip postgresql-15
   libssl-dev
 )
 
