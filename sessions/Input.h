@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 typedef struct z_stream_s z_stream;
@@ -67,6 +68,20 @@ private:
     std::uint64_t FPacked = 0, FUnpacked = 0;
 };
 
+// Leaves new elements as they are instead of zeroing them: a buffer that is always written
+// before it is read, and whose quarter megabyte would otherwise be cleared for every file.
+template <class T> struct TUninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TUninitializedAllocator<U>; };
+    TUninitializedAllocator() = default;
+    template <class U> TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+    template <class U, class... TArgs> void construct(U* p, TArgs&&... args) {
+        if constexpr (sizeof...(TArgs) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+    }
+};
+
 // A buffer over a source: readers look at the next bytes in one piece and then consume them.
 class TInput {
 public:
@@ -91,7 +106,7 @@ private:
     bool Fill(std::size_t n);
 
     TByteSource& FSource;
-    std::vector<std::uint8_t> FBuffer;
+    std::vector<std::uint8_t, TUninitializedAllocator<std::uint8_t>> FBuffer;
     std::size_t FBegin = 0, FEnd = 0;
     std::uint64_t FConsumed = 0;
     bool FSourceEnded = false;
