@@ -14,7 +14,6 @@
 
 #include <condition_variable>
 #include <initializer_list>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -148,7 +147,10 @@ public:
     // The message for a failed statement: what the engine said, in a German sentence. A
     // server that went away is said so, and its connection is given up.
     [[noreturn]] void Fail(const QString& what, const QSqlError& error);
+
+private:
     friend class TRows;
+
     // libpq's connection under Qt's, when it is usable (PostgreSQL only).
     void* ServerConnection() const;
     // SQLite's connection under Qt's (SQLite only).
@@ -157,7 +159,6 @@ public:
     // Throws the message for a lost server when libpq found its connection gone.
     void ConnectionLost(void* connection);
 
-private:
     void OpenSqlite(TUpgrade upgrade);
     void OpenPostgres(TUpgrade upgrade);
     void Upgrade(int from);

@@ -409,6 +409,9 @@ TPreparedSession TDiary::Prepare(const QByteArray& bytes, const QByteArray& file
     s.Histogram = EncodeHistogram(s.Time);
     s.Curve = EncodeCurve(s.Time.Curve);
     s.Legs = EncodeLegs(s.Time.Legs);
+    // Kept encoded only: a file waiting to be stored holds no more than it needs.
+    s.Time.Curve = {};
+    s.Time.Legs = {};
     return s;
 }
 

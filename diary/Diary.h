@@ -65,7 +65,7 @@ struct TPreparedSession {
     QByteArray FileName;
     QByteArray Hash; // its SHA-256
     sessions::TFormat Format = sessions::TFormat::Fit;
-    sessions::TZoneTime Time; // with the curve
+    sessions::TZoneTime Time; // its curve and legs only encoded, below
     QByteArray Histogram, Curve, Legs;
 };
 
