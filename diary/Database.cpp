@@ -574,23 +574,24 @@ std::optional<TRows> TDatabase::Rows(const QString& sql,
                                     pointers.data(), nullptr, nullptr, 1);
     if (result && PQresultStatus(result) == PGRES_TUPLES_OK)
         return TRows(*this, result, nullptr);
-    if (result && PQresultStatus(result) == PGRES_FATAL_ERROR &&
-        PQstatus(connection) == CONNECTION_OK) {
-        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-        PQclear(result);
-        Rollback();
-        Fail(QStringLiteral("Ausführen einer Abfrage"),
-             QSqlError(QString(), message, QSqlError::StatementError,
-                       QString::fromLatin1(state ? state : "")));
-    }
-    PQclear(result);
-    ConnectionLost(connection);
+    ServerFailed(connection, result);
     return std::nullopt; // not sent: Qt's way serves
 }
 
-void TDatabase::ConnectionLost(void* connection) {
+void TDatabase::ServerFailed(void* connection, void* result) {
     PGconn* c = static_cast<PGconn*>(connection);
+    PGresult* r = static_cast<PGresult*>(result);
+    if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && PQstatus(c) == CONNECTION_OK) {
+        // The server refused it: its words, and its code for the rights.
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const QString code = QString::fromLatin1(state ? state : "");
+        PQclear(r);
+        Rollback();
+        Fail(QStringLiteral("Ausführen einer Abfrage"),
+             QSqlError(QString(), message, QSqlError::StatementError, code));
+    }
+    PQclear(r);
     if (PQstatus(c) == CONNECTION_OK)
         return;
     // Said as for a statement of Qt's driver that finds the connection gone.
@@ -611,24 +612,11 @@ void TDatabase::ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray
         const int formats[2] = {0, 1}; // the key as text, the bytes as they are
         PGresult* result = PQexecParams(connection, statement.constData(), 2, nullptr, values,
                                         lengths, formats, 0);
-        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        if (result && PQresultStatus(result) == PGRES_COMMAND_OK) {
             PQclear(result);
             return;
         }
-        if (PQtransactionStatus(connection) == PQTRANS_INERROR) {
-            // The server refused it: its words, and its code for the rights.
-            const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-            const QString message =
-                QString::fromUtf8(result ? PQresultErrorMessage(result) : "").trimmed();
-            PQclear(result);
-            Rollback();
-            Fail(QStringLiteral("Ausführen einer Abfrage"),
-                 QSqlError(QString(), message, QSqlError::StatementError,
-                           QString::fromLatin1(state ? state : "")));
-        }
-        PQclear(result);
-        ConnectionLost(connection);
+        ServerFailed(connection, result);
         // Not sent (Qt's driver still busy with something): Qt's way below.
     }
     QSqlQuery& q = Prepared(sql);

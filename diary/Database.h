@@ -156,8 +156,10 @@ private:
     // SQLite's connection under Qt's (SQLite only).
     void* FileConnection() const;
     [[noreturn]] void FailFile(const QString& what);
-    // Throws the message for a lost server when libpq found its connection gone.
-    void ConnectionLost(void* connection);
+    // After a statement sent through libpq that failed: the server's refusal is thrown in its
+    // words, a lost connection as for Qt's statements; returns only when nothing was sent.
+    // Frees result.
+    void ServerFailed(void* connection, void* result);
 
     void OpenSqlite(TUpgrade upgrade);
     void OpenPostgres(TUpgrade upgrade);

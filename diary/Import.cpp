@@ -382,9 +382,7 @@ private:
                 FBatchTimer.elapsed() >= BatchMs)
                 Commit();
         } catch (const EDiaryError& e) {
-            Summary.Failure = e.Message();
-            FBatchSessions = 0;
-            FBatchBytes = 0;
+            Failed(e);
         }
     }
 
@@ -392,10 +390,15 @@ private:
         try {
             Commit();
         } catch (const EDiaryError& e) {
-            Summary.Failure = e.Message();
-            FBatchSessions = 0;
-            FBatchBytes = 0;
+            Failed(e);
         }
+    }
+
+    // The diary failed: the import stops, and the batch it rolled back is not counted.
+    void Failed(const EDiaryError& e) {
+        Summary.Failure = e.Message();
+        FBatchSessions = 0;
+        FBatchBytes = 0;
     }
 
     void Commit() {
