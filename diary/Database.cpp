@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -118,6 +119,9 @@ const std::vector<std::vector<TStep>>& Steps() {
           "skipped_samples, histogram, file_name, format, device, sub_sport, legs, "
           "truncated_after_ms, curve_format)",
           true}},
+        // 5: on a server, originals kept as they are. A recording compresses by a sixth at
+        // most, and compressing it was a fifth of the server's work in an import.
+        {{"ALTER TABLE originals ALTER COLUMN bytes SET STORAGE EXTERNAL", true}},
     };
     return steps;
 }
@@ -138,7 +142,7 @@ QString NextConnectionName() {
 
 TDatabase::TDatabase(const QString& location, TUpgrade upgrade)
     : FLocation(location), FConnection(NextConnectionName()) {
-    static_assert(SchemaVersion == 4, "Steps() ends at the schema version");
+    static_assert(SchemaVersion == 5, "Steps() ends at the schema version");
     if (location.startsWith(QLatin1String("postgresql://")) ||
         location.startsWith(QLatin1String("postgres://"))) {
         FEngine = TEngine::Postgres;
@@ -298,8 +302,8 @@ void TDatabase::OpenPostgres(TUpgrade upgrade) {
             QStringLiteral("Der Server des Trainingstagebuchs %1 ist nicht erreichbar: %2.")
                 .arg(shown, ErrorText(FDb.lastError())));
     {
-        // Originals are compressed by the server as they are stored: LZ4 where the server
-        // has it, which is several times as fast as its default for the same files.
+        // Curves and histograms are compressed by the server as they are stored: LZ4 where
+        // the server has it, several times as fast as its default.
         QSqlQuery compression(FDb);
         compression.exec(QStringLiteral("SET default_toast_compression = lz4"));
     }
@@ -607,29 +611,72 @@ void TDatabase::ServerFailed(void* connection, void* result) {
 }
 
 void TDatabase::ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes) {
-    if (PGconn* connection = static_cast<PGconn*>(ServerConnection())) {
+    if (FEngine == TEngine::Postgres) {
         QString text = Translate(sql);
         text.replace(QLatin1String(":k"), QLatin1String("$1"))
             .replace(QLatin1String(":b"), QLatin1String("$2"));
-        const QByteArray statement = text.toUtf8();
-        const QByteArray keyText = QByteArray::number(key);
-        const char* values[2] = {keyText.constData(), bytes.constData()};
-        const int lengths[2] = {0, int(bytes.size())};
-        const int formats[2] = {0, 1}; // the key as text, the bytes as they are
-        PGresult* result = PQexecParams(connection, statement.constData(), 2, nullptr, values,
-                                        lengths, formats, 0);
-        if (result && PQresultStatus(result) == PGRES_COMMAND_OK) {
-            PQclear(result);
+        if (ServerRows(text.toUtf8(), {key, bytes}, true))
             return;
-        }
-        ServerFailed(connection, result);
-        // Not sent (Qt's driver still busy with something): Qt's way below.
     }
     QSqlQuery& q = Prepared(sql);
     q.bindValue(QStringLiteral(":k"), key);
     q.bindValue(QStringLiteral(":b"), bytes);
     Exec(q);
     q.finish();
+}
+
+std::optional<TRows> TDatabase::ServerRows(const QByteArray& sql,
+                                           const std::vector<TServerValue>& values, bool keep) {
+    PGconn* connection = static_cast<PGconn*>(ServerConnection());
+    if (!connection)
+        return std::nullopt;
+    // Numbers and texts as text, bytes as they are; the statement's casts give the types.
+    std::vector<QByteArray> held(values.size());
+    std::vector<const char*> pointers(values.size(), nullptr);
+    std::vector<int> lengths(values.size(), 0);
+    std::vector<int> formats(values.size(), 0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (const auto* n = std::get_if<qint64>(&values[i])) {
+            held[i] = QByteArray::number(*n);
+        } else if (const auto* b = std::get_if<QByteArray>(&values[i])) {
+            pointers[i] = b->constData();
+            lengths[i] = int(b->size());
+            formats[i] = 1;
+            continue;
+        } else if (const auto* t = std::get_if<QString>(&values[i])) {
+            held[i] = t->toUtf8();
+        } else {
+            continue; // NULL
+        }
+        pointers[i] = held[i].constData();
+    }
+    PGresult* result = nullptr;
+    if (keep) {
+        // Named by its place in the list; prepared ones outlive a rolled back transaction.
+        auto known = std::find(FServerPrepared.begin(), FServerPrepared.end(), sql);
+        const QByteArray name =
+            "vz_" + QByteArray::number(qsizetype(known - FServerPrepared.begin()));
+        if (known == FServerPrepared.end()) {
+            PGresult* prepared = PQprepare(connection, name.constData(), sql.constData(),
+                                           int(values.size()), nullptr);
+            if (!prepared || PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+                ServerFailed(connection, prepared);
+                return std::nullopt;
+            }
+            PQclear(prepared);
+            FServerPrepared.push_back(sql);
+        }
+        result = PQexecPrepared(connection, name.constData(), int(values.size()), pointers.data(),
+                                lengths.data(), formats.data(), 1);
+    } else {
+        result = PQexecParams(connection, sql.constData(), int(values.size()), nullptr,
+                              pointers.data(), lengths.data(), formats.data(), 1);
+    }
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        return TRows(*this, result, nullptr);
+    ServerFailed(connection, result);
+    return std::nullopt; // not sent: Qt's way serves
 }
 
 void TDatabase::Exec(QSqlQuery& q) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace diary {
@@ -25,7 +26,7 @@ namespace diary {
 enum class TEngine { Sqlite, Postgres };
 
 // The schema version this program writes.
-constexpr int SchemaVersion = 4;
+constexpr int SchemaVersion = 5;
 
 // What to do with a schema older than this program's: an SQLite diary is the user's own
 // file and is brought up to date on opening; a server's schema only with --upgrade, by the
@@ -122,6 +123,15 @@ public:
     // A server is sent the bytes as they are, rather than as an escaped text twice their
     // size that it has to read back.
     void ExecKeyAndBytes(const QString& sql, qint64 key, const QByteArray& bytes);
+    // A value of a statement sent through libpq: NULL, a whole number, bytes or a text.
+    using TServerValue = std::variant<std::nullptr_t, qint64, QByteArray, QString>;
+    // Runs sql, written in the server's own dialect ($1, $2, … cast to their types), through
+    // libpq inside the open transaction: bytes go as they are, the rows come back in binary.
+    // Nothing where the connection cannot be had (an SQLite diary; Qt's driver busy): then
+    // the caller goes Qt's way. Throws EDiaryError when the server refuses it or is gone.
+    // A statement run again and again is kept prepared: the server plans it once.
+    std::optional<TRows> ServerRows(const QByteArray& sql, const std::vector<TServerValue>& values,
+                                    bool keep = false);
     // Runs the query sql with whole numbers bound by name, its rows read through the
     // engine's own library; nothing where its connection cannot be had (then Qt's way
     // serves). Throws EDiaryError when the engine refuses the query.
@@ -175,6 +185,8 @@ private:
     int FFoundVersion = 0;
     bool FInTransaction = false;
     std::vector<std::pair<QString, QSqlQuery>> FPrepared;
+    // Statements prepared on the server's connection through libpq, by their text.
+    std::vector<QByteArray> FServerPrepared;
 };
 
 } // namespace diary

@@ -434,6 +434,21 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
     if (own)
         FDb->BeginWrite(athleteId);
     try {
+        if (const std::optional<qint64> newId = StoreOnServer(athleteId, s)) {
+            if (*newId < 0) {
+                if (own)
+                    FDb->Rollback();
+                return TStoreResult::Duplicate;
+            }
+            FDb->ExecKeyAndBytes(
+                QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:k, :b)"), *newId,
+                s.Bytes);
+            if (own)
+                FDb->Commit();
+            if (id)
+                *id = *newId;
+            return TStoreResult::Stored;
+        }
         bool duplicate = HasOriginal(athleteId, s.Hash);
         if (!duplicate) {
             // The same training from another format or device: same sport, start and length
@@ -505,6 +520,54 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
         FDb->Rollback();
         throw;
     }
+}
+
+std::optional<qint64> TDiary::StoreOnServer(qint64 athleteId, const TPreparedSession& s) {
+    if (FDb->Engine() != TEngine::Postgres)
+        return std::nullopt;
+    // The look for the same training and the new row in one statement and one trip to the
+    // server, every value bound as it is: the same rules as below, the advisory lock of the
+    // transaction keeping another import of this athlete from slipping in between.
+    static const QByteArray sql =
+        "INSERT INTO sessions (athlete_id, start_ms, utc_offset_s, sport, moving_ms, paused_ms, "
+        "no_hr_ms, max_hr, samples, skipped_samples, histogram, curve, file_name, format, "
+        "device, sha256, imported_ms, sub_sport, legs, truncated_after_ms, curve_format) "
+        "SELECT $1::bigint, $2::bigint, $3::integer, $4::integer, $5::bigint, $6::bigint, "
+        "$7::bigint, $8::integer, $9::bigint, $10::bigint, $11::bytea, $12::bytea, $13::bytea, "
+        "$14::text, $15::text, $16::bytea, $17::bigint, $18::integer, $19::bytea, $20::bigint, "
+        "$21::integer WHERE NOT EXISTS (SELECT 1 FROM sessions WHERE athlete_id = $1::bigint AND "
+        "sha256 = $16::bytea) AND NOT EXISTS (SELECT 1 FROM sessions WHERE athlete_id = "
+        "$1::bigint AND start_ms BETWEEN $2::bigint - $22::bigint AND $2::bigint + $22::bigint "
+        "AND (sport = $4::integer OR sport < 0 OR $4::integer < 0) AND abs(moving_ms + "
+        "paused_ms - $5::bigint - $6::bigint) <= $22::bigint) RETURNING id";
+    const TZoneTime& t = s.Time;
+    std::optional<TRows> rows = FDb->ServerRows(sql,
+                                                {athleteId,
+                                                 qint64(t.StartMs),
+                                                 nullptr,
+                                                 qint64(t.Sport),
+                                                 qint64(t.MovingMs),
+                                                 qint64(t.PausedMs),
+                                                 qint64(t.BandMs[sessions::BandNoHeartRate]),
+                                                 qint64(t.MaxHeartRate),
+                                                 qint64(t.Samples),
+                                                 qint64(t.SkippedSamples),
+                                                 s.Histogram,
+                                                 s.Curve,
+                                                 s.FileName,
+                                                 QString::fromLatin1(FormatKey(s.Format)),
+                                                 nullptr,
+                                                 s.Hash,
+                                                 QDateTime::currentMSecsSinceEpoch(),
+                                                 qint64(t.SubSport),
+                                                 s.Legs,
+                                                 qint64(t.TruncatedAfterMs),
+                                                 qint64(CurveFormat),
+                                                 DuplicateToleranceMs},
+                                                true);
+    if (!rows)
+        return std::nullopt; // Qt's way
+    return rows->Next() ? rows->Int64(0) : qint64(-1);
 }
 
 } // namespace diary

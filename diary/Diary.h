@@ -140,6 +140,9 @@ public:
 private:
     // Whether the athlete has a session whose original has this SHA-256.
     bool HasOriginal(qint64 athleteId, const QByteArray& hash);
+    // On a server: looks for the same training and stores the session's row through libpq;
+    // its id, -1 for a duplicate, nothing where Qt's way has to serve.
+    std::optional<qint64> StoreOnServer(qint64 athleteId, const TPreparedSession& s);
 
     std::unique_ptr<TDatabase> FDb;
 };
