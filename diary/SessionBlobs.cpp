@@ -3,17 +3,49 @@
 
 #include "diary/DiaryError.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace diary {
 
 namespace {
 
-void PutVarint(QByteArray& out, std::uint64_t v) {
-    while (v >= 0x80) {
-        out.append(char((v & 0x7F) | 0x80));
-        v >>= 7;
+// Bytes written through a pointer into room made for the most they can take, then cut to
+// what was written: appending to a QByteArray byte by byte was a tenth of judging a
+// recording. Never null: an empty list is stored as empty bytes, not NULL.
+class TWriter {
+public:
+    // A number takes at most ten bytes.
+    static constexpr qsizetype MaxNumber = 10;
+
+    explicit TWriter(qsizetype most) : FOut(std::max<qsizetype>(most, 1), Qt::Uninitialized) {
+        FAt = FOut.data();
     }
-    out.append(char(v));
-}
+    void Byte(int b) { *FAt++ = char(b); }
+    void Varint(std::uint64_t v) {
+        while (v >= 0x80) {
+            *FAt++ = char((v & 0x7F) | 0x80);
+            v >>= 7;
+        }
+        *FAt++ = char(v);
+    }
+    // Signed numbers as varints: zigzag, so that small negative ones stay short.
+    void Signed(std::int64_t v) { Varint((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63)); }
+    void Bytes(const QByteArray& b) {
+        std::memcpy(FAt, b.constData(), std::size_t(b.size()));
+        FAt += b.size();
+    }
+    QByteArray Done() {
+        FOut.truncate(FAt - FOut.constData());
+        if (FOut.capacity() > 2 * FOut.size() + 64)
+            FOut.squeeze(); // kept while the import waits to store it
+        return std::move(FOut);
+    }
+
+private:
+    QByteArray FOut;
+    char* FAt;
+};
 
 std::uint64_t GetVarint(const QByteArray& in, qsizetype& at) {
     std::uint64_t v = 0;
@@ -32,14 +64,13 @@ std::uint64_t GetVarint(const QByteArray& in, qsizetype& at) {
 QByteArray
 EncodeHistogram(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>& rateMs) {
     // Pairs of heart rate and milliseconds, for the rates that hold time.
-    QByteArray out;
-    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
+    TWriter out(qsizetype(rateMs.size()) * (1 + TWriter::MaxNumber));
     for (std::size_t rate = 0; rate < rateMs.size(); ++rate)
         if (rateMs[rate] > 0) {
-            out.append(char(rate));
-            PutVarint(out, std::uint64_t(rateMs[rate]));
+            out.Byte(int(rate));
+            out.Varint(std::uint64_t(rateMs[rate]));
         }
-    return out;
+    return out.Done();
 }
 
 QByteArray EncodeHistogram(const sessions::TZoneTime& t) {
@@ -65,10 +96,6 @@ void DecodeHistogram(const QByteArray& bytes, sessions::TZoneTime& t) {
 }
 
 namespace {
-// Signed numbers as varints: zigzag, so that small negative ones stay short.
-void PutSigned(QByteArray& out, std::int64_t v) {
-    PutVarint(out, (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
-}
 std::int64_t GetSigned(const QByteArray& in, qsizetype& at) {
     const std::uint64_t u = GetVarint(in, at);
     return std::int64_t(u >> 1) ^ -std::int64_t(u & 1);
@@ -84,19 +111,18 @@ int Byte(const QByteArray& in, qsizetype& at) {
 QByteArray EncodeCurve(const std::vector<sessions::TCurvePoint>& curve) {
     // Time steps from point to point, then mean, lowest and highest rate as a byte each (0:
     // a break) and the weight of the mean.
-    QByteArray out;
-    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
+    TWriter out(qsizetype(curve.size()) * (3 + 2 * TWriter::MaxNumber));
     std::int64_t last = 0;
-    const auto rate = [](int r) { return char(r < 0 || r > 255 ? 0 : r); };
+    const auto rate = [](int r) { return r < 0 || r > 255 ? 0 : r; };
     for (const sessions::TCurvePoint& p : curve) {
-        PutSigned(out, p.TimeMs - last);
+        out.Signed(p.TimeMs - last);
         last = p.TimeMs;
-        out.append(rate(p.HeartRate));
-        out.append(rate(p.Low));
-        out.append(rate(p.High));
-        PutSigned(out, p.WeightMs);
+        out.Byte(rate(p.HeartRate));
+        out.Byte(rate(p.Low));
+        out.Byte(rate(p.High));
+        out.Signed(p.WeightMs);
     }
-    return out;
+    return out.Done();
 }
 
 std::vector<sessions::TCurvePoint> DecodeCurve(const QByteArray& bytes, int format) {
@@ -134,20 +160,25 @@ double MeanRate(const std::array<std::int64_t, sessions::MaxValidHeartRate + 1>&
 }
 
 QByteArray EncodeLegs(const std::vector<sessions::TLegTime>& legs) {
-    QByteArray out;
-    out.reserve(64); // never null: an empty list is stored as empty bytes, not NULL
+    std::vector<QByteArray> histograms;
+    qsizetype most = 0;
     for (const sessions::TLegTime& l : legs) {
-        PutSigned(out, l.Sport);
-        PutSigned(out, l.SubSport);
-        PutSigned(out, l.StartMs);
-        PutSigned(out, l.MovingMs);
-        PutSigned(out, l.MaxHeartRate);
-        PutSigned(out, l.BandMs[sessions::BandNoHeartRate]);
-        const QByteArray h = EncodeHistogram(l.RateMs);
-        PutVarint(out, std::uint64_t(h.size()));
-        out.append(h);
+        histograms.push_back(EncodeHistogram(l.RateMs));
+        most += 7 * TWriter::MaxNumber + histograms.back().size();
     }
-    return out;
+    TWriter out(most);
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const sessions::TLegTime& l = legs[i];
+        out.Signed(l.Sport);
+        out.Signed(l.SubSport);
+        out.Signed(l.StartMs);
+        out.Signed(l.MovingMs);
+        out.Signed(l.MaxHeartRate);
+        out.Signed(l.BandMs[sessions::BandNoHeartRate]);
+        out.Varint(std::uint64_t(histograms[i].size()));
+        out.Bytes(histograms[i]);
+    }
+    return out.Done();
 }
 
 std::vector<sessions::TLegTime> DecodeLegs(const QByteArray& bytes) {
