@@ -6,6 +6,7 @@
 #include "bench/BenchUtil.h"
 #include "diary/Diary.h"
 #include "forms/SeasonWindow.h"
+#include "platform/Heap.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -57,6 +58,7 @@ void ShowUntilPainted(diary::TDiary& diary, qint64 athlete, const QDate& until) 
 
 int main(int argc, char** argv) {
     bench::PinToOneCore();
+    platform::KeepFreedMemoryForReuse(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -242,7 +242,7 @@ diary::TSeason SeasonFromDiary(diary::TDiary& d, const QString& name, const TOpt
     // A day's margin either side of the range for sessions whose own offset moves them.
     const QDate end = diary::WeekStart(options.Until).addDays(9);
     const qint64 toMs = QDateTime(end, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    return diary::SeasonOf(*athlete, d.Settings(athlete->Id), d.Sessions(athlete->Id, {}, toMs),
+    return diary::SeasonOf(*athlete, d.Settings(athlete->Id), d.CountedSessions(athlete->Id, toMs),
                            options);
 }
 } // namespace

@@ -538,6 +538,20 @@ QByteArray TRows::Bytes(int column) const {
     return QByteArray(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
 }
 
+QByteArray TRows::View(int column) const {
+    if (!FResult) {
+        sqlite3_stmt* st = static_cast<sqlite3_stmt*>(FStatement);
+        const void* p = sqlite3_column_blob(st, column);
+        return p ? QByteArray::fromRawData(static_cast<const char*>(p),
+                                           sqlite3_column_bytes(st, column))
+                 : QByteArray();
+    }
+    const PGresult* r = static_cast<PGresult*>(FResult);
+    if (PQgetisnull(r, FRow, column))
+        return {};
+    return QByteArray::fromRawData(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
+}
+
 QString TRows::Text(int column) const {
     if (!FResult) {
         sqlite3_stmt* st = static_cast<sqlite3_stmt*>(FStatement);

@@ -54,6 +54,8 @@ public:
     // Whole numbers of any width; 0 for NULL.
     qint64 Int64(int column) const;
     QByteArray Bytes(int column) const;
+    // The bytes where the engine holds them, valid until the next row: for decoding.
+    QByteArray View(int column) const;
     QString Text(int column) const;
 
 private:

@@ -234,15 +234,18 @@ struct TQtRow {
     bool IsNull(int c) const { return Query.isNull(c); }
     qint64 Int64(int c) const { return Query.value(c).toLongLong(); }
     QByteArray Bytes(int c) const { return Query.value(c).toByteArray(); }
+    QByteArray View(int c) const { return Bytes(c); }
     QString Text(int c) const { return Query.value(c).toString(); }
 };
 
-// One row of the sessions query below.
+// One row of the sessions query below: the columns up to the histogram for a count, the
+// rest for a list, the curve where asked for.
 template <class TRow>
-void ReadStored(const TRow& r, const QString* athlete, bool withCurve, TStoredSession& s) {
+void ReadStored(const TRow& r, const QString* athlete, TSessionParts parts, TStoredSession& s) {
     s.Id = r.Int64(0);
     s.AthleteId = r.Int64(1);
-    s.Athlete = athlete ? *athlete : r.Text(2);
+    if (parts != TSessionParts::Counted)
+        s.Athlete = athlete ? *athlete : r.Text(2);
     TZoneTime& t = s.Time;
     t.StartMs = r.Int64(3);
     if (!r.IsNull(4))
@@ -254,15 +257,17 @@ void ReadStored(const TRow& r, const QString* athlete, bool withCurve, TStoredSe
     t.MaxHeartRate = int(r.Int64(9));
     t.Samples = r.Int64(10);
     t.SkippedSamples = r.Int64(11);
-    DecodeHistogram(r.Bytes(12), t);
+    DecodeHistogram(r.View(12), t);
+    if (parts == TSessionParts::Counted)
+        return;
     s.FileName = r.Bytes(13);
     s.Format = FormatFromKey(r.Text(14));
     s.Device = r.Text(15);
     t.SubSport = int(r.Int64(16));
-    t.Legs = DecodeLegs(r.Bytes(17));
+    t.Legs = DecodeLegs(r.View(17));
     t.TruncatedAfterMs = r.Int64(18);
-    if (withCurve)
-        t.Curve = DecodeCurve(r.Bytes(20), int(r.Int64(19)));
+    if (parts == TSessionParts::WithCurve)
+        t.Curve = DecodeCurve(r.View(20), int(r.Int64(19)));
     t.AverageHeartRate = MeanRate(t.RateMs);
 }
 
@@ -271,6 +276,18 @@ void ReadStored(const TRow& r, const QString* athlete, bool withCurve, TStoredSe
 std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
                                              std::optional<qint64> fromMs,
                                              std::optional<qint64> toMs, bool withCurve) {
+    return ReadSessions(athleteId, fromMs, toMs,
+                        withCurve ? TSessionParts::WithCurve : TSessionParts::Listed);
+}
+
+std::vector<TStoredSession> TDiary::CountedSessions(qint64 athleteId, std::optional<qint64> toMs) {
+    return ReadSessions(athleteId, std::nullopt, toMs, TSessionParts::Counted);
+}
+
+std::vector<TStoredSession> TDiary::ReadSessions(std::optional<qint64> athleteId,
+                                                 std::optional<qint64> fromMs,
+                                                 std::optional<qint64> toMs, TSessionParts parts) {
+    const bool withCurve = parts == TSessionParts::WithCurve;
     QString where;
     std::vector<std::pair<QString, qint64>> binds;
     if (athleteId) {
@@ -294,7 +311,7 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
     std::vector<TStoredSession> out;
     // One athlete's name is looked up once, not joined to every session.
     QString name;
-    if (athleteId) {
+    if (athleteId && parts != TSessionParts::Counted) {
         QSqlQuery& athlete =
             FDb->Prepared(QStringLiteral("SELECT name FROM athletes WHERE id = :a"));
         athlete.bindValue(QStringLiteral(":a"), *athleteId);
@@ -309,11 +326,14 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
     const QString sql =
         QStringLiteral(
             "SELECT s.id, s.athlete_id, %1, s.start_ms, s.utc_offset_s, s.sport, s.moving_ms, "
-            "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram, "
-            "s.file_name, s.format, s.device, s.sub_sport, s.legs, s.truncated_after_ms, "
-            "s.curve_format%2 FROM sessions s%3 WHERE 1 = 1")
+            "s.paused_ms, s.no_hr_ms, s.max_hr, s.samples, s.skipped_samples, s.histogram%2 "
+            "FROM sessions s%3 WHERE 1 = 1")
             .arg(athleteId ? QStringLiteral("NULL") : QStringLiteral("a.name"),
-                 withCurve ? QStringLiteral(", s.curve") : QString(),
+                 parts == TSessionParts::Counted
+                     ? QString()
+                     : QStringLiteral(", s.file_name, s.format, s.device, s.sub_sport, s.legs, "
+                                      "s.truncated_after_ms, s.curve_format") +
+                           (withCurve ? QStringLiteral(", s.curve") : QString()),
                  athleteId ? QString()
                            : QStringLiteral(" JOIN athletes a ON a.id = s.athlete_id")) +
         where + QStringLiteral(" ORDER BY s.start_ms, s.id");
@@ -329,7 +349,7 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
         }
         out.reserve(std::size_t(std::max<qint64>(0, count)));
         while (rows->Next())
-            ReadStored(*rows, athlete, withCurve, out.emplace_back());
+            ReadStored(*rows, athlete, parts, out.emplace_back());
         return out;
     }
     if (athleteId) {
@@ -343,7 +363,7 @@ std::vector<TStoredSession> TDiary::Sessions(std::optional<qint64> athleteId,
     QSqlQuery& q = FDb->Prepared(sql);
     bind(q);
     while (q.next())
-        ReadStored(TQtRow{q}, athlete, withCurve, out.emplace_back());
+        ReadStored(TQtRow{q}, athlete, parts, out.emplace_back());
     q.finish();
     return out;
 }

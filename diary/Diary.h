@@ -58,6 +58,10 @@ struct TStoredSession {
 
 enum class TStoreResult { Stored, Duplicate };
 
+// How much of a stored session is read: what a season counts with, what a list shows, or
+// that and the curve.
+enum class TSessionParts { Counted, Listed, WithCurve };
+
 // A recording read and judged, with what the diary keeps of it, before it is stored. Made
 // without the database, so that one thread can read the next files while another stores.
 struct TPreparedSession {
@@ -106,6 +110,12 @@ public:
                                          std::optional<qint64> fromMs = std::nullopt,
                                          std::optional<qint64> toMs = std::nullopt,
                                          bool withCurve = false);
+    // What a season counts with, for one athlete's sessions before toMs: id, start, the
+    // recording's offset, sport, moving, paused and held figures and the histogram; the
+    // name, file, legs, curve and average are left out. A season is read in a fraction of
+    // the time of the whole list.
+    std::vector<TStoredSession> CountedSessions(qint64 athleteId,
+                                                std::optional<qint64> toMs = std::nullopt);
     // The stored session judged with the zones of the settings of its day, as the session
     // analysis judges its original file.
     sessions::TZoneTime Judge(const TStoredSession& s, const TDiaryAthlete& athlete,
@@ -140,6 +150,9 @@ public:
 private:
     // Whether the athlete has a session whose original has this SHA-256.
     bool HasOriginal(qint64 athleteId, const QByteArray& hash);
+    std::vector<TStoredSession> ReadSessions(std::optional<qint64> athleteId,
+                                             std::optional<qint64> fromMs,
+                                             std::optional<qint64> toMs, TSessionParts parts);
     // On a server: looks for the same training and stores the session's row through libpq;
     // its id, -1 for a duplicate, nothing where Qt's way has to serve.
     std::optional<qint64> StoreOnServer(qint64 athleteId, const TPreparedSession& s);

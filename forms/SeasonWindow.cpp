@@ -146,6 +146,8 @@ TFSeason::TFSeason(diary::TDiary& diary, qint64 athleteId, QWidget* parent)
     WeekSessions->setObjectName(QStringLiteral("WeekSessions"));
     WeekSessions->setAccessibleName(QStringLiteral("Trainings der Woche"));
     WeekSessions->setMinimumWidth(230);
+    // One line each in one font: the list measures one item, not every week's every one.
+    WeekSessions->setUniformItemSizes(true);
     auto* sessionsCaption = new QLabel(QStringLiteral("&Trainings der Woche"), this);
     sessionsCaption->setBuddy(WeekSessions);
 
@@ -213,8 +215,8 @@ void TFSeason::Load(const QDate& until) {
         UntilEdit->setDate(until);
     }
     const QDate end = diary::WeekStart(until).addDays(9);
-    FStored = FDiary.Sessions(FAthlete.Id, std::nullopt,
-                              QDateTime(end, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+    FStored = FDiary.CountedSessions(FAthlete.Id,
+                                     QDateTime(end, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
     FSettings = FDiary.Settings(FAthlete.Id);
     const diary::TDiarySetting now = diary::SettingOn(FSettings, until);
     HFmaxEdit->setValue(now.HFmax);
@@ -264,13 +266,13 @@ void TFSeason::ShowWeek(int week) {
         return;
     }
     WeekLabel->setText(report::SeasonWeekText(FSeason, std::size_t(week)));
+    const QLocale german(QLocale::German);
     for (std::size_t i : FSeason.Weeks[std::size_t(week)].Sessions) {
         const diary::TSeasonSession& s = FSeason.Sessions[i];
         const QString text =
             QStringLiteral("%1  %2  %3, Belastung %4")
-                .arg(QLocale(QLocale::German)
-                         .toString(QDateTime::fromMSecsSinceEpoch(s.StartMs).toLocalTime(),
-                                   QStringLiteral("ddd dd.MM. HH:mm")),
+                .arg(german.toString(QDateTime::fromMSecsSinceEpoch(s.StartMs).toLocalTime(),
+                                     QStringLiteral("ddd dd.MM. HH:mm")),
                      s.Sport >= 0 ? QString::fromStdString(sessions::SportLabel(s.Sport, -1))
                                   : QStringLiteral("\u2013"),
                      QString::fromStdString(sessions::DurationText(s.MovingMs)))
