@@ -21,7 +21,7 @@ namespace {
 // A short run at one rate, as a watch writes it: enough for a session of its own.
 QByteArray Tcx(const QDateTime& start, int minutes, int rate) {
     QByteArray points;
-    for (int s = 0; s <= minutes * 60; s += 60)
+    for (int s = 0; s <= minutes * 60; s += 10)
         points += "<Trackpoint><Time>" + start.addSecs(s).toUTC().toString(Qt::ISODate).toLatin1() +
                   "</Time><HeartRateBpm><Value>" + QByteArray::number(rate + s / 60 % 30) +
                   "</Value></HeartRateBpm></Trackpoint>\n";

@@ -281,14 +281,19 @@ void PaintLegendAndAxes(QPainter& painter, const TSeasonChartGeometry& g, const 
 // drawn one by one; a warning triangle over a bar whose week rose too fast.
 void PaintWeekBars(QPainter& painter, const TSeasonChartGeometry& g, const TSeasonChartModel& model,
                    const QFontMetricsF& fm) {
+    // Stacked segments apart by a pixel of the white ground between them rather than by a
+    // white line drawn over each: on paper every line is a path of its own, and hundreds of
+    // them were a third of the page to compress.
     std::array<QList<QRectF>, BandCount> segments;
-    std::array<QList<QLineF>, BandCount> tops;
     QPainterPath warnings;
     for (std::size_t i = 0; i < g.Bars.size(); ++i) {
-        for (const TSeasonSegment& s : g.Bars[i]) {
-            const QRectF r = InTenths(s.Rect);
-            segments[std::size_t(s.Band)].append(r);
-            tops[std::size_t(s.Band)].append(QLineF(r.topLeft(), r.topRight()));
+        const std::vector<TSeasonSegment>& bar = g.Bars[i];
+        for (std::size_t k = 0; k < bar.size(); ++k) {
+            QRectF r = InTenths(bar[k].Rect);
+            if (k + 1 < bar.size())
+                r.setTop(r.top() + Fine); // the one above ends a pixel higher
+            if (r.height() > 0)
+                segments[std::size_t(bar[k].Band)].append(r);
         }
         if (i < model.Weeks.size() && model.Weeks[i].Warning) {
             const QRectF slot = g.Slots[i];
@@ -302,11 +307,8 @@ void PaintWeekBars(QPainter& painter, const TSeasonChartGeometry& g, const TSeas
     }
     painter.save();
     painter.scale(1 / Fine, 1 / Fine);
-    for (const TBand band : SeasonStackOrder()) {
+    for (const TBand band : SeasonStackOrder())
         FillBand(painter, segments[std::size_t(band)], band);
-        painter.setPen(QPen(Qt::white, 0));
-        painter.drawLines(tops[std::size_t(band)]);
-    }
     painter.restore();
     painter.fillPath(warnings, Ink);
 }
