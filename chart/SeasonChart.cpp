@@ -338,6 +338,46 @@ void PaintDailyLoads(QPainter& painter, const TSeasonChartGeometry& g,
                      QPointF(g.LoadPlot.right(), g.LoadY(0)));
 }
 
+// The corners of a line that matter at this tolerance (Douglas and Peucker): two years of
+// days are drawn with a fraction of their corners, and a pen's dashes and joins, on screen
+// and on paper, cost by the corner. The line runs left to right, so the distance from the
+// chord is the one to measure.
+QPolygonF Simplified(const QPolygonF& line, double tolerance) {
+    const qsizetype n = line.size();
+    if (n < 3)
+        return line;
+    std::vector<char> keep(std::size_t(n), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, n - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const QPointF chord = line[b] - line[a];
+        const double length2 = QPointF::dotProduct(chord, chord);
+        double worst = 0;
+        qsizetype at = -1;
+        for (qsizetype i = a + 1; i < b; ++i) {
+            const QPointF v = line[i] - line[a];
+            const double cross = chord.x() * v.y() - chord.y() * v.x();
+            const double d2 = length2 > 0 ? cross * cross / length2 : QPointF::dotProduct(v, v);
+            if (d2 > worst) {
+                worst = d2;
+                at = i;
+            }
+        }
+        if (at >= 0 && worst > tolerance * tolerance) {
+            keep[std::size_t(at)] = 1;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+    QPolygonF out;
+    for (qsizetype i = 0; i < n; ++i)
+        if (keep[std::size_t(i)])
+            out.append(line[i]);
+    return out;
+}
+
 // Fitness, fatigue and form, each with its own colour and dash, and a label at its end;
 // the labels pushed apart so that none covers another.
 void PaintLoadLines(QPainter& painter, const TSeasonChartGeometry& g,
@@ -356,20 +396,17 @@ void PaintLoadLines(QPainter& painter, const TSeasonChartGeometry& g,
     painter.save();
     painter.scale(1 / Fine, 1 / Fine);
     for (int which = 0; which < 3; ++which) {
-        QPainterPath path;
-        for (std::size_t d = 0; d < days; ++d) {
-            const QPointF p = InTenths(QPointF(g.DayX(d), g.LoadY(value(d, which))));
-            if (d == 0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
+        QPolygonF line;
+        line.reserve(qsizetype(days));
+        for (std::size_t d = 0; d < days; ++d)
+            line.append(InTenths(QPointF(g.DayX(d), g.LoadY(value(d, which)))));
         QPen pen(colors[which], (which == 1 ? width * 0.9 : width) * Fine);
         pen.setStyle(styles[which]);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        // A fifth of a pixel off at most: nothing to see, on screen or on paper.
+        painter.drawPolyline(Simplified(line, Fine / 5));
         lastLabelY[which] = g.LoadY(value(days - 1, which));
     }
     painter.restore();
