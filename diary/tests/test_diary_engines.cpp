@@ -132,6 +132,21 @@ private slots:
         QCOMPARE(s.size(), std::size_t(2));
         QCOMPARE(s[0].FileName, odd);
         QCOMPARE(d.Original(s[0].Id), fit);
+        // What a season counts with is read as the list holds it, up to the time given.
+        const std::vector<TStoredSession> counted = d.CountedSessions(a.Id);
+        QCOMPARE(counted.size(), s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            QCOMPARE(counted[i].Id, s[i].Id);
+            QCOMPARE(counted[i].Time.StartMs, s[i].Time.StartMs);
+            QCOMPARE(counted[i].UtcOffsetSeconds, s[i].UtcOffsetSeconds);
+            QCOMPARE(counted[i].Time.Sport, s[i].Time.Sport);
+            QCOMPARE(counted[i].Time.MovingMs, s[i].Time.MovingMs);
+            QCOMPARE(counted[i].Time.BandMs[sessions::BandNoHeartRate],
+                     s[i].Time.BandMs[sessions::BandNoHeartRate]);
+            QVERIFY(counted[i].Time.RateMs == s[i].Time.RateMs);
+        }
+        QCOMPARE(d.CountedSessions(a.Id, s[0].Time.StartMs).size(), std::size_t(0));
+        QCOMPARE(d.CountedSessions(a.Id, s[0].Time.StartMs + 1).size(), std::size_t(2));
         d.SetSetting(a.Id, {QDate(2024, 1, 1), 181, 5, 45});
         const zones::TZoneBounds z = zones::ComputeZones(181, 5, 0, 0);
         const sessions::TZoneTime want =
