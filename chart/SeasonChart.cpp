@@ -232,11 +232,17 @@ void FillBand(QPainter& painter, const QList<QRectF>& rects, TBand band) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(base);
     painter.drawRects(rects);
-    // Light lines on dark bands, dark ones on light bands: visible in grey either way.
+    // Light lines on dark bands, dark ones on light bands: visible in grey either way. The
+    // lines are the band's colour mixed with white or black beforehand, so they are drawn
+    // opaque: no blending on screen, no transparency for a printer to flatten.
     const Qt::BrushStyle hatch = SeasonBandHatch(band);
     if (hatch != Qt::NoBrush) {
-        painter.setBrush(QBrush(
-            qGray(base.rgb()) < 110 ? QColor(255, 255, 255, 190) : QColor(0, 0, 0, 140), hatch));
+        const bool dark = qGray(base.rgb()) < 110;
+        const double share = dark ? 190 / 255.0 : 140 / 255.0;
+        const int toward = dark ? 255 : 0;
+        const auto mix = [&](int c) { return qRound(c + (toward - c) * share); };
+        painter.setBrush(
+            QBrush(QColor(mix(base.red()), mix(base.green()), mix(base.blue())), hatch));
         painter.drawRects(rects);
     }
     painter.restore();
