@@ -546,8 +546,9 @@ std::optional<qint64> TDiary::StoreOnServer(qint64 athleteId, const TPreparedSes
     if (FDb->Engine() != TEngine::Postgres)
         return std::nullopt;
     // The look for the same training and the new row in one statement and one trip to the
-    // server, every value bound as it is: the same rules as below, the advisory lock of the
-    // transaction keeping another import of this athlete from slipping in between.
+    // server, every value bound as it is: the same two rules as Store's own look, the
+    // advisory lock of the transaction keeping another import of this athlete from slipping
+    // in between.
     static const QByteArray sql =
         "INSERT INTO sessions (athlete_id, start_ms, utc_offset_s, sport, moving_ms, paused_ms, "
         "no_hr_ms, max_hr, samples, skipped_samples, histogram, curve, file_name, format, "

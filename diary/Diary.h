@@ -111,9 +111,9 @@ public:
                                          std::optional<qint64> toMs = std::nullopt,
                                          bool withCurve = false);
     // What a season counts with, for one athlete's sessions before toMs: id, start, the
-    // recording's offset, sport, moving, paused and held figures and the histogram; the
-    // name, file, legs, curve and average are left out. A season is read in a fraction of
-    // the time of the whole list.
+    // recording's offset, sport, moving and paused time, the time without heart rate, the
+    // highest rate, the samples and the histogram; name, file, legs, curve and average are
+    // left out. A season is read in a fraction of the time of the whole list.
     std::vector<TStoredSession> CountedSessions(qint64 athleteId,
                                                 std::optional<qint64> toMs = std::nullopt);
     // The stored session judged with the zones of the settings of its day, as the session

@@ -153,9 +153,7 @@ void AddSeasonChart(TBand& detail, const diary::TSeason& season, double& top) {
                     TPictureMode::Stretch, QImage());
     const chart::TSeasonChartModel model = SeasonChartModel(season);
     chartItem.Drawing = [model](QPainter& painter, const QSize& size) {
-        QFont font = chart::SeasonChartFont(15);
-        if (qEnvironmentVariableIsSet("XX")) font.setHintingPreference(QFont::PreferNoHinting);
-        chart::PaintSeasonChart(painter, QSizeF(size), model, font);
+        chart::PaintSeasonChart(painter, QSizeF(size), model, chart::SeasonChartFont(15));
     };
     chartItem.DrawingSize =
         QSize(SeasonDrawingSize.width(), qRound(SeasonDrawingSize.height() * chartHeight / 80.0));
