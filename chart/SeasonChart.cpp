@@ -418,14 +418,21 @@ void PaintLoadLines(QPainter& painter, const TSeasonChartGeometry& g,
     painter.restore();
     int order[3] = {0, 1, 2};
     std::sort(order, order + 3, [&](int a, int b) { return lastLabelY[a] < lastLabelY[b]; });
+    double y[3] = {0, 0, 0};
     double next = -1e9;
-    for (int k : order) {
-        const double y = std::max(lastLabelY[k], next);
-        painter.setPen(colors[k]);
-        painter.drawText(QRectF(g.LoadPlot.right() + 3, y - fm.height() / 2,
+    for (int i = 0; i < 3; ++i) {
+        y[i] = std::max(lastLabelY[order[i]], next);
+        next = y[i] + fm.height();
+    }
+    // Lines that end together at the bottom (a season without load) push their labels below
+    // the chart: the three move up together until the last one is whole.
+    const double over = y[2] + fm.height() / 2 - g.Size.height();
+    for (int i = 0; i < 3; ++i) {
+        const double at = over > 0 ? y[i] - over : y[i];
+        painter.setPen(colors[order[i]]);
+        painter.drawText(QRectF(g.LoadPlot.right() + 3, at - fm.height() / 2,
                                 g.Size.width() - g.LoadPlot.right() - 3, fm.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, *labels[k]);
-        next = y + fm.height();
+                         Qt::AlignLeft | Qt::AlignVCenter, *labels[order[i]]);
     }
 }
 
