@@ -18,8 +18,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TSeasonChartView::TSeasonChartView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SeasonChart"));
@@ -145,7 +148,12 @@ TFSeason::TFSeason(diary::TDiary& diary, qint64 athleteId, QWidget* parent)
     WeekSessions = new QListWidget(this);
     WeekSessions->setObjectName(QStringLiteral("WeekSessions"));
     WeekSessions->setAccessibleName(QStringLiteral("Trainings der Woche"));
-    WeekSessions->setMinimumWidth(230);
+    // Wide enough for a usual line whole, scroll bar and frame included.
+    WeekSessions->setMinimumWidth(
+        std::max(230, WeekSessions->fontMetrics().horizontalAdvance(
+                          QStringLiteral("Mo. 28.06. 18:00  Radfahren  2:30:00, Belastung 999")) +
+                          WeekSessions->verticalScrollBar()->sizeHint().width() +
+                          2 * WeekSessions->frameWidth() + 12));
     // One line each in one font: the list measures one item, not every week's every one.
     WeekSessions->setUniformItemSizes(true);
     auto* sessionsCaption = new QLabel(QStringLiteral("&Trainings der Woche"), this);
