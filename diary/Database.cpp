@@ -526,16 +526,10 @@ qint64 TRows::Int64(int column) const {
 }
 
 QByteArray TRows::Bytes(int column) const {
-    if (!FResult) {
-        sqlite3_stmt* st = static_cast<sqlite3_stmt*>(FStatement);
-        const void* p = sqlite3_column_blob(st, column);
-        return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, column))
-                 : QByteArray();
-    }
-    const PGresult* r = static_cast<PGresult*>(FResult);
-    if (PQgetisnull(r, FRow, column))
-        return {};
-    return QByteArray(PQgetvalue(r, FRow, column), PQgetlength(r, FRow, column));
+    QByteArray bytes = View(column);
+    if (!bytes.isNull())
+        bytes.detach(); // a copy of its own, kept past the next row
+    return bytes;
 }
 
 QByteArray TRows::View(int column) const {
@@ -581,25 +575,15 @@ std::optional<TRows> TDatabase::Rows(const QString& sql,
                                value);
         return TRows(*this, nullptr, st);
     }
-    PGconn* connection = static_cast<PGconn*>(ServerConnection());
-    if (!connection)
+    if (FEngine != TEngine::Postgres)
         return std::nullopt;
     QString text = Translate(sql);
-    std::vector<QByteArray> values;
+    std::vector<TServerValue> values;
     for (const auto& [name, value] : binds) {
-        values.push_back(QByteArray::number(value));
+        values.emplace_back(value);
         text.replace(name, QStringLiteral("$%1").arg(values.size()));
     }
-    std::vector<const char*> pointers;
-    for (const QByteArray& v : values)
-        pointers.push_back(v.constData());
-    const QByteArray statement = text.toUtf8();
-    PGresult* result = PQexecParams(connection, statement.constData(), int(values.size()), nullptr,
-                                    pointers.data(), nullptr, nullptr, 1);
-    if (result && PQresultStatus(result) == PGRES_TUPLES_OK)
-        return TRows(*this, result, nullptr);
-    ServerFailed(connection, result);
-    return std::nullopt; // not sent: Qt's way serves
+    return ServerRows(text.toUtf8(), values);
 }
 
 void TDatabase::ServerFailed(void* connection, void* result) {
