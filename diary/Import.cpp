@@ -2,6 +2,7 @@
 #include "diary/Import.h"
 
 #include "diary/Archive.h"
+#include "diary/ChecksumCache.h"
 #include "platform/Files.h"
 #include "sessions/Input.h"
 
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace diary {
@@ -34,10 +36,16 @@ std::string SystemError(int error) {
     return platform::SystemErrorText(error).toStdString();
 }
 
+// A file to import, as the folder's listing found it.
+struct TFoundFile {
+    std::string Path;
+    TFileIdentity Id;
+};
+
 // The files under a folder, sorted so that an import runs the same way every time. Names
 // are bytes: a name that is not UTF-8 is found and stored as it is.
-void Walk(const std::string& folder, std::vector<std::pair<std::string, qint64>>& files,
-          std::vector<TRefused>& refused, int depth) {
+void Walk(const std::string& folder, std::vector<TFoundFile>& files, std::vector<TRefused>& refused,
+          int depth) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         const int e = errno;
@@ -48,7 +56,7 @@ void Walk(const std::string& folder, std::vector<std::pair<std::string, qint64>>
     struct TFound {
         std::string Path;
         bool Folder;
-        qint64 Size;
+        TFileIdentity Id;
         bool operator<(const TFound& o) const { return Path < o.Path; }
     };
     std::vector<TFound> entries;
@@ -62,22 +70,29 @@ void Walk(const std::string& folder, std::vector<std::pair<std::string, qint64>>
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
-            entries.push_back({path, true, 0});
+            entries.push_back({path, true, {}});
         else if (S_ISREG(st.st_mode) && LooksLikeSessionName(n))
-            entries.push_back({path, false, qint64(st.st_size)});
+            entries.push_back({path, false, TFileIdentity::Of(st)});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end());
     for (const TFound& e : entries) {
         if (!e.Folder)
-            files.emplace_back(e.Path, e.Size);
+            files.push_back({e.Path, e.Id});
         else if (depth < 64)
             Walk(e.Path, files, refused, depth + 1);
     }
 }
 
-// The whole file, bounded; throws ESessionError with the system's reason.
-QByteArray ReadWhole(const std::string& path) {
+qint64 NowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The whole file, bounded; throws ESessionError with the system's reason. id says what the
+// file was when it was opened, and openedNs when that was.
+QByteArray ReadWhole(const std::string& path, TFileIdentity& id, qint64& openedNs) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw sessions::ESessionError(
@@ -87,6 +102,8 @@ QByteArray ReadWhole(const std::string& path) {
         ::close(fd);
         throw sessions::ESessionError(sessions::FileMessage(path, "ist keine gewöhnliche Datei"));
     }
+    id = TFileIdentity::Of(st);
+    openedNs = NowNs();
     const auto tooLarge = [&] {
         ::close(fd);
         return sessions::ESessionError(
@@ -130,6 +147,9 @@ struct TRead {
     std::string Name;
     std::string Message; // why it is unreadable
     TPreparedSession Session;
+    QByteArray Hash;     // of the bytes, once taken
+    TFileIdentity Id;    // of a file on disk, as it was opened
+    qint64 OpenedNs = 0; // when; 0 for an archive's entry
 };
 
 using TJob = std::packaged_task<TRead()>;
@@ -239,7 +259,11 @@ public:
     void Entry(const std::string& name, const QByteArray& bytes) override {
         if (Cancelled())
             return;
-        Post(FEntries, qint64(bytes.size()), [this, name, bytes] { return Check(name, bytes); });
+        Post(FEntries, qint64(bytes.size()), [this, name, bytes] {
+            TRead r;
+            Check(r, name, bytes);
+            return r;
+        });
         Drain(FEntries, ReadAhead);
     }
 
@@ -252,23 +276,44 @@ public:
         Summary.Refused.push_back({name, message});
     }
 
-    // A file found on disk, of about size bytes.
-    void File(const std::string& path, qint64 size) {
+    // A file found on disk, as its folder's listing or a look at it found it.
+    void File(const std::string& path, const TFileIdentity& id) {
         if (Cancelled())
             return;
-        Post(FFiles, size, [this, path] {
+        // Unchanged since an import read it, and its bytes are in the diary: nothing to read.
+        if (const QByteArray* hash = FChecksums.Find(TChecksumCache::Absolute(path), id);
+            hash && FKnown.contains(*hash)) {
+            TRead r;
+            r.Kind = TRead::TKind::Duplicate;
+            r.Name = path;
+            Handle(r, true);
+            return;
+        }
+        Post(FFiles, id.Size, [this, path] {
+            TRead r;
             QByteArray bytes;
             try {
-                bytes = ReadWhole(path);
+                bytes = ReadWhole(path, r.Id, r.OpenedNs);
             } catch (const sessions::ESessionError& e) {
-                return TRead{TRead::TKind::Unreadable, path, e.Message().toStdString(), {}};
+                r.Kind = TRead::TKind::Unreadable;
+                r.Name = path;
+                r.Message = e.Message().toStdString();
+                return r;
             }
-            if (LooksLikeArchive(bytes.left(512), path))
-                return TRead{TRead::TKind::Archive, path, {}, {}};
-            return Check(path, bytes);
+            r.Name = path;
+            if (LooksLikeArchive(bytes.left(512), path)) {
+                r.Kind = TRead::TKind::Archive;
+                r.OpenedNs = 0; // an archive's entries have no identity of their own
+                return r;
+            }
+            Check(r, path, bytes);
+            return r;
         });
         Drain(FFiles, ReadAhead);
     }
+
+    // Keeps what this import learnt of the files' checksums for the next one.
+    void SaveChecksums() { FChecksums.Save(); }
 
     ~TRun() override {
         // Left by an exception: what is not committed is not reported either.
@@ -289,16 +334,15 @@ private:
     };
 
     // Runs on a reading thread: the checksum, then the recording unless it is known.
-    TRead Check(const std::string& name, const QByteArray& bytes) const {
-        TRead r;
+    void Check(TRead& r, const std::string& name, const QByteArray& bytes) const {
         r.Name = name;
         try {
-            const QByteArray hash = TDiary::Checksum(bytes);
-            if (FKnown.contains(hash)) {
+            r.Hash = TDiary::Checksum(bytes);
+            if (FKnown.contains(r.Hash)) {
                 r.Kind = TRead::TKind::Duplicate;
-                return r;
+                return;
             }
-            r.Session = TDiary::Prepare(bytes, QByteArray::fromStdString(name), hash);
+            r.Session = TDiary::Prepare(bytes, QByteArray::fromStdString(name), r.Hash);
             r.Kind = TRead::TKind::Session;
         } catch (const sessions::ESessionError& e) {
             r.Kind = TRead::TKind::Unreadable;
@@ -307,7 +351,6 @@ private:
             r.Kind = TRead::TKind::Unreadable;
             r.Message = e.Message().toStdString();
         }
-        return r;
     }
 
     void Post(std::deque<TPending>& queue, qint64 bytes, std::function<TRead()> job) {
@@ -357,6 +400,8 @@ private:
                 break;
             }
         }
+        if (file && r.OpenedNs != 0 && !r.Hash.isEmpty())
+            FChecksums.Remember(TChecksumCache::Absolute(r.Name), r.Id, r.Hash, r.OpenedNs);
         if (file)
             ++Progress.Done;
     }
@@ -417,6 +462,7 @@ private:
     const TProgressCallback& FProgress;
     const std::atomic<bool>* FCancel;
     QSet<QByteArray> FKnown; // only read once the reading threads run
+    TChecksumCache FChecksums{TChecksumCache::DefaultLocation()};
     std::deque<TPending> FFiles, FEntries;
     qint64 FReadAheadBytes = 0;
     qint64 FBatchSessions = 0, FBatchBytes = 0;
@@ -458,7 +504,7 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
         }
     } unmapped(diary.Database());
     // The files are found first, so that progress can say how far along the import is.
-    std::vector<std::pair<std::string, qint64>> files;
+    std::vector<TFoundFile> files;
     for (const std::string& p : paths) {
         struct stat st {};
         if (::stat(p.c_str(), &st) != 0) {
@@ -468,16 +514,17 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
         } else if (S_ISDIR(st.st_mode)) {
             Walk(p, files, run.Summary.Refused, 0);
         } else {
-            files.emplace_back(p, qint64(st.st_size));
+            files.push_back({p, TFileIdentity::Of(st)});
         }
     }
     run.Progress.Total = qint64(files.size());
-    for (const auto& [path, size] : files) {
+    for (const TFoundFile& f : files) {
         if (run.Cancelled())
             break;
-        run.File(path, size);
+        run.File(f.Path, f.Id);
     }
     run.Finish();
+    run.SaveChecksums();
     if (run.Summary.Failure.isEmpty()) {
         try {
             diary.Sync();

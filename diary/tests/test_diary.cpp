@@ -4,6 +4,7 @@
 // version and the files it refuses untouched, import of folders and archives with every kind
 // of bad entry, cancel, and backup.
 #include "diary/Archive.h"
+#include "diary/ChecksumCache.h"
 #include "diary/Import.h"
 #include "sessions/ZoneTime.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace diary;
@@ -77,6 +79,8 @@ class TestDiary : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(FDir.isValid());
+        // The checksums an import remembers go here, not into the user's cache.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Path(QStringLiteral("cache"))));
         FFixtures = Path(QStringLiteral("fixtures"));
         const TProgram p =
             Run(QStringLiteral("node"),
@@ -325,6 +329,62 @@ private slots:
         QCOMPARE(ImportPaths(d, b.Id, {Bytes(folder + "/run.fit")}).Imported, 1);
         // Qt cannot name it to remove it with the folder.
         QCOMPARE(::unlink(latin1.constData()), 0);
+    }
+
+    // A file unchanged since an import read it is known by its checksum from the cache;
+    // one changed in any way, even to the same size and time, is read again.
+    void Import_Again_TrustsTheCacheOnlyForUnchangedFiles() {
+        const QString folder = Path(QStringLiteral("again"));
+        QDir().mkpath(folder);
+        const QString run = folder + "/run.fit", other = folder + "/other.fit";
+        const QString fresh = Path(QStringLiteral("fresh.fit"));
+        QFile::copy(FFixtures + "/run_1hz.fit", run);
+        QFile::copy(FFixtures + "/smart.fit", other);
+        QFile::copy(FFixtures + "/timer.fit", fresh);
+        TDiary d(Path(QStringLiteral("again.sqlite")));
+        const TDiaryAthlete a = d.EnsureAthlete(QStringLiteral("Anna"));
+        QCOMPARE(ImportPaths(d, a.Id, {Bytes(folder)}).Imported, 2);
+        const auto identity = [](const QString& path) {
+            struct stat st {};
+            const bool ok = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+            return std::pair{ok, TFileIdentity::Of(st)};
+        };
+        const auto [runOk, runId] = identity(run);
+        const auto [freshOk, freshId] = identity(fresh);
+        QVERIFY(runOk && freshOk);
+        const QString location = TChecksumCache::DefaultLocation();
+        QVERIFY(location.startsWith(Path(QStringLiteral("cache"))));
+        {
+            // Files written just now are not kept: a write in the same tick would not show.
+            TChecksumCache cache(location);
+            QVERIFY(!cache.Find(Bytes(run), runId));
+            // As an import a few seconds later leaves it. The fresh file stands for one the
+            // cache wrongly thinks holds the run's bytes: that it counts as known shows the
+            // cache is used instead of reading.
+            const QByteArray sha =
+                QCryptographicHash::hash(ReadAll(run), QCryptographicHash::Sha256);
+            cache.Remember(Bytes(run), runId, sha, runId.ChangedNs + 3'000'000'000);
+            cache.Remember(Bytes(fresh), freshId, sha, freshId.ChangedNs + 3'000'000'000);
+            cache.Save();
+        }
+        QCOMPARE(ImportPaths(d, a.Id, {Bytes(folder), Bytes(fresh)}).Text(),
+                 QStringLiteral("0 Trainings übernommen, 3 schon im Tagebuch, 0 nicht lesbar"));
+        // The run overwritten by other bytes of its size, its time set back as it was.
+        WriteAll(run, QByteArray(int(runId.Size), 'x'));
+        const timespec was{time_t(runId.ModifiedNs / 1'000'000'000),
+                           long(runId.ModifiedNs % 1'000'000'000)};
+        const timespec times[2] = {was, was};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(run).constData(), times, 0), 0);
+        QCOMPARE(identity(run).second.ModifiedNs, runId.ModifiedNs);
+        QCOMPARE(identity(run).second.Size, runId.Size);
+        QCOMPARE(ImportPaths(d, a.Id, {Bytes(run)}).Text(),
+                 QStringLiteral("0 Trainings übernommen, 0 schon im Tagebuch, 1 nicht lesbar"));
+        // A damaged cache is no cache: the fresh file is read and found to be new.
+        const QByteArray cached = ReadAll(location);
+        QVERIFY(cached.size() > 100);
+        WriteAll(location, cached.left(cached.size() - 7));
+        QCOMPARE(ImportPaths(d, a.Id, {Bytes(fresh)}).Text(),
+                 QStringLiteral("1 Training übernommen, 0 schon im Tagebuch, 0 nicht lesbar"));
     }
 
     void Import_Cancel_KeepsWhatWasImported() {

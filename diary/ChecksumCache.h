@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The checksums of files an import has read before, for as long as the file system says the
+// file is unchanged: the same device and inode, size, modification and status-change time.
+// Any write to a file, a copy over it or a rename onto its name changes one of them, as the
+// status-change time can only be set by the system. A second import of a folder then
+// finds the sessions already in the diary without reading a byte of them. Only files that
+// had not changed for a while when they were read are kept: a write within the same tick of
+// the file system's clock would not show in the times.
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace diary {
+
+struct TFileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+
+    static TFileIdentity Of(const struct stat& st);
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+class TChecksumCache {
+public:
+    // The user's cache folder, beside the diary's own data folder name. Empty: none.
+    static QString DefaultLocation();
+
+    // Reads the cache at location; one that is missing, foreign or damaged is empty.
+    explicit TChecksumCache(QString location);
+
+    // The SHA-256 of the file at path as it was read before, or nullptr when the file is
+    // not known or has changed since. A file looked up is kept at the next Save().
+    const QByteArray* Find(const std::string& path, const TFileIdentity& id);
+    // The checksum of the file's bytes as read just after id was taken; nowNs is the time of
+    // that reading. A file changed less than a few seconds before is not kept.
+    void Remember(const std::string& path, const TFileIdentity& id, const QByteArray& hash,
+                  qint64 nowNs);
+    // Writes the files of this import first, then older ones up to a bound, through a new
+    // file renamed into place. A cache that cannot be written is no fault of the import.
+    void Save();
+
+    // The key of a path named relative to the working folder.
+    static std::string Absolute(const std::string& path);
+
+private:
+    struct TEntry {
+        TFileIdentity Id;
+        QByteArray Hash;
+        bool Seen = false; // found or remembered in this import
+    };
+    QString FLocation;
+    std::unordered_map<std::string, TEntry> FEntries;
+    bool FChanged = false;
+};
+
+} // namespace diary
