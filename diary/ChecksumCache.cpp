@@ -83,18 +83,18 @@ TChecksumCache::TChecksumCache(QString location) : FLocation(std::move(location)
             FEntries.clear();
             return;
         }
-        e.Hash = QByteArray(p, HashSize);
+        std::memcpy(e.Hash.data(), p, HashSize);
         p += HashSize;
         FEntries.insert_or_assign(std::move(path), std::move(e));
     }
 }
 
-const QByteArray* TChecksumCache::Find(const std::string& path, const TFileIdentity& id) {
+QByteArray TChecksumCache::Find(const std::string& path, const TFileIdentity& id) {
     const auto it = FEntries.find(path);
     if (it == FEntries.end() || !(it->second.Id == id))
-        return nullptr;
+        return {};
     it->second.Seen = true;
-    return &it->second.Hash;
+    return QByteArray(it->second.Hash.data(), qsizetype(HashSize));
 }
 
 void TChecksumCache::Remember(const std::string& path, const TFileIdentity& id,
@@ -103,45 +103,48 @@ void TChecksumCache::Remember(const std::string& path, const TFileIdentity& id,
         path.size() > MaxPath || nowNs - id.ChangedNs < SettledNs)
         return;
     TEntry& e = FEntries[path];
-    if (e.Id == id && e.Hash == hash) {
+    if (e.Id == id && std::memcmp(e.Hash.data(), hash.constData(), HashSize) == 0) {
         e.Seen = true;
         return;
     }
-    e = TEntry{id, hash, true};
+    e.Id = id;
+    std::memcpy(e.Hash.data(), hash.constData(), HashSize);
+    e.Seen = true;
     FChanged = true;
 }
 
 void TChecksumCache::Save() {
     if (FLocation.isEmpty() || !FChanged)
         return;
-    QByteArray out;
-    out.reserve(qsizetype(FEntries.size() * 120 + MagicSize));
-    out.append(Magic, qsizetype(MagicSize));
-    std::size_t written = 0;
-    const auto write = [&](bool seen) {
-        for (const auto& [path, e] : FEntries) {
-            if (e.Seen != seen || written == MaxEntries)
-                continue;
-            Put(out, quint32(path.size()));
-            out.append(path.data(), qsizetype(path.size()));
-            Put(out, e.Id.Device);
-            Put(out, e.Id.Inode);
-            Put(out, e.Id.Size);
-            Put(out, e.Id.ModifiedNs);
-            Put(out, e.Id.ChangedNs);
-            out.append(e.Hash);
-            ++written;
-        }
-    };
-    write(true);
-    write(false);
     if (!QDir().mkpath(QFileInfo(FLocation).absolutePath()))
         return;
     QSaveFile f(FLocation);
     if (!f.open(QIODevice::WriteOnly))
         return;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(out) == out.size())
+    bool ok = f.write(Magic, qint64(MagicSize)) == qint64(MagicSize);
+    std::size_t written = 0;
+    QByteArray record;
+    const auto write = [&](bool seen) {
+        for (const auto& [path, e] : FEntries) {
+            if (!ok || e.Seen != seen || written == MaxEntries)
+                continue;
+            record.clear();
+            Put(record, quint32(path.size()));
+            record.append(path.data(), qsizetype(path.size()));
+            Put(record, e.Id.Device);
+            Put(record, e.Id.Inode);
+            Put(record, e.Id.Size);
+            Put(record, e.Id.ModifiedNs);
+            Put(record, e.Id.ChangedNs);
+            record.append(e.Hash.data(), qsizetype(HashSize));
+            ok = f.write(record) == record.size();
+            ++written;
+        }
+    };
+    write(true);
+    write(false);
+    if (ok)
         f.commit();
     else
         f.cancelWriting();

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -36,9 +37,9 @@ public:
     // Reads the cache at location; one that is missing, foreign or damaged is empty.
     explicit TChecksumCache(QString location);
 
-    // The SHA-256 of the file at path as it was read before, or nullptr when the file is
-    // not known or has changed since. A file looked up is kept at the next Save().
-    const QByteArray* Find(const std::string& path, const TFileIdentity& id);
+    // The SHA-256 of the file at path as it was read before, or an empty array when the
+    // file is not known or has changed since. A file looked up is kept at the next Save().
+    QByteArray Find(const std::string& path, const TFileIdentity& id);
     // The checksum of the file's bytes as read just after id was taken; nowNs is the time of
     // that reading. A file changed less than a few seconds before is not kept.
     void Remember(const std::string& path, const TFileIdentity& id, const QByteArray& hash,
@@ -53,7 +54,7 @@ public:
 private:
     struct TEntry {
         TFileIdentity Id;
-        QByteArray Hash;
+        std::array<char, 32> Hash{};
         bool Seen = false; // found or remembered in this import
     };
     QString FLocation;

@@ -281,8 +281,8 @@ public:
         if (Cancelled())
             return;
         // Unchanged since an import read it, and its bytes are in the diary: nothing to read.
-        if (const QByteArray* hash = FChecksums.Find(TChecksumCache::Absolute(path), id);
-            hash && FKnown.contains(*hash)) {
+        if (const QByteArray hash = FChecksums.Find(TChecksumCache::Absolute(path), id);
+            !hash.isEmpty() && FKnown.contains(hash)) {
             TRead r;
             r.Kind = TRead::TKind::Duplicate;
             r.Name = path;

@@ -357,7 +357,7 @@ private slots:
         {
             // Files written just now are not kept: a write in the same tick would not show.
             TChecksumCache cache(location);
-            QVERIFY(!cache.Find(Bytes(run), runId));
+            QVERIFY(cache.Find(Bytes(run), runId).isEmpty());
             // As an import a few seconds later leaves it. The fresh file stands for one the
             // cache wrongly thinks holds the run's bytes: that it counts as known shows the
             // cache is used instead of reading.
