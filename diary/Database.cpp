@@ -232,10 +232,10 @@ void TDatabase::OpenSqlite(TUpgrade upgrade) {
     Run(QStringLiteral("PRAGMA journal_mode=WAL"));
     Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
     Run(QStringLiteral("PRAGMA foreign_keys=ON"));
-    // A statement that may fail halfway (every insert checks its references) keeps the pages
-    // it changes in a journal of its own; SQLite writes it to a temporary file once it holds
-    // more than 64 KiB, which one of our pages always does: the import wrote three times the
-    // originals' bytes to such files. In memory it is a copy of the page and no system call.
+    // A statement that SQLite may have to undo on its own (one with RETURNING, say) keeps
+    // the pages it changes in a journal of its own, written to a temporary file once it
+    // holds more than 64 KiB, which one of our pages always does. In memory it is a copy of
+    // the page and no system call. An import's statements need none (see TDiary::Store).
     Run(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // Pages are read from the mapped file rather than copied out by a system call each: a
     // year of one athlete's sessions, scattered over a large diary, reads two to four times

@@ -500,8 +500,7 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
             "format, device, sha256, imported_ms, sub_sport, legs, truncated_after_ms, "
             "curve_format) "
             "VALUES (:a, :start, :off, :sport, :moving, :paused, :nohr, :max, :samples, :skipped, "
-            ":hist, :curve, :file, :format, :device, :h, :now, :sub, :legs, :cut, :cf) RETURNING "
-            "id"));
+            ":hist, :curve, :file, :format, :device, :h, :now, :sub, :legs, :cut, :cf)"));
         insert.bindValue(QStringLiteral(":a"), athleteId);
         insert.bindValue(QStringLiteral(":start"), qint64(t.StartMs));
         insert.bindValue(QStringLiteral(":off"), QVariant(QMetaType::fromType<int>()));
@@ -523,10 +522,14 @@ TStoreResult TDiary::Store(qint64 athleteId, const TPreparedSession& s, qint64* 
         insert.bindValue(QStringLiteral(":legs"), s.Legs);
         insert.bindValue(QStringLiteral(":cut"), qint64(t.TruncatedAfterMs));
         insert.bindValue(QStringLiteral(":cf"), CurveFormat);
+        // The new row's number from the connection, not by RETURNING: a statement with
+        // RETURNING keeps a journal of its own to undo itself, a copy of every page it
+        // changes, 64 KiB each; SQLite wrote it to a temporary file for every session.
         FDb->Exec(insert);
-        if (!insert.next())
+        const QVariant key = insert.lastInsertId();
+        if (!key.isValid())
             FDb->Fail(QStringLiteral("Speichern eines Trainings"), insert.lastError());
-        const qint64 newId = insert.value(0).toLongLong();
+        const qint64 newId = key.toLongLong();
         insert.finish();
         FDb->ExecKeyAndBytes(
             QStringLiteral("INSERT INTO originals (session_id, bytes) VALUES (:k, :b)"), newId,
