@@ -9,12 +9,15 @@
 // the file system's clock would not show in the times.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <vector>
 
 namespace diary {
 
@@ -34,8 +37,13 @@ public:
     // The user's cache folder, beside the diary's own data folder name. Empty: none.
     static QString DefaultLocation();
 
-    // Reads the cache at location; one that is missing, foreign or damaged is empty.
+    // Opens the cache at location; one that is missing, foreign or damaged is empty. The
+    // file is mapped, not read into entries: a large cache costs an import only the records
+    // it looks at.
     explicit TChecksumCache(QString location);
+    ~TChecksumCache();
+    TChecksumCache(const TChecksumCache&) = delete;
+    TChecksumCache& operator=(const TChecksumCache&) = delete;
 
     // The SHA-256 of the file at path as it was read before, or an empty array when the
     // file is not known or has changed since. A file looked up is kept at the next Save().
@@ -44,8 +52,9 @@ public:
     // that reading. A file changed less than a few seconds before is not kept.
     void Remember(const std::string& path, const TFileIdentity& id, const QByteArray& hash,
                   qint64 nowNs);
-    // Writes the files of this import first, then older ones up to a bound, through a new
-    // file renamed into place. A cache that cannot be written is no fault of the import.
+    // Writes the files of this import first, then older ones up to a bound, sorted by name,
+    // through a new file renamed into place. A cache that cannot be written is no fault of
+    // the import.
     void Save();
 
     // The key of a path named relative to the working folder.
@@ -55,10 +64,19 @@ private:
     struct TEntry {
         TFileIdentity Id;
         std::array<char, 32> Hash{};
-        bool Seen = false; // found or remembered in this import
     };
+    // The records of the file as it was opened, by name.
+    std::string_view PathAt(std::size_t i) const;
+    TEntry EntryAt(std::size_t i) const;
+    // The record for path, or npos.
+    std::size_t Locate(std::string_view path) const;
+
     QString FLocation;
-    std::unordered_map<std::string, TEntry> FEntries;
+    QFile FFile;
+    const uchar* FMap = nullptr;
+    std::vector<quint32> FOffsets; // of each record, in the order of their names
+    std::vector<char> FSeen;       // of each record: found or confirmed in this import
+    std::unordered_map<std::string, TEntry> FNew; // read in this import
     bool FChanged = false;
 };
 
