@@ -2,6 +2,7 @@
 #include "diary/ChecksumCache.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace diary {
@@ -30,10 +34,21 @@ template <typename T> void Put(QByteArray& out, T value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-template <typename T> T Get(const uchar* p) {
+template <typename T> T Get(const char* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
+}
+
+// Nanoseconds since 1970, held at the ends of the range for times centuries away, which
+// any owner of a file can set.
+qint64 Nanoseconds(const timespec& t) {
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1'000'000'000 - 1;
+    if (t.tv_sec > limit)
+        return std::numeric_limits<qint64>::max();
+    if (t.tv_sec < -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 } // namespace
@@ -43,9 +58,29 @@ TFileIdentity TFileIdentity::Of(const struct stat& st) {
     id.Device = quint64(st.st_dev);
     id.Inode = quint64(st.st_ino);
     id.Size = qint64(st.st_size);
-    id.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.ChangedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    id.ModifiedNs = Nanoseconds(st.st_mtim);
+    id.ChangedNs = Nanoseconds(st.st_ctim);
     return id;
+}
+
+bool TimesShowEveryChange(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case 0x2011BAB0UL: // exFAT
+    case 0x5346544EUL: // NTFS
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x564C:       // NCP
+        return false;
+    default:
+        return true;
+    }
 }
 
 QString TChecksumCache::DefaultLocation() {
@@ -58,52 +93,51 @@ QString TChecksumCache::DefaultLocation() {
 TChecksumCache::TChecksumCache(QString location) : FLocation(std::move(location)) {
     if (FLocation.isEmpty())
         return;
-    FFile.setFileName(FLocation);
-    const qint64 size = FFile.size();
-    if (size < qint64(MagicSize) || size > qint64(MaxEntries * (4 + MaxPath + TailSize)) ||
-        !FFile.open(QIODevice::ReadOnly))
+    // Read whole, not mapped: another program may rewrite the file meanwhile.
+    QFile f(FLocation);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(MagicSize) ||
+        f.size() > qint64(MaxEntries * (4 + MaxPath + TailSize)))
         return;
-    FMap = FFile.map(0, size);
-    if (!FMap || std::memcmp(FMap, Magic, MagicSize) != 0) {
-        FMap = nullptr;
+    FData = f.readAll();
+    if (FData.size() < qsizetype(MagicSize) || std::memcmp(FData.constData(), Magic, MagicSize)) {
+        FData.clear();
         return;
     }
     // Every record within the file, their names in strictly rising order; anything else is
     // a damaged cache, which is no cache.
-    const uchar* const end = FMap + size;
-    const uchar* p = FMap + MagicSize;
+    const char* const begin = FData.constData();
+    const char* const end = begin + FData.size();
+    const char* p = begin + MagicSize;
     std::string_view last;
     while (p != end) {
-        if (std::size_t(end - p) < 4 || FOffsets.size() == MaxEntries) {
+        quint32 length = 0;
+        if (std::size_t(end - p) < 4 || FOffsets.size() == MaxEntries ||
+            (length = Get<quint32>(p)) == 0 || length > MaxPath ||
+            std::size_t(end - p) - 4 < length + TailSize) {
             FOffsets.clear();
             break;
         }
-        const quint32 length = Get<quint32>(p);
-        if (length == 0 || length > MaxPath || std::size_t(end - p) < 4 + length + TailSize) {
-            FOffsets.clear();
-            break;
-        }
-        const std::string_view path(reinterpret_cast<const char*>(p + 4), length);
+        const std::string_view path(p + 4, length);
         if (!FOffsets.empty() && !(last < path)) {
             FOffsets.clear();
             break;
         }
-        FOffsets.push_back(quint32(p - FMap));
+        FOffsets.push_back(quint32(p - begin));
         last = path;
         p += 4 + length + TailSize;
     }
+    if (FOffsets.empty())
+        FData.clear();
     FSeen.assign(FOffsets.size(), 0);
 }
 
-TChecksumCache::~TChecksumCache() = default;
-
 std::string_view TChecksumCache::PathAt(std::size_t i) const {
-    const uchar* p = FMap + FOffsets[i];
-    return {reinterpret_cast<const char*>(p + 4), Get<quint32>(p)};
+    const char* p = FData.constData() + FOffsets[i];
+    return {p + 4, Get<quint32>(p)};
 }
 
 TChecksumCache::TEntry TChecksumCache::EntryAt(std::size_t i) const {
-    const uchar* p = FMap + FOffsets[i];
+    const char* p = FData.constData() + FOffsets[i];
     p += 4 + Get<quint32>(p);
     TEntry e;
     e.Id.Device = Get<quint64>(p);
@@ -131,9 +165,6 @@ std::size_t TChecksumCache::Locate(std::string_view path) const {
 }
 
 QByteArray TChecksumCache::Find(const std::string& path, const TFileIdentity& id) {
-    if (const auto it = FNew.find(path); it != FNew.end())
-        return it->second.Id == id ? QByteArray(it->second.Hash.data(), qsizetype(HashSize))
-                                   : QByteArray();
     const std::size_t i = Locate(path);
     if (i == std::string_view::npos)
         return {};
@@ -146,8 +177,11 @@ QByteArray TChecksumCache::Find(const std::string& path, const TFileIdentity& id
 
 void TChecksumCache::Remember(const std::string& path, const TFileIdentity& id,
                               const QByteArray& hash, qint64 nowNs) {
+    // Both times well before the reading: a write in the same tick of the clock would leave
+    // them as they are.
+    const qint64 settled = nowNs - SettledNs;
     if (FLocation.isEmpty() || hash.size() != qsizetype(HashSize) || path.empty() ||
-        path.size() > MaxPath || nowNs - id.ChangedNs < SettledNs)
+        path.size() > MaxPath || id.ChangedNs > settled || id.ModifiedNs > settled)
         return;
     if (const std::size_t i = Locate(path); i != std::string_view::npos) {
         const TEntry e = EntryAt(i);
@@ -156,51 +190,42 @@ void TChecksumCache::Remember(const std::string& path, const TFileIdentity& id,
             return;
         }
     }
-    TEntry& e = FNew[path];
-    e.Id = id;
-    std::memcpy(e.Hash.data(), hash.constData(), HashSize);
-    FChanged = true;
+    TNew n;
+    n.PathAt = FNewPaths.size();
+    n.PathSize = path.size();
+    n.Entry.Id = id;
+    std::memcpy(n.Entry.Hash.data(), hash.constData(), HashSize);
+    FNewPaths += path;
+    FNew.push_back(n);
 }
 
 void TChecksumCache::Save() {
-    if (FLocation.isEmpty() || !FChanged)
+    if (FLocation.isEmpty() || FNew.empty())
         return;
-    // This import's files and the others it looked up before the rest, up to the bound;
-    // written sorted by name.
-    struct TOut {
-        std::string_view Path;
-        TEntry Entry;
+    const auto newPath = [this](const TNew& n) {
+        return std::string_view(FNewPaths).substr(n.PathAt, n.PathSize);
     };
-    std::vector<TOut> out;
-    out.reserve(FNew.size() + FOffsets.size());
-    for (const auto& [path, e] : FNew)
-        out.push_back({path, e});
-    for (const int pass : {1, 0})
-        for (std::size_t i = 0; i < FOffsets.size(); ++i)
-            if (FSeen[i] == pass)
-                out.push_back({PathAt(i), EntryAt(i)});
-    // A name read again in this import keeps its new record only.
-    std::stable_sort(out.begin(), out.end(),
-                     [](const TOut& a, const TOut& b) { return a.Path < b.Path; });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const TOut& a, const TOut& b) { return a.Path == b.Path; }),
-              out.end());
-    if (out.size() > MaxEntries) {
-        // Over the bound, the files this import did not look at go first.
-        std::vector<TOut> kept;
-        kept.reserve(MaxEntries);
-        for (const TOut& o : out)
-            if (kept.size() < MaxEntries &&
-                (FNew.contains(std::string(o.Path)) || FSeen[Locate(o.Path)] == 1))
-                kept.push_back(o);
-        for (const TOut& o : out)
-            if (kept.size() < MaxEntries && !FNew.contains(std::string(o.Path)) &&
-                FSeen[Locate(o.Path)] == 0)
-                kept.push_back(o);
-        std::sort(kept.begin(), kept.end(),
-                  [](const TOut& a, const TOut& b) { return a.Path < b.Path; });
-        out = std::move(kept);
-    }
+    // The new records by name, the last of a name read twice.
+    std::stable_sort(FNew.begin(), FNew.end(),
+                     [&](const TNew& a, const TNew& b) { return newPath(a) < newPath(b); });
+    std::vector<TNew> fresh;
+    fresh.reserve(FNew.size());
+    for (const TNew& n : FNew)
+        if (!fresh.empty() && newPath(fresh.back()) == newPath(n))
+            fresh.back() = n;
+        else
+            fresh.push_back(n);
+    // Over the bound, old records this import did not look at are left out first.
+    std::size_t replaced = 0, unseen = 0;
+    for (const TNew& n : fresh)
+        if (Locate(newPath(n)) != std::string_view::npos)
+            ++replaced;
+    for (const char seen : FSeen)
+        unseen += seen ? 0 : 1;
+    const std::size_t total = fresh.size() + FOffsets.size() - replaced;
+    std::size_t dropUnseen = total > MaxEntries ? std::min(unseen, total - MaxEntries) : 0;
+    std::size_t room = MaxEntries;
+
     if (!QDir().mkpath(QFileInfo(FLocation).absolutePath()))
         return;
     QSaveFile f(FLocation);
@@ -209,25 +234,45 @@ void TChecksumCache::Save() {
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     bool ok = f.write(Magic, qint64(MagicSize)) == qint64(MagicSize);
     QByteArray record;
-    for (const TOut& o : out) {
-        if (!ok)
-            break;
+    const auto write = [&](std::string_view path, const TEntry& e) {
+        if (!ok || room == 0)
+            return;
+        --room;
         record.clear();
-        Put(record, quint32(o.Path.size()));
-        record.append(o.Path.data(), qsizetype(o.Path.size()));
-        Put(record, o.Entry.Id.Device);
-        Put(record, o.Entry.Id.Inode);
-        Put(record, o.Entry.Id.Size);
-        Put(record, o.Entry.Id.ModifiedNs);
-        Put(record, o.Entry.Id.ChangedNs);
-        record.append(o.Entry.Hash.data(), qsizetype(HashSize));
+        Put(record, quint32(path.size()));
+        record.append(path.data(), qsizetype(path.size()));
+        Put(record, e.Id.Device);
+        Put(record, e.Id.Inode);
+        Put(record, e.Id.Size);
+        Put(record, e.Id.ModifiedNs);
+        Put(record, e.Id.ChangedNs);
+        record.append(e.Hash.data(), qsizetype(HashSize));
         ok = f.write(record) == record.size();
+    };
+    // Both lists are sorted by name: merged, the new record wins.
+    std::size_t i = 0, j = 0;
+    while (i < FOffsets.size() || j < fresh.size()) {
+        const bool takeNew =
+            j < fresh.size() && (i == FOffsets.size() || newPath(fresh[j]) <= PathAt(i));
+        if (takeNew) {
+            if (i < FOffsets.size() && newPath(fresh[j]) == PathAt(i))
+                ++i;
+            write(newPath(fresh[j]), fresh[j].Entry);
+            ++j;
+        } else {
+            if (!FSeen[i] && dropUnseen > 0)
+                --dropUnseen;
+            else
+                write(PathAt(i), EntryAt(i));
+            ++i;
+        }
     }
     if (ok)
         f.commit();
     else
         f.cancelWriting();
-    FChanged = false;
+    FNew.clear();
+    FNewPaths.clear();
 }
 
 std::string TChecksumCache::Absolute(const std::string& path) {

@@ -9,14 +9,12 @@
 // the file system's clock would not show in the times.
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unordered_map>
 #include <vector>
 
 namespace diary {
@@ -32,24 +30,27 @@ struct TFileIdentity {
     bool operator==(const TFileIdentity&) const = default;
 };
 
+// Whether the file system of the open file fd keeps times that say every change: not so on
+// FAT and exFAT (watches, cards: times in two-second steps, no status-change time of their
+// own), nor on network and user-space file systems (another machine's clock).
+bool TimesShowEveryChange(int fd);
+
 class TChecksumCache {
 public:
     // The user's cache folder, beside the diary's own data folder name. Empty: none.
     static QString DefaultLocation();
 
-    // Opens the cache at location; one that is missing, foreign or damaged is empty. The
-    // file is mapped, not read into entries: a large cache costs an import only the records
-    // it looks at.
+    // Reads the cache at location; one that is missing, foreign or damaged is empty. Its
+    // records stay as they are in the file, found by name: a large cache costs an import
+    // only the records it looks at, not an entry each.
     explicit TChecksumCache(QString location);
-    ~TChecksumCache();
-    TChecksumCache(const TChecksumCache&) = delete;
-    TChecksumCache& operator=(const TChecksumCache&) = delete;
 
     // The SHA-256 of the file at path as it was read before, or an empty array when the
     // file is not known or has changed since. A file looked up is kept at the next Save().
     QByteArray Find(const std::string& path, const TFileIdentity& id);
     // The checksum of the file's bytes as read just after id was taken; nowNs is the time of
-    // that reading. A file changed less than a few seconds before is not kept.
+    // that reading. A file changed less than a few seconds before, or dated after it, is not
+    // kept.
     void Remember(const std::string& path, const TFileIdentity& id, const QByteArray& hash,
                   qint64 nowNs);
     // Writes the files of this import first, then older ones up to a bound, sorted by name,
@@ -65,19 +66,23 @@ private:
         TFileIdentity Id;
         std::array<char, 32> Hash{};
     };
-    // The records of the file as it was opened, by name.
+    struct TNew {
+        std::size_t PathAt = 0, PathSize = 0; // in FNewPaths
+        TEntry Entry;
+    };
+    // The records of the file as it was read, in the order of their names.
     std::string_view PathAt(std::size_t i) const;
     TEntry EntryAt(std::size_t i) const;
     // The record for path, or npos.
     std::size_t Locate(std::string_view path) const;
 
     QString FLocation;
-    QFile FFile;
-    const uchar* FMap = nullptr;
-    std::vector<quint32> FOffsets; // of each record, in the order of their names
+    QByteArray FData;
+    std::vector<quint32> FOffsets; // of each record in FData
     std::vector<char> FSeen;       // of each record: found or confirmed in this import
-    std::unordered_map<std::string, TEntry> FNew; // read in this import
-    bool FChanged = false;
+    // Read in this import, their names one after the other in one string.
+    std::vector<TNew> FNew;
+    std::string FNewPaths;
 };
 
 } // namespace diary

@@ -91,7 +91,8 @@ qint64 NowNs() {
 }
 
 // The whole file, bounded; throws ESessionError with the system's reason. id says what the
-// file was when it was opened, and openedNs when that was.
+// file was when it was opened, and openedNs when that was; 0 where its file system's times
+// do not show every change.
 QByteArray ReadWhole(const std::string& path, TFileIdentity& id, qint64& openedNs) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -103,7 +104,7 @@ QByteArray ReadWhole(const std::string& path, TFileIdentity& id, qint64& openedN
         throw sessions::ESessionError(sessions::FileMessage(path, "ist keine gewöhnliche Datei"));
     }
     id = TFileIdentity::Of(st);
-    openedNs = NowNs();
+    openedNs = TimesShowEveryChange(fd) ? NowNs() : 0;
     const auto tooLarge = [&] {
         ::close(fd);
         return sessions::ESessionError(
@@ -149,7 +150,7 @@ struct TRead {
     TPreparedSession Session;
     QByteArray Hash;     // of the bytes, once taken
     TFileIdentity Id;    // of a file on disk, as it was opened
-    qint64 OpenedNs = 0; // when; 0 for an archive's entry
+    qint64 OpenedNs = 0; // when; 0 for an archive's entry, or where times are unreliable
 };
 
 using TJob = std::packaged_task<TRead()>;
@@ -281,12 +282,16 @@ public:
         if (Cancelled())
             return;
         // Unchanged since an import read it, and its bytes are in the diary: nothing to read.
+        // It takes its turn after the files before it all the same.
         if (const QByteArray hash = FChecksums.Find(TChecksumCache::Absolute(path), id);
             !hash.isEmpty() && FKnown.contains(hash)) {
+            std::promise<TRead> known;
             TRead r;
             r.Kind = TRead::TKind::Duplicate;
             r.Name = path;
-            Handle(r, true);
+            known.set_value(std::move(r));
+            FFiles.push_back({known.get_future(), 0});
+            Drain(FFiles, ReadAhead);
             return;
         }
         Post(FFiles, id.Size, [this, path] {

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -385,6 +386,94 @@ private slots:
         WriteAll(location, cached.left(cached.size() - 7));
         QCOMPARE(ImportPaths(d, a.Id, {Bytes(fresh)}).Text(),
                  QStringLiteral("1 Training übernommen, 0 schon im Tagebuch, 0 nicht lesbar"));
+    }
+
+    // A cache file another program cut short, mixed up or wrote wrongly is no cache; nor
+    // is a file dated just before it was read kept, whatever its status-change time says.
+    void ChecksumCache_DamagedOrRecent_FindsNothing_data() {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("whole") << QByteArray("");
+        QTest::newRow("foreign start") << QByteArray("magic");
+        QTest::newRow("empty name") << QByteArray("length 0");
+        QTest::newRow("name too long") << QByteArray("length 5000");
+        QTest::newRow("name past the end") << QByteArray("length past end");
+        QTest::newRow("record cut short") << QByteArray("cut");
+        QTest::newRow("names out of order") << QByteArray("swap");
+        QTest::newRow("name twice") << QByteArray("twice");
+        QTest::newRow("modified just now") << QByteArray("recent");
+    }
+    void ChecksumCache_DamagedOrRecent_FindsNothing() {
+        QFETCH(QByteArray, damage);
+        const QString location = Path(QStringLiteral("cache-") + QTest::currentDataTag());
+        const std::string a = "/a/first.fit", b = "/b/other.fit";
+        TFileIdentity id;
+        id.Device = 1;
+        id.Inode = 2;
+        id.Size = 3;
+        id.ModifiedNs = id.ChangedNs = 1'000'000'000'000'000'000;
+        const QByteArray hash(32, 'h');
+        const qint64 later = id.ChangedNs + 3'000'000'000;
+        {
+            TChecksumCache cache(location);
+            cache.Remember(b, id, hash, later);
+            TFileIdentity recent = id;
+            recent.ModifiedNs = later - 1'000'000'000;
+            cache.Remember(a, damage == "recent" ? recent : id, hash, later);
+            cache.Save();
+        }
+        QByteArray file = ReadAll(location);
+        const qsizetype head = qsizetype(std::strlen("VZ-PRUEFSUMMEN 2\n"));
+        const qsizetype record = 4 + qsizetype(a.size()) + 72; // both names are as long
+        QCOMPARE(file.size(), damage == "recent" ? head + record : head + 2 * record);
+        const auto setLength = [&](quint32 length) { std::memcpy(file.data() + head, &length, 4); };
+        if (damage == "magic")
+            file[3] = 'X';
+        else if (damage == "length 0")
+            setLength(0);
+        else if (damage == "length 5000")
+            setLength(5000);
+        else if (damage == "length past end")
+            setLength(quint32(2 * record));
+        else if (damage == "cut")
+            file.chop(1);
+        else if (damage == "swap")
+            file = file.left(head) + file.mid(head + record) + file.mid(head, record);
+        else if (damage == "twice")
+            file = file.left(head) + file.mid(head, record) + file.mid(head, record);
+        WriteAll(location, file);
+        TChecksumCache cache(location);
+        // Only an intact file says what it holds.
+        QCOMPARE(cache.Find(a, id).isEmpty(), !damage.isEmpty());
+        QCOMPARE(cache.Find(b, id).isEmpty(), !damage.isEmpty() && damage != "recent");
+    }
+
+    // Saving merges: a file read again keeps only its new record, the others stay.
+    void ChecksumCache_Save_NewRecordWinsOthersStay() {
+        const QString location = Path(QStringLiteral("cache-merge"));
+        TFileIdentity old;
+        old.ModifiedNs = old.ChangedNs = 1'000'000'000'000'000'000;
+        TFileIdentity changed = old;
+        changed.ChangedNs += 1;
+        const qint64 later = old.ChangedNs + 3'000'000'000;
+        {
+            TChecksumCache cache(location);
+            for (const char* path : {"/m/a.fit", "/m/b.fit", "/m/c.fit"})
+                cache.Remember(path, old, QByteArray(32, path[3]), later);
+            cache.Save();
+        }
+        {
+            TChecksumCache cache(location);
+            QCOMPARE(cache.Find("/m/c.fit", old), QByteArray(32, 'c'));
+            cache.Remember("/m/b.fit", changed, QByteArray(32, 'B'), later);
+            cache.Remember("/m/0.fit", old, QByteArray(32, '0'), later);
+            cache.Save();
+        }
+        TChecksumCache cache(location);
+        QCOMPARE(cache.Find("/m/0.fit", old), QByteArray(32, '0'));
+        QCOMPARE(cache.Find("/m/a.fit", old), QByteArray(32, 'a'));
+        QVERIFY(cache.Find("/m/b.fit", old).isEmpty());
+        QCOMPARE(cache.Find("/m/b.fit", changed), QByteArray(32, 'B'));
+        QCOMPARE(cache.Find("/m/c.fit", old), QByteArray(32, 'c'));
     }
 
     void Import_Cancel_KeepsWhatWasImported() {
