@@ -393,6 +393,9 @@ int main(int argc, char** argv) {
     const std::string work = "/tmp/vz_diary_bench";
     fs::remove_all(work);
     fs::create_directories(work);
+    // The companion's cache of checksums starts empty with each run, not with what earlier
+    // runs of this benchmark (ten thousand files among them) left in the user's cache.
+    ::setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
     const std::vector<std::string> files = WriteRuns(work + "/runs", 0, count);
     const double megabytes = double(fs::file_size(files[0])) * count / 1e6;
     std::printf("%d one-hour 1 Hz FIT recordings, %.1f MB\n", count, megabytes);
