@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -60,14 +61,16 @@ void Walk(const std::string& folder, std::vector<TFoundFile>& files, std::vector
         bool operator<(const TFound& o) const { return Path < o.Path; }
     };
     std::vector<TFound> entries;
+    const int dirFd = ::dirfd(dir);
     while (const dirent* d = ::readdir(dir)) {
         const std::string n = d->d_name;
         if (n == "." || n == "..")
             continue;
         const std::string path = folder + (folder.ends_with('/') ? "" : "/") + n;
         struct stat st {};
-        // Links are not followed: a loop of links must not walk forever.
-        if (::lstat(path.c_str(), &st) != 0)
+        // Links are not followed: a loop of links must not walk forever. Looked up in the
+        // open folder, not along the whole path again.
+        if (::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
             entries.push_back({path, true, {}});
@@ -285,12 +288,11 @@ public:
         // It takes its turn after the files before it all the same.
         if (const QByteArray hash = FChecksums.Find(TChecksumCache::Absolute(path), id);
             !hash.isEmpty() && FKnown.contains(hash)) {
-            std::promise<TRead> known;
-            TRead r;
-            r.Kind = TRead::TKind::Duplicate;
-            r.Name = path;
-            known.set_value(std::move(r));
-            FFiles.push_back({known.get_future(), 0});
+            TPending known;
+            known.Known.emplace();
+            known.Known->Kind = TRead::TKind::Duplicate;
+            known.Known->Name = path;
+            FFiles.push_back(std::move(known));
             Drain(FFiles, ReadAhead);
             return;
         }
@@ -334,8 +336,9 @@ public:
 
 private:
     struct TPending {
-        std::future<TRead> Result;
-        qint64 Bytes;
+        std::future<TRead> Result; // from a reading thread, unless it is Known
+        qint64 Bytes = 0;
+        std::optional<TRead> Known;
     };
 
     // Runs on a reading thread: the checksum, then the recording unless it is known.
@@ -359,7 +362,7 @@ private:
     }
 
     void Post(std::deque<TPending>& queue, qint64 bytes, std::function<TRead()> job) {
-        queue.push_back({FReader.Post(std::move(job)), bytes});
+        queue.push_back({FReader.Post(std::move(job)), bytes, std::nullopt});
         FReadAheadBytes += bytes;
     }
 
@@ -367,14 +370,14 @@ private:
     void Drain(std::deque<TPending>& queue, std::size_t keep) {
         while (queue.size() > keep || (!queue.empty() && FReadAheadBytes > ReadAheadBytes)) {
             std::future<TRead>& next = queue.front().Result;
-            if (FDiary.Database().InTransaction()) {
+            if (!queue.front().Known && FDiary.Database().InTransaction()) {
                 // The diary is not held for a slow file: the batch ends when its time is up.
                 const qint64 left = BatchMs - FBatchTimer.elapsed();
                 if (left <= 0 ||
                     next.wait_for(std::chrono::milliseconds(left)) != std::future_status::ready)
                     CommitOrFail();
             }
-            TRead r = next.get();
+            TRead r = queue.front().Known ? std::move(*queue.front().Known) : next.get();
             FReadAheadBytes -= queue.front().Bytes;
             queue.pop_front();
             Handle(r, &queue == &FFiles);
