@@ -199,22 +199,34 @@ void TChecksumCache::Remember(const std::string& path, const TFileIdentity& id,
     FNew.push_back(n);
 }
 
+void TChecksumCache::Reserve(std::size_t files, std::size_t pathBytes) {
+    FNew.reserve(FNew.size() + files);
+    FNewPaths.reserve(FNewPaths.size() + pathBytes);
+}
+
 void TChecksumCache::Save() {
     if (FLocation.isEmpty() || FNew.empty())
         return;
     const auto newPath = [this](const TNew& n) {
         return std::string_view(FNewPaths).substr(n.PathAt, n.PathSize);
     };
-    // The new records by name, the last of a name read twice.
-    std::stable_sort(FNew.begin(), FNew.end(),
-                     [&](const TNew& a, const TNew& b) { return newPath(a) < newPath(b); });
-    std::vector<TNew> fresh;
-    fresh.reserve(FNew.size());
-    for (const TNew& n : FNew)
-        if (!fresh.empty() && newPath(fresh.back()) == newPath(n))
-            fresh.back() = n;
+    // The new records by name, the last of a name read twice; in place, as an import of
+    // many files holds many of them.
+    // (A name's records keep their order by where their names were put, without the
+    // buffer a stable sort takes.)
+    std::sort(FNew.begin(), FNew.end(), [&](const TNew& a, const TNew& b) {
+        const std::string_view pa = newPath(a), pb = newPath(b);
+        return pa < pb || (pa == pb && a.PathAt < b.PathAt);
+    });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < FNew.size(); ++k) {
+        if (kept > 0 && newPath(FNew[kept - 1]) == newPath(FNew[k]))
+            FNew[kept - 1] = FNew[k];
         else
-            fresh.push_back(n);
+            FNew[kept++] = FNew[k];
+    }
+    FNew.resize(kept);
+    const std::vector<TNew>& fresh = FNew;
     // Over the bound, old records this import did not look at are left out first.
     std::size_t replaced = 0, unseen = 0;
     for (const TNew& n : fresh)

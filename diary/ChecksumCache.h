@@ -53,9 +53,11 @@ public:
     // kept.
     void Remember(const std::string& path, const TFileIdentity& id, const QByteArray& hash,
                   qint64 nowNs);
-    // Writes the files of this import first, then older ones up to a bound, sorted by name,
-    // through a new file renamed into place. A cache that cannot be written is no fault of
-    // the import.
+    // Room for the records of files about to be read, whose names take pathBytes.
+    void Reserve(std::size_t files, std::size_t pathBytes);
+    // Writes the files of this import and the records it looked up, then older ones up to
+    // a bound, sorted by name, through a new file renamed into place. A cache that cannot be
+    // written is no fault of the import.
     void Save();
 
     // The key of a path named relative to the working folder.

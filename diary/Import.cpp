@@ -79,9 +79,9 @@ void Walk(const std::string& folder, std::vector<TFoundFile>& files, std::vector
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end());
-    for (const TFound& e : entries) {
+    for (TFound& e : entries) {
         if (!e.Folder)
-            files.push_back({e.Path, e.Id});
+            files.push_back({std::move(e.Path), e.Id});
         else if (depth < 64)
             Walk(e.Path, files, refused, depth + 1);
     }
@@ -321,6 +321,9 @@ public:
 
     // Keeps what this import learnt of the files' checksums for the next one.
     void SaveChecksums() { FChecksums.Save(); }
+    void ReserveChecksums(std::size_t files, std::size_t pathBytes) {
+        FChecksums.Reserve(files, pathBytes);
+    }
 
     ~TRun() override {
         // Left by an exception: what is not committed is not reported either.
@@ -526,6 +529,10 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
         }
     }
     run.Progress.Total = qint64(files.size());
+    std::size_t pathBytes = 0;
+    for (const TFoundFile& f : files)
+        pathBytes += f.Path.size();
+    run.ReserveChecksums(files.size(), pathBytes);
     for (const TFoundFile& f : files) {
         if (run.Cancelled())
             break;
