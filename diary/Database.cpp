@@ -800,17 +800,22 @@ void TDatabase::Backup(const QString& path) {
     }
 }
 
-TBackgroundCheckpoints::TBackgroundCheckpoints(TDatabase& db) : FDb(db) {
-    if (db.Engine() != TEngine::Sqlite)
+TBackgroundCheckpoints::TBackgroundCheckpoints(TDatabase& db) : FDb(db) {}
+
+void TBackgroundCheckpoints::Start() {
+    // Started by the first commit: an import that finds everything in the diary already
+    // opens no second connection.
+    FStarted = true;
+    if (FDb.Engine() != TEngine::Sqlite)
         return;
     try {
-        FThread = std::thread(&TBackgroundCheckpoints::Loop, this, db.Location(),
-                              db.Connection() + QStringLiteral("-checkpoints"));
+        FThread = std::thread(&TBackgroundCheckpoints::Loop, this, FDb.Location(),
+                              FDb.Connection() + QStringLiteral("-checkpoints"));
     } catch (const std::system_error&) {
         return; // the committing connection goes on checkpointing as before
     }
     try {
-        db.Run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        FDb.Run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     } catch (const EDiaryError&) {
         // Then both checkpoint, which is as safe; the next statement says what failed.
     }
@@ -836,6 +841,8 @@ void TBackgroundCheckpoints::Stop() {
 }
 
 void TBackgroundCheckpoints::Committed(qint64 bytes) {
+    if (!FStarted)
+        Start();
     if (!FThread.joinable())
         return;
     FSinceRestart += bytes;

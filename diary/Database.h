@@ -85,9 +85,11 @@ public:
     void Stop();
 
 private:
+    void Start();
     void Loop(QString location, QString connection);
 
     TDatabase& FDb;
+    bool FStarted = false;
     std::mutex FMutex;
     std::condition_variable FWake;
     bool FStop = false;

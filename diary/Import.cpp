@@ -540,7 +540,9 @@ TImportSummary ImportPaths(TDiary& diary, qint64 athleteId, const std::vector<st
     }
     run.Finish();
     run.SaveChecksums();
-    if (run.Summary.Failure.isEmpty()) {
+    // What was reported imported is put on the disk; an import that stored nothing has
+    // nothing to put there.
+    if (run.Summary.Failure.isEmpty() && run.Summary.Imported > 0) {
         try {
             diary.Sync();
         } catch (const EDiaryError& e) {
