@@ -7,6 +7,7 @@
 #include <QSize>
 
 class QCommandLineParser;
+class QDate;
 
 #include <optional>
 #include <stdexcept>
@@ -94,6 +95,8 @@ void CheckDiaryOptions(const TOptions& o);
 void AddSeasonOptions(QCommandLineParser& parser);
 void ReadSeasonOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckSeasonOptions(TOptions& o);
+// --until's day ("2026-03-01" or "1.3.2026"); throws EUsageError.
+QDate ParseSeasonUntil(const std::string& text);
 
 // The German help text.
 const char* HelpText();

@@ -11,6 +11,7 @@
 #include "zones/Zones.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -447,6 +448,33 @@ private slots:
         QCOMPARE(names[6], QStringLiteral("Anna (6).fit"));
         QCOMPARE(names.last(), QStringLiteral("Anna (200005).fit"));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
+
+    // Without its drawing module the companion still computes zones; a command that draws
+    // says in one German line what is missing, and writes nothing.
+    void DrawingModuleMissing_ZonesStillWorkDrawingSaysWhy() {
+        const QString module = QFileInfo(QStringLiteral(PULSZONEN)).absolutePath() +
+                               QStringLiteral("/pulszonen-zeichnen.so");
+        if (!QFileInfo::exists(module))
+            QSKIP("this build has the drawing part in the program itself");
+        QTemporaryDir dir;
+        const QString alone = dir.filePath(QStringLiteral("pulszonen"));
+        QVERIFY(QFile::copy(QStringLiteral(PULSZONEN), alone));
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(alone, {"--hfmax", "185", "--level", "4"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput().count('\n'), 3);
+        p.start(alone, {"--hfmax", "185", "--report", "e.pdf"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("pulszonen: der Teil für Diagramme und Seiten lässt "
+                                               "sich nicht laden")),
+                 qPrintable(err));
+        QCOMPARE(err.count(u'\n'), 1);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("e.pdf"))));
     }
 
     void SingleAthlete_PrintsZones_data() {

@@ -181,11 +181,14 @@ format)
   ;;
 
 widgets)
-  # The companion draws charts and pages without any window: it links no widget library.
+  # The companion draws charts and pages without any window: neither it nor its drawing
+  # module links a widget library.
   need ldd
-  if ldd "$1" | grep -E 'libQt6(Widgets|PrintSupport)'; then
-    echo "$1 links a widget library"; exit 1
-  fi
+  for file in "$@"; do
+    if ldd "$file" | grep -E 'libQt6(Widgets|PrintSupport)'; then
+      echo "$file links a widget library"; exit 1
+    fi
+  done
   ;;
 
 *)
