@@ -30,17 +30,6 @@ QString Utf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-QDate ParseDay(const std::string& text) {
-    const QString t = QString::fromStdString(text).trimmed();
-    for (const char* format : {"yyyy-MM-dd", "d.M.yyyy"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    throw EUsageError("--from erwartet einen Tag wie 2026-03-01 oder 1.3.2026, nicht '" + text +
-                      "'");
-}
-
 int Bounded(const std::string& text, const char* name, int low, int high) {
     const auto v = platform::TryUtf8ToInt(text);
     if (!v || *v < low || *v > high)
@@ -177,7 +166,7 @@ int Import(diary::TDiary& d, const TOptions& o) {
 
 int Setting(diary::TDiary& d, const TOptions& o) {
     diary::TDiarySetting s;
-    s.From = ParseDay(*o.From);
+    s.From = ParseDayOption(*o.From, "--from");
     s.HFmax = Bounded(*o.HFmax, "hfmax", 80, 250);
     s.Level = o.Level;
     if (o.Rest)
@@ -245,7 +234,7 @@ void CheckDiaryOptions(const TOptions& o) {
             throw EUsageError("--from braucht --athlete NAME");
         if (!o.HFmax)
             throw EUsageError("--from braucht --hfmax");
-        ParseDay(*o.From);
+        ParseDayOption(*o.From, "--from");
         Bounded(*o.HFmax, "hfmax", 80, 250);
         if (o.Rest && (*o.Rest < 25 || *o.Rest > 120))
             throw EUsageError("--rest erwartet einen Ruhepuls von 25 bis 120, nicht " +

@@ -7,11 +7,23 @@
 #include "sessions/Formats.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 namespace cli {
+
+QDate ParseDayOption(const std::string& text, const char* option) {
+    const QString t = QString::fromStdString(text).trimmed();
+    for (const char* format : {"yyyy-MM-dd", "d.M.yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    throw EUsageError(std::string(option) +
+                      " erwartet einen Tag wie 2026-03-01 oder 1.3.2026, nicht '" + text + "'");
+}
 
 namespace {
 

@@ -95,8 +95,9 @@ void CheckDiaryOptions(const TOptions& o);
 void AddSeasonOptions(QCommandLineParser& parser);
 void ReadSeasonOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckSeasonOptions(TOptions& o);
-// --until's day ("2026-03-01" or "1.3.2026"); throws EUsageError.
-QDate ParseSeasonUntil(const std::string& text);
+// A day as an option gives it ("2026-03-01" or "1.3.2026"); throws EUsageError naming the
+// option ("--from", "--until").
+QDate ParseDayOption(const std::string& text, const char* option);
 
 // The German help text.
 const char* HelpText();

@@ -216,7 +216,7 @@ diary::TSeason SeasonFromDiary(diary::TDiary& d, const QString& name, const TOpt
             QStringLiteral("Im Tagebuch gibt es keinen Sportler „%1“.").arg(name));
     diary::TSeasonOptions options;
     options.Weeks = o.Weeks;
-    options.Until = o.Until ? ParseSeasonUntil(*o.Until) : QDate::currentDate();
+    options.Until = o.Until ? ParseDayOption(*o.Until, "--until") : QDate::currentDate();
     // A day's margin either side of the range for sessions whose own offset moves them.
     const QDate end = diary::WeekStart(options.Until).addDays(9);
     const qint64 toMs = QDateTime(end, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();

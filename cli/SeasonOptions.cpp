@@ -16,17 +16,6 @@ std::string ToBytes(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-QDate ParseUntilText(const std::string& text) {
-    const QString t = QString::fromStdString(text).trimmed();
-    for (const char* format : {"yyyy-MM-dd", "d.M.yyyy"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    throw EUsageError("--until erwartet einen Tag wie 2026-03-01 oder 1.3.2026, nicht '" + text +
-                      "'");
-}
-
 int ParseWeeks(const std::string& text) {
     const auto v = platform::TryUtf8ToInt(text);
     if (!v || *v < 1 || *v > 104)
@@ -35,10 +24,6 @@ int ParseWeeks(const std::string& text) {
 }
 
 } // namespace
-
-QDate ParseSeasonUntil(const std::string& text) {
-    return ParseUntilText(text);
-}
 
 void AddSeasonOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("season")));
@@ -72,7 +57,7 @@ void CheckSeasonOptions(TOptions& o) {
     if (o.WeeksGiven)
         o.Weeks = ParseWeeks(*o.WeeksGiven);
     if (o.Until)
-        ParseUntilText(*o.Until);
+        ParseDayOption(*o.Until, "--until");
     if (o.SeasonDir) {
         if (!o.Csv)
             throw EUsageError("--season-dir braucht eine Tabelle mit --csv");

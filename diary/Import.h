@@ -2,8 +2,9 @@
 #pragma once
 // Import into the diary from files, folders (recursively), a watch's activity folder and
 // archives. Every file is its own unit: one that cannot be read is listed with its message
-// and the rest go in; one already in the diary is counted, not stored twice. Each stored
-// session is one transaction, so a cancel or a crash keeps exactly what was reported.
+// and the rest go in; one already in the diary is counted, not stored twice. Sessions are
+// stored a few at a time in one transaction and count once it is committed, so a cancel or a
+// crash keeps exactly what was reported.
 
 #include "diary/Diary.h"
 

@@ -368,6 +368,31 @@ private slots:
         QCOMPARE(t.value_or(-1), ms);
     }
 
+    // The table-driven CRC against the polynomial bit by bit, for every length around the
+    // blocks it takes at once and carried on across any split.
+    void FitCrc_AnyLengthAndSplit_EqualsBitByBit() {
+        std::vector<std::uint8_t> bytes(70);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& b : bytes)
+            b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+        const auto bitwise = [&](std::size_t n) {
+            std::uint16_t crc = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                crc ^= bytes[i];
+                for (int k = 0; k < 8; ++k)
+                    crc = std::uint16_t((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+            }
+            return crc;
+        };
+        for (std::size_t n = 0; n <= bytes.size(); ++n) {
+            const std::uint16_t want = bitwise(n);
+            QCOMPARE(fit::Crc(0, bytes.data(), n), want);
+            for (std::size_t cut = 1; cut < n; cut += 7)
+                QCOMPARE(fit::Crc(fit::Crc(0, bytes.data(), cut), bytes.data() + cut, n - cut),
+                         want);
+        }
+    }
+
     void BrokenFiles_HaveTheirMessage_data() {
         using namespace fitbytes;
         QTest::addColumn<QByteArray>("bytes");
