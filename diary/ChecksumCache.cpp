@@ -93,7 +93,10 @@ QString TChecksumCache::DefaultLocation() {
 TChecksumCache::TChecksumCache(QString location) : FLocation(std::move(location)) {
     if (FLocation.isEmpty())
         return;
-    // Read whole, not mapped: another program may rewrite the file meanwhile.
+    // Read whole, not mapped: another program may rewrite the file meanwhile. Only a file:
+    // opening a pipe put in its place would wait for a writer forever.
+    if (!QFileInfo(FLocation).isFile())
+        return;
     QFile f(FLocation);
     if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(MagicSize) ||
         f.size() > qint64(MaxEntries * (4 + MaxPath + TailSize)))

@@ -401,6 +401,7 @@ private slots:
         QTest::newRow("names out of order") << QByteArray("swap");
         QTest::newRow("name twice") << QByteArray("twice");
         QTest::newRow("modified just now") << QByteArray("recent");
+        QTest::newRow("a pipe in its place") << QByteArray("fifo");
     }
     void ChecksumCache_DamagedOrRecent_FindsNothing() {
         QFETCH(QByteArray, damage);
@@ -440,7 +441,12 @@ private slots:
             file = file.left(head) + file.mid(head + record) + file.mid(head, record);
         else if (damage == "twice")
             file = file.left(head) + file.mid(head, record) + file.mid(head, record);
-        WriteAll(location, file);
+        if (damage == "fifo") {
+            QVERIFY(QFile::remove(location));
+            QCOMPARE(::mkfifo(QFile::encodeName(location).constData(), 0600), 0);
+        } else {
+            WriteAll(location, file);
+        }
         TChecksumCache cache(location);
         // Only an intact file says what it holds.
         QCOMPARE(cache.Find(a, id).isEmpty(), !damage.isEmpty());
