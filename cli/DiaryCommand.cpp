@@ -21,10 +21,6 @@ namespace cli {
 
 namespace {
 
-std::string ToBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
 // Arguments arrive as Latin-1 characters for their bytes; names are UTF-8.
 QString Utf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -193,12 +189,7 @@ void AddDiaryOptions(QCommandLineParser& parser) {
 }
 
 void ReadDiaryOptions(const QCommandLineParser& parser, TOptions& o) {
-    const auto text = [&](const char* name) -> std::optional<std::string> {
-        const QString n = QString::fromLatin1(name);
-        if (!parser.isSet(n))
-            return std::nullopt;
-        return ToBytes(parser.value(n));
-    };
+    const auto text = [&](const char* name) { return OptionBytes(parser, name); };
     for (const QString& v : parser.values(QStringLiteral("import")))
         o.Import.push_back(ToBytes(v));
     if (!o.Import.empty())

@@ -25,6 +25,17 @@ QDate ParseDayOption(const std::string& text, const char* option) {
                       " erwartet einen Tag wie 2026-03-01 oder 1.3.2026, nicht '" + text + "'");
 }
 
+std::string ToBytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+std::optional<std::string> OptionBytes(const QCommandLineParser& parser, const char* name) {
+    const QString n = QString::fromLatin1(name);
+    if (!parser.isSet(n))
+        return std::nullopt;
+    return ToBytes(parser.value(n));
+}
+
 namespace {
 
 QSize ParseSize(const std::string& text) {
@@ -48,9 +59,6 @@ namespace {
 // character and back, so the parser sees the option names and values come back unchanged.
 QString FromBytes(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-std::string ToBytes(const QString& text) {
-    return text.toLatin1().toStdString();
 }
 
 // QCommandLineParser's complaints, in the companion's German words.

@@ -95,6 +95,10 @@ void CheckDiaryOptions(const TOptions& o);
 void AddSeasonOptions(QCommandLineParser& parser);
 void ReadSeasonOptions(const QCommandLineParser& parser, TOptions& o);
 void CheckSeasonOptions(TOptions& o);
+// An argument as its bytes: the parser holds each byte as one Latin-1 character.
+std::string ToBytes(const QString& text);
+// The value of the option name as bytes, or nothing when it is not given.
+std::optional<std::string> OptionBytes(const QCommandLineParser& parser, const char* name);
 // A day as an option gives it ("2026-03-01" or "1.3.2026"); throws EUsageError naming the
 // option ("--from", "--until").
 QDate ParseDayOption(const std::string& text, const char* option);

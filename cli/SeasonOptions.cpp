@@ -12,10 +12,6 @@ namespace cli {
 
 namespace {
 
-std::string ToBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
 int ParseWeeks(const std::string& text) {
     const auto v = platform::TryUtf8ToInt(text);
     if (!v || *v < 1 || *v > 104)
@@ -33,12 +29,7 @@ void AddSeasonOptions(QCommandLineParser& parser) {
 }
 
 void ReadSeasonOptions(const QCommandLineParser& parser, TOptions& o) {
-    const auto text = [&](const char* name) -> std::optional<std::string> {
-        const QString n = QString::fromLatin1(name);
-        if (!parser.isSet(n))
-            return std::nullopt;
-        return ToBytes(parser.value(n));
-    };
+    const auto text = [&](const char* name) { return OptionBytes(parser, name); };
     o.Season = parser.isSet(QStringLiteral("season"));
     o.WeeksGiven = text("weeks");
     o.Until = text("until");

@@ -8,14 +8,6 @@
 
 namespace cli {
 
-namespace {
-
-std::string ToBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
-} // namespace
-
 void AddSessionOptions(QCommandLineParser& parser) {
     for (const char* name : {"session", "workout", "workout-dir", "plan", "minutes", "repeats",
                              "rest", "plan-file", "target"})
@@ -36,12 +28,7 @@ void ReadSessionOptions(const QCommandLineParser& parser, TOptions& o) {
         o.Sessions.push_back(ToBytes(v));
     o.Strict = parser.isSet(QStringLiteral("strict"));
     o.MaxHr = parser.isSet(QStringLiteral("max-hr"));
-    const auto text = [&](const char* name) -> std::optional<std::string> {
-        const QString n = QString::fromLatin1(name);
-        if (!parser.isSet(n))
-            return std::nullopt;
-        return ToBytes(parser.value(n));
-    };
+    const auto text = [&](const char* name) { return OptionBytes(parser, name); };
     o.PlanFile = text("plan-file");
     o.Workout = text("workout");
     o.WorkoutDir = text("workout-dir");
